@@ -1,0 +1,137 @@
+// The launcher's one window on the operating system. The core (launch sequence, resource cache,
+// option composition, forwarding) calls only these functions; each target supplies one
+// implementation (posix.cpp, win32.cpp). Texts are the platform's "ANSI" encoding: the active
+// code page on Windows, the locale's character set on POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestrel::platform {
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+// Called once, first thing in main, before any other function here (locale set-up and the like).
+void initialize();
+
+// ---- paths ------------------------------------------------------------------------------------
+
+// Separator between a folder and a name in a path: '\\' on Windows, '/' on POSIX.
+char pathSeparator();
+
+// Separator between entries of PATH and of the class path: ';' on Windows, ':' on POSIX.
+char listSeparator();
+
+// Full path of the running executable (GetModuleFileNameA / readlink of /proc/self/exe);
+// empty when it cannot be read.
+std::string executablePath();
+
+// True when something (file or folder) exists at `path` (GetFileAttributesA succeeds / stat).
+bool pathExists(const std::string& path);
+
+// True when `path` exists and is a folder.
+bool isDirectory(const std::string& path);
+
+// ---- resources --------------------------------------------------------------------------------
+
+// Looks up the executable's named resource (RCDATA on Windows, the appended resource block on
+// POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
+// memory is writable and stays valid, unmoved, until the process ends. Not found (or no usable
+// resources at all): returns false and leaves both untouched. Main thread only.
+bool findResource(const char* name, unsigned char** data, std::uint32_t* size);
+
+// ---- user interface ---------------------------------------------------------------------------
+
+// Shows one warning box with `title` and `text` (ANSI) and returns when the user has closed it
+// (MessageBoxA style 0x10030; on POSIX an SDL2 warning dialog when a display is available, else
+// the line "TITLE: TEXT" on standard error). Any thread.
+void showWarningBox(const std::string& title, const char* text);
+
+// The fixed user-facing texts that are not plain ASCII, in the platform's ANSI encoding.
+extern const char* const textCreateVmFailed;      // "JavaVM を作成できませんでした。"
+extern const char* const textClassLoaderMissing;  // "ClassLoader が見つかりません。"
+extern const char* const textMainClassLoadFailed; // "メインクラスのロードに失敗しました。\r\n"
+extern const char* const textMainMissing;         // "main が実装されていません。"
+
+// ---- environment ------------------------------------------------------------------------------
+
+// Reads an environment variable of the process; false when it is not set.
+bool getEnv(const char* name, std::string& value);
+
+// Sets an environment variable of the process (inherited by children started later).
+void setEnv(const char* name, const std::string& value);
+
+// ---- Java runtime -----------------------------------------------------------------------------
+
+// Folder that holds the VM library inside a runtime placed beside the executable at `root`
+// (Windows: root\bin\client; POSIX: the first of root/lib/server, root/lib/client,
+// root/lib/<arch>/server that holds libjvm.so, else root/lib/server).
+std::string sideBySideJvmDir(const std::string& root);
+
+struct InstalledRuntime {
+    std::string jvmDir;   // folder of the VM library
+    std::string javaHome; // root folder of the runtime
+};
+
+// The system's own runtime (Windows: the registry's CurrentVersion entry; POSIX: JAVA_HOME, else
+// the `java` found on PATH with its links resolved). Returns false when the lookup failed; the
+// fields then hold what the lookup had found before failing (jvmDir may be set, javaHome not).
+bool findInstalledRuntime(InstalledRuntime& found);
+
+// Loads the VM library (jvm.dll by plain name through PATH, which already starts with jvmDir /
+// libjvm.so by full path inside jvmDir, else by plain name). Stays loaded; null when not loadable.
+void* loadJvmLibrary(const std::string& jvmDir);
+
+// Address of an exported function of a library from loadJvmLibrary; null when missing.
+void* findSymbol(void* library, const char* name);
+
+// ---- character sets ---------------------------------------------------------------------------
+
+// ANSI text of `length` bytes (no terminator needed) to UTF-16. Writes at most `capacity` units
+// to `out` (which may be null to count only) and returns the number of units the whole
+// conversion needs. Bytes the character set cannot map become U+FFFD (or the system default).
+std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity);
+
+// UTF-16 text of `length` units to ANSI. Writes at most `capacity` bytes to `out` (null: count
+// only), no terminator, and returns the number of bytes the whole conversion needs. Characters
+// the character set lacks become its default character ('?').
+std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity);
+
+// ---- single instance and forwarding -----------------------------------------------------------
+
+enum class InstanceLock {
+    Acquired,     // this process now holds the name, for the rest of its life
+    HeldElsewhere,// another process holds it (ERROR_ALREADY_EXISTS)
+    Failed        // the name could not be taken for another reason
+};
+
+// Takes the single-instance name (CreateMutexA with initial ownership / an abstract-namespace
+// socket named after `name` and the user id). The handle is never released.
+InstanceLock acquireInstanceLock(const std::string& name);
+
+// Receives one forwarded payload, exactly the bytes that arrived (not necessarily terminated).
+// Called on the server's thread; must not keep `data` after it returns.
+using ForwardReceiver = void (*)(const char* data, std::size_t size);
+
+// First instance: serves forwarding requests under `name` on a thread of its own, for the life
+// of the process (DDE server / listening socket after acquireInstanceLock). A request is
+// answered with this process's id (4 bytes, little-endian); every poke goes to `received`. False when the
+// server could not be started.
+bool startForwardServer(const std::string& name, ForwardReceiver received);
+
+// Second instance: asks the instance serving `name` for its process id (Windows: lets it take the
+// foreground), then hands it `payload` of `size` bytes (terminating NUL included). Each exchange
+// waits at most 500 ms. False when no instance took the payload; nothing is shown either way.
+bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size);
+
+// Id of this process.
+std::uint32_t currentProcessId();
+
+// Suspends the calling thread for about `ms` milliseconds.
+void sleepMilliseconds(unsigned ms);
+
+// Starts `proc(arg)` on a new detached thread (_beginthread / pthread); false when it failed.
+bool startThread(void (*proc)(void*), void* arg);
+
+} // namespace kestrel::platform
