@@ -26,6 +26,12 @@ final class Fixtures {
 
     /** Compiles "Name" -> source pairs (unnamed package unless the source says otherwise). */
     static Map<String, byte[]> compile(Path work, int release, String... namesAndSources) throws IOException {
+        return compileWith(work, release, null, namesAndSources);
+    }
+
+    /** The same against a class path. */
+    static Map<String, byte[]> compileWith(Path work, int release, String classPath, String... namesAndSources)
+            throws IOException {
         Path src = Files.createDirectories(work.resolve("src"));
         Path out = Files.createDirectories(work.resolve("classes"));
         List<String> args = new ArrayList<>(List.of("-d", out.toString(), "--release", "" + release,
@@ -35,6 +41,9 @@ final class Fixtures {
             Files.createDirectories(file.getParent());
             Files.writeString(file, namesAndSources[i + 1]);
             args.add(file.toString());
+        }
+        if (classPath != null) {
+            args.addAll(List.of("-cp", classPath));
         }
         int rc = ToolProvider.getSystemJavaCompiler().run(null, null, null, args.toArray(new String[0]));
         if (rc != 0) {
@@ -128,6 +137,9 @@ final class Fixtures {
     static Run run(Path dir, List<String> cmd, Map<String, String> env) throws Exception {
         ProcessBuilder pb = new ProcessBuilder(cmd).directory(dir.toFile());
         pb.environment().putAll(env);
+        // Boxes of the launcher go to standard error where there is no display.
+        pb.environment().remove("DISPLAY");
+        pb.environment().remove("WAYLAND_DISPLAY");
         Path out = Files.createTempFile(dir, "out", ".txt");
         Path err = Files.createTempFile(dir, "err", ".txt");
         pb.redirectOutput(out.toFile()).redirectError(err.toFile());
