@@ -6,7 +6,8 @@ import java.net.MalformedURLException;
 import java.net.URL;
 import java.net.URLStreamHandler;
 import java.security.AccessController;
-import java.security.PrivilegedAction;
+import java.security.PrivilegedActionException;
+import java.security.PrivilegedExceptionAction;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.Hashtable;
@@ -149,25 +150,25 @@ public class Loader extends ClassLoader {
 
     /** "file:///" + name, opened from {@link #resources} where the URL support is available. */
     private static URL memoryURL(final String name) throws MalformedURLException {
-        final URLStreamHandler handler = memoryURLHandler();
+        if (System.getSecurityManager() == null) {
+            return newMemoryURL(name);
+        }
+        // Defining the URL support and naming a stream handler take permissions that application
+        // code may lack. A lambda, not a nested class: the launcher defines this single class file.
+        try {
+            return AccessController.doPrivileged((PrivilegedExceptionAction<URL>) () -> newMemoryURL(name));
+        } catch (PrivilegedActionException e) {
+            throw (MalformedURLException) e.getException();
+        }
+    }
+
+    private static URL newMemoryURL(String name) throws MalformedURLException {
+        URLStreamHandler handler = memoryURLHandler();
         if (handler == null) {
             return new URL("file:///" + name);
         }
-        // Naming a stream handler needs a permission that application code may lack.
-        // No nested or anonymous classes here: the launcher defines this single class file.
-        URL url = AccessController.doPrivileged((PrivilegedAction<URL>) () -> {
-            try {
-                return new URL(null, "file:///" + name, handler);
-            } catch (MalformedURLException e) {
-                return null;
-            }
-        });
-        if (url == null) {
-            throw new MalformedURLException("file:///" + name);
-        }
-        return url;
+        return new URL(null, "file:///" + name, handler);
     }
-
     /**
      * Defines the collected classes pass after pass, each pass from the last index down, until a
      * pass defines nothing; then reports what is left.

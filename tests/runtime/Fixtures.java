@@ -124,8 +124,14 @@ final class Fixtures {
 
     /** Runs the harness of these tests in a JVM of its own. */
     static Run harness(Path dir, String... args) throws Exception {
-        List<String> cmd = new ArrayList<>(List.of(javaExecutable(), "-Djava.awt.headless=true",
-                "-cp", RUNTIME_CLASSES + File.pathSeparator + TEST_CLASSES, "RuntimeHarness"));
+        return harness(dir, List.of(), args);
+    }
+
+    /** The same with options for the child JVM. */
+    static Run harness(Path dir, List<String> jvmOptions, String... args) throws Exception {
+        List<String> cmd = new ArrayList<>(List.of(javaExecutable(), "-Djava.awt.headless=true"));
+        cmd.addAll(jvmOptions);
+        cmd.addAll(List.of("-cp", RUNTIME_CLASSES + File.pathSeparator + TEST_CLASSES, "RuntimeHarness"));
         cmd.addAll(List.of(args));
         return run(dir, cmd, Map.of());
     }

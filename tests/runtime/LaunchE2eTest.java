@@ -64,6 +64,8 @@ class LaunchE2eTest {
                         System.out.println(url + " " + new ImageIcon(url).getIconWidth() + "x" + new ImageIcon(url).getIconHeight());
                         System.out.println("toolkit " + new ImageIcon(new Toolkit().getImage(url)).getIconWidth());
                         new Toolkit().getImage("missing.png");
+                        URL disk = new File("disk.png").toURI().toURL();
+                        System.out.println("disk " + new ImageIcon(new Toolkit().getImage(disk)).getIconWidth());
                         BufferedReader r = new BufferedReader(new InputStreamReader(
                             Images.class.getResourceAsStream("/notes/read-me.txt"), "UTF-8"));
                         System.out.println(r.readLine());
@@ -159,7 +161,10 @@ class LaunchE2eTest {
         Path jdk = jdk(home);
         Path exe = pack(dir(jdk, "images"), "images", jar("Images", "Images")
                 .add("img/box.png", png).add("notes/read-me.txt", "text from the archive\n"));
-        String expected = "file:///img/box.png 5x3\ntoolkit 5\nToolkit.getImage(String missing.png)\ntext from the archive\n";
+        // An image on disk is no key of the archive's table: the platform toolkit reads the file.
+        ImageIO.write(new BufferedImage(7, 7, BufferedImage.TYPE_INT_RGB), "png", exe.resolveSibling("disk.png").toFile());
+        String expected = "file:///img/box.png 5x3\ntoolkit 5\nToolkit.getImage(String missing.png)\ndisk 7\n"
+                + "text from the archive\n";
         Fixtures.Run run = launch(jdk, exe);
         assertEquals(0, run.exit(), run::toString);
         assertEquals(expected, Files.readString(exe.resolveSibling("images.log")));

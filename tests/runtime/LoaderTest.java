@@ -3,7 +3,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayOutputStream;
+import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.List;
 import java.util.Map;
 import java.util.Random;
 import javax.imageio.ImageIO;
@@ -37,6 +39,17 @@ class LoaderTest {
                     public static void main(String[] args) {
                         System.out.println(new Sub().who() + ", " + new Square().corners() + " corners, depth "
                             + p.q.Deep.depth() + ", package " + p.q.Deep.class.getPackage().getName());
+                    }
+                }""",
+            "UrlReader", """
+                import java.io.InputStream;
+                import java.net.URL;
+                public class UrlReader {
+                    public static void main(String[] args) throws Exception {
+                        URL url = UrlReader.class.getResource("/text/hello.txt");
+                        InputStream in = url.openStream();
+                        byte[] b = new byte[100];
+                        System.out.println(url + " " + new String(b, 0, in.read(b), "UTF-8"));
                     }
                 }""",
             "Stranded", "public class Stranded extends Mid { public static void main(String[] a) { } }",
@@ -136,6 +149,20 @@ class LoaderTest {
                 upper: upper
                 other: jrt
                 """.formatted(png.size()), run.out(), run::toString);
+    }
+
+    @Test
+    void archiveURLsNeedNoPermissionOfTheApplication() throws Exception {
+        // The hosted and test classes may do anything, the archive's classes nothing.
+        Path policy = work.resolve("hosted.policy");
+        Files.writeString(policy, "grant codeBase \"file:" + Fixtures.RUNTIME_CLASSES + "/\" { permission java.security.AllPermission; };\n"
+                + "grant codeBase \"file:" + Fixtures.TEST_CLASSES + "/\" { permission java.security.AllPermission; };\n");
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("UrlReader").classes(classes, "UrlReader")
+                .add("text/hello.txt", "hello, archive");
+        Fixtures.Run run = Fixtures.harness(work, List.of("-Djava.security.manager",
+                "-Djava.security.policy==" + policy), "load", jar.write(work.resolve("policy.jar")).toString());
+        assertEquals("main: UrlReader (context loader)\nresource: /text/hello.txt 14\nfile:///text/hello.txt hello, archive\n",
+                run.out(), run::toString);
     }
 
     @Test
