@@ -3,6 +3,9 @@ import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.io.PrintStream;
+import java.security.AccessController;
+import java.security.PrivilegedActionException;
+import java.security.PrivilegedExceptionAction;
 
 /**
  * Sends System.out and System.err to a log file named after the executable. The file is opened
@@ -52,8 +55,18 @@ public class FileLogStream extends OutputStream {
 
     private void open() {
         try {
-            out = new FileOutputStream(filename);
+            if (System.getSecurityManager() == null) {
+                out = new FileOutputStream(filename);
+            } else {
+                // The log is the launcher's, not the application's: a policy that keeps the
+                // application from writing files must not silence it. A lambda, not a nested
+                // class: the launcher defines this single class file.
+                out = AccessController.doPrivileged(
+                        (PrivilegedExceptionAction<FileOutputStream>) () -> new FileOutputStream(filename));
+            }
         } catch (IOException e) {
+            out = null;
+        } catch (PrivilegedActionException e) {
             out = null;
         } catch (SecurityException e) {
             out = null;

@@ -152,17 +152,20 @@ class LoaderTest {
     }
 
     @Test
-    void archiveURLsNeedNoPermissionOfTheApplication() throws Exception {
+    void archiveURLsAndTheLogNeedNoPermissionOfTheApplication() throws Exception {
         // The hosted and test classes may do anything, the archive's classes nothing.
         Path policy = work.resolve("hosted.policy");
         Files.writeString(policy, "grant codeBase \"file:" + Fixtures.RUNTIME_CLASSES + "/\" { permission java.security.AllPermission; };\n"
                 + "grant codeBase \"file:" + Fixtures.TEST_CLASSES + "/\" { permission java.security.AllPermission; };\n");
         Fixtures.Jar jar = new Fixtures.Jar().mainClass("UrlReader").classes(classes, "UrlReader")
                 .add("text/hello.txt", "hello, archive");
+        Path exe = work.resolve("guarded");
         Fixtures.Run run = Fixtures.harness(work, List.of("-Djava.security.manager",
-                "-Djava.security.policy==" + policy), "load", jar.write(work.resolve("policy.jar")).toString());
-        assertEquals("main: UrlReader (context loader)\nresource: /text/hello.txt 14\nfile:///text/hello.txt hello, archive\n",
-                run.out(), run::toString);
+                "-Djava.security.policy==" + policy, "-Dharness.log=" + exe), "load",
+                jar.write(work.resolve("policy.jar")).toString());
+        assertEquals("main: UrlReader (context loader)\nresource: /text/hello.txt 14\n", run.out(), run::toString);
+        // The log is opened by the application's first print, although it may not write files.
+        assertEquals("file:///text/hello.txt hello, archive\n", Files.readString(work.resolve("guarded.log")), run::toString);
     }
 
     @Test

@@ -10,7 +10,8 @@ import java.util.concurrent.CountDownLatch;
  * Runs one hosted-class scenario in a fresh JVM, as the launcher would, and prints what the
  * tests compare. Modes:
  *   load JAR [ARGS...]      Loader.load, then main(ARGS) if there is one; prints "main: NAME",
- *                           the resource table, or "thrown: TEXT"
+ *                           the resource table, or "thrown: TEXT"; with -Dharness.log=EXE the
+ *                           application's own output goes to the log of FileLogStream.initialize(EXE)
  *   log EXE [LINES...]      FileLogStream.initialize(EXE), prints the log file name on the
  *                           original stdout, then LINES alternately to System.out and System.err
  *   race EXE N              N threads print their first line into a fresh log at the same moment
@@ -21,18 +22,21 @@ public class RuntimeHarness {
         PrintStream stdout = System.out;
         switch (args[0]) {
             case "load": {
+                if (System.getProperty("harness.log") != null) {
+                    FileLogStream.initialize(System.getProperty("harness.log"));
+                }
                 byte[] jar = Files.readAllBytes(new File(args[1]).toPath());
                 Class<?> main;
                 try {
                     main = Loader.load(jar);
                 } catch (Throwable e) {
-                    System.out.println("thrown: " + e);
+                    stdout.println("thrown: " + e);
                     return;
                 }
-                System.out.println("main: " + main.getName()
+                stdout.println("main: " + main.getName()
                         + (Thread.currentThread().getContextClassLoader() == main.getClassLoader() ? " (context loader)" : ""));
                 for (String key : new TreeMap<>(Loader.resources).keySet()) {
-                    System.out.println("resource: " + key + " " + Loader.resources.get(key).length);
+                    stdout.println("resource: " + key + " " + Loader.resources.get(key).length);
                 }
                 for (java.lang.reflect.Method m : main.getMethods()) {
                     if (m.getName().equals("main")) {
