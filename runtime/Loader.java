@@ -10,6 +10,7 @@ import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
 import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.HashSet;
 import java.util.Hashtable;
 import java.util.jar.JarEntry;
 import java.util.jar.JarInputStream;
@@ -69,9 +70,10 @@ public class Loader extends ClassLoader {
         try {
             return Class.forName(mainClassName, true, loader);
         } catch (ClassNotFoundException e) {
-            String missing = mainClassName;
-            while (dependencies.containsKey(missing)) {
-                missing = dependencies.get(missing);
+            ArrayList<String> chain = dependencyChain(mainClassName, dependencies);
+            String missing = chain.get(chain.size() - 1);
+            if (chain.indexOf(missing) < chain.size() - 1) {
+                missing = chain.get(chain.size() - 2); // a cycle: the last class before it closes
             }
             throw new ClassNotFoundException(missing);
         }
@@ -88,11 +90,6 @@ public class Loader extends ClassLoader {
             }
         }
         return c;
-    }
-
-    /** Whether this loader has defined a class of that name. */
-    boolean hasDefined(String name) {
-        return findLoadedClass(name) != null;
     }
 
     public static int getRuntimeVersion() {
@@ -169,6 +166,7 @@ public class Loader extends ClassLoader {
         }
         return new URL(null, "file:///" + name, handler);
     }
+
     /**
      * Defines the collected classes pass after pass, each pass from the last index down, until a
      * pass defines nothing; then reports what is left.
@@ -204,11 +202,31 @@ public class Loader extends ClassLoader {
     private static void report(ArrayList<String> names, HashMap<String, String> dependencies) {
         for (String name : names) {
             System.err.println("NoClassDefFoundError: " + name);
-            for (String current = name; dependencies.containsKey(current); current = dependencies.get(current)) {
-                System.out.println("\t" + current + " depends on " + dependencies.get(current));
+            ArrayList<String> chain = dependencyChain(name, dependencies);
+            for (int i = 0; i + 1 < chain.size(); i++) {
+                System.out.println("\t" + chain.get(i) + " depends on " + chain.get(i + 1));
             }
             System.out.println();
         }
+    }
+
+    /**
+     * The name, the class whose absence kept it from being defined, that one's, and so on. Class
+     * files that name each other as supertypes make a cycle: the chain ends with the first name
+     * that comes round again.
+     */
+    private static ArrayList<String> dependencyChain(String name, HashMap<String, String> dependencies) {
+        ArrayList<String> chain = new ArrayList<String>();
+        HashSet<String> seen = new HashSet<String>();
+        chain.add(name);
+        seen.add(name);
+        for (String next = dependencies.get(name); next != null; next = dependencies.get(next)) {
+            chain.add(next);
+            if (!seen.add(next)) {
+                break;
+            }
+        }
+        return chain;
     }
 
     /** The URL handler over {@link #resources}, defined on first use; null where it is missing. */

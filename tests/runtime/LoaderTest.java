@@ -177,6 +177,20 @@ class LoaderTest {
                 + "main: Upper (context loader)\n"), run::toString);
     }
 
+    @Test
+    void classesThatNameEachOtherAsSuperclassEndTheChain() throws Exception {
+        // Two compilations give class files that extend each other, which javac refuses.
+        byte[] ping = Fixtures.compile(work.resolve("cycle1"), 8, "Ping", "public class Ping extends Pong { }",
+                "Pong", "public class Pong { }").get("Ping.class");
+        byte[] pong = Fixtures.compile(work.resolve("cycle2"), 8, "Pong", "public class Pong extends Ping { }",
+                "Ping", "public class Ping { public static void main(String[] a) { } }").get("Pong.class");
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Ping").add("Ping.class", ping).add("Pong.class", pong);
+        Fixtures.Run run = load(jar, "cycle.jar");
+        assertEquals("NoClassDefFoundError: Ping\nNoClassDefFoundError: Pong\n", run.err(), run::toString);
+        assertEquals("\tPing depends on Pong\n\tPong depends on Ping\n\n\tPong depends on Ping\n\tPing depends on Pong\n\n"
+                + "thrown: java.lang.ClassNotFoundException: Pong\n", run.out(), run::toString);
+    }
+
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = ';', value = {
         "missing class behind another;  Stranded;  Stranded Mid;  java.lang.ClassNotFoundException: Gone",
