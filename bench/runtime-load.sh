@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loader.load on a large archive of real classes against a URLClassLoader loading every class
 # of it, in archive order and in the worst order for the definition passes (every class after
-# its supertypes). Runs alternate, each in a fresh JVM; prints medians and ratios.
+# its supertypes), and on a synthetic archive of long chains in that order. Runs alternate, each
+# in a fresh JVM; prints medians and ratios. JAVA=path/to/java picks the runtime.
 # Usage: bench/runtime-load.sh [RUNS] [JAR]   (defaults: 11, /usr/share/java/guava.jar)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ echo "archive: $src"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-for order in archive-order worst-order; do
+for order in archive-order worst-order deep-chains; do
   jar=$work/$order.jar
   : >"$work/loader.txt"; : >"$work/urlcl.txt"
   for ((i = 0; i < runs; i++)); do

@@ -170,17 +170,45 @@ public class Loader extends ClassLoader {
     /**
      * Defines the collected classes pass after pass, each pass from the last index down, until a
      * pass defines nothing; then reports what is left.
+     *
+     * An attempt that must fail for want of a supertype is not made: its class file names, as
+     * superclass or interface, a class of the archive that is not defined yet and that the
+     * parent loader cannot supply, so the VM would throw NoClassDefFoundError and define nothing.
+     * Leaving such attempts out changes no definition and no order of definitions. When a pass
+     * defines nothing, it is made once more with every attempt real, so the dependency map and
+     * the report hold exactly what the VM says about the classes that are left.
      */
     private static void definePasses(ArrayList<String> names, ArrayList<byte[]> bytes,
             HashMap<String, String> dependencies) {
+        int count = names.size();
+        ArrayList<String[]> supertypes = new ArrayList<String[]>(count);
+        HashSet<String> archived = new HashSet<String>(names);
+        int maxMajor = runtimeClassMajor();
+        for (int i = 0; i < count; i++) {
+            supertypes.add(names.get(i).startsWith("java.") ? null : supertypes(names.get(i), bytes.get(i), maxMajor));
+        }
+        HashSet<String> defined = new HashSet<String>();
+        HashMap<String, Boolean> parentHas = new HashMap<String, Boolean>();
+        boolean allReal = false;
         while (!names.isEmpty()) {
             int size = names.size();
+            boolean skipped = false;
             for (int i = size - 1; i >= 0; i--) {
                 String name = names.get(i);
+                if (!allReal) {
+                    String missing = missingSupertype(supertypes.get(i), archived, defined, parentHas);
+                    if (missing != null) {
+                        dependencies.put(name, missing);
+                        skipped = true;
+                        continue;
+                    }
+                }
                 try {
                     loader.defineArchiveClass(name, bytes.get(i));
+                    defined.add(name);
                     names.remove(i);
                     bytes.remove(i);
+                    supertypes.remove(i);
                 } catch (NoClassDefFoundError e) {
                     dependencies.put(name, String.valueOf(e.getMessage()).replace('/', '.'));
                 } catch (UnsupportedClassVersionError e) {
@@ -188,10 +216,143 @@ public class Loader extends ClassLoader {
                 }
             }
             if (names.size() == size) {
+                if (skipped) {
+                    allReal = true;
+                    continue;
+                }
                 report(names, dependencies);
                 return;
             }
+            allReal = false;
         }
+    }
+
+    /**
+     * The first supertype that is certainly missing now: a class of the archive, not defined
+     * yet, that the parent loader cannot supply; null if there is none.
+     */
+    private static String missingSupertype(String[] types, HashSet<String> archived, HashSet<String> defined,
+            HashMap<String, Boolean> parentHas) {
+        if (types == null) {
+            return null;
+        }
+        for (String type : types) {
+            if (archived.contains(type) && !defined.contains(type) && !parentHas(type, parentHas)) {
+                return type;
+            }
+        }
+        return null;
+    }
+
+    private static boolean parentHas(String name, HashMap<String, Boolean> known) {
+        Boolean has = known.get(name);
+        if (has == null) {
+            try {
+                Class.forName(name, false, loader.getParent());
+                has = Boolean.TRUE;
+            } catch (ClassNotFoundException e) {
+                has = Boolean.FALSE;
+            } catch (LinkageError e) {
+                has = Boolean.TRUE; // found but broken: only a real attempt tells what happens
+            }
+            known.put(name, has);
+        }
+        return has.booleanValue();
+    }
+
+    /** The highest class-file major version that this runtime accepts. */
+    private static int runtimeClassMajor() {
+        try {
+            String v = System.getProperty("java.class.version");
+            return Integer.parseInt(v.substring(0, v.indexOf('.')));
+        } catch (Exception e) {
+            return 0;
+        }
+    }
+
+    /**
+     * Superclass and interfaces ("." form) named by a class file, or null where an attempt to
+     * define it could fail for another reason first: a version this runtime refuses, a name
+     * other than the entry's, or a file this reader does not understand.
+     */
+    private static String[] supertypes(String name, byte[] b, int maxMajor) {
+        try {
+            if (b.length < 10 || (b[0] & 0xff) != 0xca || (b[1] & 0xff) != 0xfe || (b[2] & 0xff) != 0xba
+                    || (b[3] & 0xff) != 0xbe) {
+                return null;
+            }
+            int minor = u2(b, 4);
+            int major = u2(b, 6);
+            if (major > maxMajor || (major >= 56 && minor != 0)) {
+                return null;
+            }
+            int entries = u2(b, 8);
+            int[] offsets = new int[entries];
+            int p = 10;
+            for (int i = 1; i < entries; i++) {
+                offsets[i] = p;
+                int tag = b[p] & 0xff;
+                switch (tag) {
+                    case 1: // Utf8
+                        p += 3 + u2(b, p + 1);
+                        break;
+                    case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18:
+                        p += 5;
+                        break;
+                    case 5: case 6: // Long, Double take two slots
+                        p += 9;
+                        i++;
+                        break;
+                    case 7: case 8: case 16: case 19: case 20:
+                        p += 3;
+                        break;
+                    case 15:
+                        p += 4;
+                        break;
+                    default:
+                        return null;
+                }
+            }
+            int thisClass = u2(b, p + 2);
+            int superClass = u2(b, p + 4);
+            int interfaces = u2(b, p + 6);
+            if (!name.equals(className(b, offsets, thisClass))) {
+                return null;
+            }
+            String[] types = new String[interfaces + 1];
+            types[0] = superClass == 0 ? "java.lang.Object" : className(b, offsets, superClass);
+            for (int i = 0; i < interfaces; i++) {
+                types[i + 1] = className(b, offsets, u2(b, p + 8 + 2 * i));
+            }
+            return types;
+        } catch (RuntimeException e) {
+            return null;
+        }
+    }
+
+    private static String className(byte[] b, int[] offsets, int index) {
+        int p = offsets[index];
+        if ((b[p] & 0xff) != 7) {
+            throw new IllegalArgumentException();
+        }
+        int utf8 = offsets[u2(b, p + 1)];
+        if ((b[utf8] & 0xff) != 1) {
+            throw new IllegalArgumentException();
+        }
+        int length = u2(b, utf8 + 1);
+        char[] text = new char[length];
+        for (int i = 0; i < length; i++) {
+            int c = b[utf8 + 3 + i] & 0xff;
+            if (c >= 0x80) {
+                throw new IllegalArgumentException(); // names of the archive's classes are ASCII here
+            }
+            text[i] = c == '/' ? '.' : (char) c;
+        }
+        return new String(text);
+    }
+
+    private static int u2(byte[] b, int p) {
+        return ((b[p] & 0xff) << 8) | (b[p + 1] & 0xff);
     }
 
     private static UnsupportedClassVersionError unsupportedVersion(String name) {

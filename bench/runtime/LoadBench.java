@@ -21,7 +21,8 @@ import java.util.jar.Manifest;
  * Loader.load against a URLClassLoader on one archive. Modes:
  *   prepare SRC.jar DIR   writes DIR/archive-order.jar (SRC's order) and DIR/worst-order.jar
  *                         (every class after all of its supertypes, shallow classes first), both
- *                         with BenchMain as their main class
+ *                         with BenchMain as their main class, and DIR/deep-chains.jar
+ *                         (synthetic: long chains of subclasses, every superclass first)
  *   loader JAR            prints the milliseconds of Loader.load(bytes of JAR)
  *   urlcl JAR             prints the milliseconds a URLClassLoader takes to load every class of
  *                         JAR in archive order
@@ -109,6 +110,39 @@ public class LoadBench {
         write(dir.resolve("worst-order.jar"), entries, order);
         int max = depth.values().stream().mapToInt(Integer::intValue).max().orElse(0);
         System.out.println(entries.size() + " entries, deepest chain " + (max + 1) + " classes");
+        deepChains(dir);
+    }
+
+    /** DIR/deep-chains.jar: CHAINS chains of DEPTH classes each, every superclass first. */
+    private static void deepChains(Path dir) throws Exception {
+        int chains = 5;
+        int depth = 200;
+        Path src = Files.createDirectories(dir.resolve("deep-src"));
+        Path out = Files.createDirectories(dir.resolve("deep-classes"));
+        List<String> args = new ArrayList<>(List.of("--release", "8", "-Xlint:-options", "-d", out.toString()));
+        for (int c = 0; c < chains; c++) {
+            for (int d = 0; d < depth; d++) {
+                String name = "C" + c + "_" + d;
+                String body = "public class " + name + (d == 0 ? "" : " extends C" + c + "_" + (d - 1))
+                        + " { public int level() { return " + d + "; } }";
+                Path file = src.resolve(name + ".java");
+                Files.writeString(file, body);
+                args.add(file.toString());
+            }
+        }
+        if (javax.tools.ToolProvider.getSystemJavaCompiler().run(null, null, null, args.toArray(new String[0])) != 0) {
+            throw new IllegalStateException("javac");
+        }
+        Map<String, byte[]> entries = new LinkedHashMap<>();
+        for (int d = 0; d < depth; d++) {
+            for (int c = 0; c < chains; c++) {
+                String name = "C" + c + "_" + d + ".class";
+                entries.put(name, Files.readAllBytes(out.resolve(name)));
+            }
+        }
+        entries.put("BenchMain.class", benchMain());
+        write(dir.resolve("deep-chains.jar"), entries, new ArrayList<>(entries.keySet()));
+        System.out.println("deep-chains: " + chains + " chains of " + depth + " classes, every superclass first");
     }
 
     private static int depthOf(String entry, Map<String, Integer> depth) {

@@ -118,6 +118,57 @@ class LoaderTest {
     }
 
     @Test
+    void sameOutcomeAsEveryAttemptMade() throws Exception {
+        // Random hierarchies of classes and interfaces, some supertypes left out of the archive,
+        // entries shuffled: Loader leaves out attempts that must fail, the plain passes do not.
+        Random random = new Random(20261218);
+        int count = 60;
+        String[] sources = new String[2 * count];
+        boolean[] isInterface = new boolean[count];
+        for (int i = 0; i < count; i++) {
+            isInterface[i] = random.nextInt(3) == 0;
+            StringBuilder src = new StringBuilder("public " + (isInterface[i] ? "interface" : "class") + " R" + i);
+            List<String> interfaces = new java.util.ArrayList<>();
+            if (!isInterface[i] && i > 0 && random.nextInt(4) != 0) {
+                int s2 = random.nextInt(i);
+                if (!isInterface[s2]) {
+                    src.append(" extends R").append(s2);
+                }
+            }
+            for (int k = 0; k < 2 && i > 0; k++) {
+                int s2 = random.nextInt(i);
+                if (isInterface[s2] && !interfaces.contains("R" + s2)) {
+                    interfaces.add("R" + s2);
+                }
+            }
+            if (!interfaces.isEmpty()) {
+                src.append(isInterface[i] ? " extends " : " implements ").append(String.join(", ", interfaces));
+            }
+            src.append(" { public static void main(String[] a) { } }");
+            sources[2 * i] = "R" + i;
+            sources[2 * i + 1] = src.toString();
+        }
+        Map<String, byte[]> random60 = Fixtures.compile(work.resolve("random"), 8, sources);
+        String[] names = new String[count];
+        for (int i = 0; i < count; i++) {
+            names[i] = "R" + i;
+        }
+        for (int round = 0; round < 12; round++) {
+            List<String> order = new java.util.ArrayList<>(List.of(names));
+            java.util.Collections.shuffle(order, random);
+            order = order.subList(0, count - random.nextInt(6)); // the rest are missing
+            Fixtures.Jar jar = new Fixtures.Jar().mainClass("R" + random.nextInt(count))
+                    .classes(random60, order.toArray(new String[0]));
+            List<String> args = new java.util.ArrayList<>(List.of("compare", jar.write(work.resolve("random" + round + ".jar")).toString()));
+            args.addAll(List.of(names));
+            Fixtures.Run run = Fixtures.harness(work, args.toArray(new String[0]));
+            String[] halves = run.out().split("loader:\n", 2);
+            assertEquals(2, halves.length, run::toString);
+            assertEquals(halves[0].replaceFirst("^plain:\n", ""), halves[1], "round " + round + "\n" + run);
+        }
+    }
+
+    @Test
     void keepsEveryOtherEntryInMemory() throws Exception {
         BufferedImage image = new BufferedImage(3, 2, BufferedImage.TYPE_INT_RGB);
         ByteArrayOutputStream png = new ByteArrayOutputStream();

@@ -14,6 +14,7 @@ import java.util.concurrent.CountDownLatch;
  *                           application's own output goes to the log of FileLogStream.initialize(EXE)
  *   log EXE [LINES...]      FileLogStream.initialize(EXE), prints the log file name on the
  *                           original stdout, then LINES alternately to System.out and System.err
+ *   compare JAR NAMES...    PlainPasses and Loader on JAR: output, result and which of NAMES each defined
  *   race EXE N              N threads print their first line into a fresh log at the same moment
  *   uncaught on|off         an exception escapes a thread named "worker-7", with or without the hook
  */
@@ -43,6 +44,24 @@ public class RuntimeHarness {
                         m.invoke(null, (Object) Arrays.copyOfRange(args, 2, args.length));
                     }
                 }
+                break;
+            }
+            case "compare": {
+                // PlainPasses, then Loader, on the same archive: what each printed, threw and defined
+                byte[] jar = Files.readAllBytes(new File(args[1]).toPath());
+                String[] names = Arrays.copyOfRange(args, 2, args.length);
+                PlainPasses plain = new PlainPasses();
+                stdout.print("plain:\n" + observe(() -> plain.load(jar), plain::defines, names));
+                Field f = Loader.class.getDeclaredField("loader");
+                f.setAccessible(true);
+                ClassLoader loader = (ClassLoader) f.get(null);
+                stdout.print("loader:\n" + observe(() -> Loader.load(jar), n -> {
+                    try {
+                        return Class.forName(n, false, loader).getClassLoader() == loader;
+                    } catch (ClassNotFoundException e) {
+                        return false;
+                    }
+                }, names));
                 break;
             }
             case "log": {
@@ -91,6 +110,35 @@ public class RuntimeHarness {
             default:
                 throw new IllegalArgumentException(args[0]);
         }
+    }
+
+    interface Load {
+        Class<?> run() throws Throwable;
+    }
+
+    private static String observe(Load load, java.util.function.Predicate<String> defines, String[] names) {
+        PrintStream out = System.out;
+        PrintStream err = System.err;
+        java.io.ByteArrayOutputStream outText = new java.io.ByteArrayOutputStream();
+        java.io.ByteArrayOutputStream errText = new java.io.ByteArrayOutputStream();
+        System.setOut(new PrintStream(outText, true));
+        System.setErr(new PrintStream(errText, true));
+        String result;
+        try {
+            result = "main " + load.run().getName();
+        } catch (Throwable e) {
+            result = "thrown " + e;
+        } finally {
+            System.setOut(out);
+            System.setErr(err);
+        }
+        StringBuilder text = new StringBuilder(result + "\nout:\n" + outText + "err:\n" + errText + "defined:");
+        for (String n : names) {
+            if (defines.test(n)) {
+                text.append(' ').append(n);
+            }
+        }
+        return text.append('\n').toString();
     }
 
     private static String fileName() throws Exception {
