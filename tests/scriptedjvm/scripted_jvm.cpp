@@ -582,6 +582,10 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
     logLine(std::string("JNI_CreateJavaVM version=") + version + " ignoreUnrecognized=" +
             std::to_string(int(args->ignoreUnrecognized)) + " nOptions=" + std::to_string(args->nOptions) +
             " t=" + std::to_string(now));
+    for (const char* name : {"JAVA_HOME", "PATH"}) {
+        const char* value = std::getenv(name);
+        logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
+    }
     for (jint i = 0; i < args->nOptions; ++i) {
         if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
         logLine(std::string("  option ") + args->options[i].optionString);
