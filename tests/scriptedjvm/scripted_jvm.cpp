@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <thread>
@@ -576,12 +577,14 @@ JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void*) {
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto cpu = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::duration<double>(double(std::clock()) / CLOCKS_PER_SEC)).count();
     auto* args = static_cast<JavaVMInitArgs*>(rawArgs);
     char version[16];
     std::snprintf(version, sizeof version, "0x%05x", unsigned(args->version));
     logLine(std::string("JNI_CreateJavaVM version=") + version + " ignoreUnrecognized=" +
             std::to_string(int(args->ignoreUnrecognized)) + " nOptions=" + std::to_string(args->nOptions) +
-            " t=" + std::to_string(now));
+            " t=" + std::to_string(now) + " cpu=" + std::to_string(cpu));
     for (const char* name : {"JAVA_HOME", "PATH"}) {
         const char* value = std::getenv(name);
         logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
