@@ -14,6 +14,7 @@
 //   SCRIPTEDJVM_UNCAUGHT  TEXT - DestroyJavaVM hands TEXT to the registered UncaughtException
 //                         native, as the VM does for an exception nobody caught
 //   SCRIPTEDJVM_WAIT_MS   DestroyJavaVM waits this long first (a window still open)
+//   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
 //
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
@@ -593,6 +594,8 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
         logLine(std::string("  option ") + args->options[i].optionString);
     }
+    const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
+    if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
     if (failing("JNI_CreateJavaVM")) return JNI_ERR;
     *vm = &theVm;
     *penv = &theEnv;
