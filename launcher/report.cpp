@@ -41,7 +41,10 @@ void reportException(JNIEnv* env, const char* prefix) {
 }
 
 void JNICALL nativeUncaughtException(JNIEnv* env, jclass, jstring text, jstring) {
-    showWarning(fromJavaString(env, text));
+    // Not freed: the process ends right after. Kept reachable for leak checkers.
+    static char* shown = nullptr;
+    shown = fromJavaString(env, text);
+    showWarning(shown);
     std::exit(0);
 }
 
