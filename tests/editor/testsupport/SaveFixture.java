@@ -88,7 +88,12 @@ public final class SaveFixture {
 
     /** Stores every area's correct checksum. */
     public SaveFixture fixChecksums() {
-        for (int a = 0; a < 5; a++) {
+        return fixChecksumsUpTo(4);
+    }
+
+    /** Stores the correct checksums of areas 0 to {@code last} (for files too short for more). */
+    public SaveFixture fixChecksumsUpTo(int last) {
+        for (int a = 0; a <= last; a++) {
             set4(a, 56, computedChecksum(bytes, a));
         }
         return this;
