@@ -14,7 +14,12 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.GroupPrincipal;
+import java.nio.file.attribute.PosixFileAttributeView;
+import java.nio.file.attribute.PosixFileAttributes;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.nio.file.attribute.UserPrincipal;
+import java.nio.file.attribute.UserPrincipalLookupService;
 import java.util.List;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
@@ -260,6 +265,27 @@ class CalculateTest {
             assertTrue(storeOf(1).writeSaveData(made.toString()));
             assertEquals(Files.getPosixFilePermissions(plain), Files.getPosixFilePermissions(made),
                     "a new save gets the permissions of any newly created file");
+        }
+
+        @Test
+        void ownerAndGroupCarryOverWhereAllowed() throws IOException {
+            Path f = Files.write(dir.resolve("s.bin"), new byte[] {1});
+            UserPrincipalLookupService users = dir.getFileSystem().getUserPrincipalLookupService();
+            UserPrincipal nobody;
+            GroupPrincipal nogroup;
+            try {
+                nobody = users.lookupPrincipalByName("nobody");
+                nogroup = users.lookupPrincipalByGroupName("nogroup");
+                Files.setOwner(f, nobody);
+                Files.getFileAttributeView(f, PosixFileAttributeView.class).setGroup(nogroup);
+            } catch (IOException | UnsupportedOperationException e) {
+                assumeTrue(false, "cannot give a file to another user here: " + e);
+                return;
+            }
+            assertTrue(storeOf(2).writeSaveData(f.toString()));
+            assertEquals(nobody, Files.getOwner(f));
+            assertEquals(nogroup, Files.readAttributes(f, PosixFileAttributes.class).group());
+            assertArrayEquals(new byte[] {2}, Files.readAllBytes(f));
         }
 
         @Test
