@@ -280,6 +280,10 @@ public class Calculate {
 
     /** A new, empty file in {@code dir} with the permissions a plainly created file gets. */
     private static Path createTemp(Path dir, String name) throws IOException {
+        // Keep the temporary name within the usual 255-character limit of a file name.
+        if (name.length() > 64) {
+            name = name.substring(0, 64);
+        }
         for (int attempt = 0; ; attempt++) {
             String suffix = Long.toHexString(ThreadLocalRandom.current().nextLong() & Long.MAX_VALUE);
             File f = new File(dir.toFile(), "." + name + "." + suffix + ".tmp");

@@ -246,7 +246,10 @@ class CalculateTest {
             Path g = dir.resolve("new.bin");
             assertTrue(Calculate.writeSaveData(g.toString(), new int[] {0x141, 0x42}));
             assertArrayEquals(new byte[] {0x41, 0x42}, Files.readAllBytes(g));
-            assertEquals(List.of("new.bin", "s.bin"), listing());
+            String longName = "x".repeat(250) + ".bin";
+            assertTrue(c.writeSaveData(dir.resolve(longName).toString()));
+            assertTrue(c.writeSaveData(dir.resolve(longName).toString()), "replacing it too");
+            assertEquals(List.of("new.bin", "s.bin", longName), listing());
         }
 
         @Test
