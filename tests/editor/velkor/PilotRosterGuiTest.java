@@ -253,6 +253,7 @@ class PilotRosterGuiTest {
         assertEquals(JOptionPane.INFORMATION_MESSAGE, Gui.messageTypeOf(d));
         Gui.dismiss(d);
         Gui.idle();
+        assertTrue(Gui.showingTitles().isEmpty(), "one click, one box");
         assertEquals(-1, skillsShown()[0], "no label to show");
         assertEquals(5, skillsShown()[1], "the next slot is loaded");
 
