@@ -2,12 +2,16 @@ package testsupport;
 
 import java.awt.Component;
 import java.awt.Container;
+import java.awt.Rectangle;
 import java.awt.Window;
+import java.awt.event.InputEvent;
+import java.awt.event.MouseEvent;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
 import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JDialog;
+import javax.swing.JList;
 import javax.swing.JOptionPane;
 import javax.swing.SwingUtilities;
 
@@ -135,6 +139,34 @@ public final class Gui {
         String m = messageOf(d);
         dismiss(d);
         return m;
+    }
+
+    /**
+     * Clicks a component at (x, y) with the left button, as the mouse does: press, release,
+     * click, dispatched through its real listeners. modifiers: e.g. InputEvent.CTRL_DOWN_MASK.
+     * Call on the event thread; a box opened by the click shows before this returns.
+     */
+    public static void click(Component c, int x, int y, int modifiers) {
+        long t = System.currentTimeMillis();
+        c.dispatchEvent(new MouseEvent(c, MouseEvent.MOUSE_PRESSED, t,
+                modifiers | InputEvent.BUTTON1_DOWN_MASK, x, y, 1, false, MouseEvent.BUTTON1));
+        c.dispatchEvent(new MouseEvent(c, MouseEvent.MOUSE_RELEASED, t,
+                modifiers, x, y, 1, false, MouseEvent.BUTTON1));
+        c.dispatchEvent(new MouseEvent(c, MouseEvent.MOUSE_CLICKED, t,
+                modifiers, x, y, 1, false, MouseEvent.BUTTON1));
+    }
+
+    /**
+     * Clicks entry index of a list (with Ctrl held when ctrl is true), queued on the event
+     * thread so that a modal box the click opens does not block the caller; then waits until
+     * the click has been handled or such a box is showing.
+     */
+    public static void clickEntry(JList<?> list, int index, boolean ctrl) {
+        later(() -> {
+            Rectangle r = list.getCellBounds(index, index);
+            click(list, r.x + r.width / 2, r.y + r.height / 2, ctrl ? InputEvent.CTRL_DOWN_MASK : 0);
+        });
+        idle();
     }
 
     /** First component of a type below a container, depth first. */
