@@ -57,6 +57,15 @@ public final class Gui {
         SwingUtilities.invokeLater(r);
     }
 
+    /** Disposes every window of the process (main windows, inventory windows, boxes). */
+    public static void disposeAll() {
+        onEdt(() -> {
+            for (Window w : Window.getWindows()) {
+                w.dispose();
+            }
+        });
+    }
+
     /** Waits until every event queued so far has been handled. */
     public static void idle() {
         onEdt(() -> { });
