@@ -341,6 +341,10 @@ class MachineRosterGuiTest {
         Gui.later(() -> main.open(other.toFile()));
         Gui.dismiss(Gui.awaitDialog("alert", 5000));
         Gui.idle();
+        // The list still shows the old file's machines; selecting one must not carry the edit over.
+        select(0);
+        assertEquals('M', read1(nameAt(2)), "the old file's edit stays out of the new image");
+        assertEquals(2, read1(rec(2) + 6));
         Gui.later(() -> main.save(other.toFile()));
         Gui.idle();
         byte[] file = SaveFixture.read(other);

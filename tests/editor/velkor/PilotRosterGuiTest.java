@@ -373,10 +373,13 @@ class PilotRosterGuiTest {
         Gui.later(() -> main.open(other.toFile()));
         Gui.dismiss(Gui.awaitDialog("alert", 5000));
         Gui.idle();
+        // The list still shows the old file's pilots; selecting one must not carry the edit over.
+        select(5);
+        assertEquals(100, read2(rec(3) + 32), "the old file's edit stays out of the new image");
         Gui.later(() -> main.save(other.toFile()));
         Gui.idle();
         byte[] file = SaveFixture.read(other);
-        assertEquals(100, SaveFixture.get2(file, 0, rec(3) + 32), "the old file's edit stays out");
+        assertEquals(100, SaveFixture.get2(file, 0, rec(3) + 32), "and out of the file");
         assertNull(Gui.findDialog(NAME_BOX));
     }
 
