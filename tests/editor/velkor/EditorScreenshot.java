@@ -37,9 +37,17 @@ public final class EditorScreenshot {
         }
         f.set1(0, PilotList.RECORDS + PilotList.RECORD_SIZE * 4 + 46, 1);
         String[] machines = {"ALPHA", "BRAVO", "CHARLIE", "DELTA"};
+        // Equipment codes of the shipped catalogs, in slot order (right-hand parts: left + 1).
+        int[] parts = {0x10, 0x40, 0x41, 0x80, 0x81, 0xC0, 0xC1, 0x100, 0x101, 0x140, 0x160};
         for (int m = 0; m < machines.length; m++) {
-            f.set1(0, MachineList.RECORDS + MachineList.RECORD_SIZE * m, 1);
-            f.set1(0, MachineList.RECORDS + MachineList.RECORD_SIZE * m + 6, 3 + m);
+            int rec = MachineList.RECORDS + MachineList.RECORD_SIZE * m;
+            f.set1(0, rec, 1);
+            f.set1(0, rec + 6, 3 + m);
+            for (int s = 0; s < parts.length; s++) {
+                f.set2(0, rec + 28 + 2 * s, parts[s]);
+            }
+            f.set2(0, rec + 10, 0x180 + m);
+            f.set2(0, rec + 12, 0x181);
             f.setBytes(0, MachineList.NAMES + MachineList.NAME_SIZE * m,
                     (machines[m] + "@").getBytes(StandardCharsets.US_ASCII));
         }
