@@ -125,7 +125,7 @@ public final class SaveFixture {
      */
     public static void installCatalogs() throws IOException {
         String src = System.getenv("VELKOR_ITEMDATA");
-        if (src == null) {
+        if (src == null || !Files.isDirectory(Paths.get(src))) {
             return;
         }
         Path dst = Paths.get("itemData");
