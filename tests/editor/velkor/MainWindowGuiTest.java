@@ -299,6 +299,10 @@ class MainWindowGuiTest {
     @Test
     void openFromTheMenuShowsAreaOne() {
         click(main.menubar.open);
+        Gui.onEdt(Gui.awaitFileChooser(10000)::cancelSelection);
+        assertNoDialog();
+        assertNull(Gui.get(() -> main.menubar.getFile()), "a cancelled dialog opens nothing");
+        click(main.menubar.open);
         Gui.choose(Gui.awaitFileChooser(10000), save.toFile());
         Gui.idle();
         assertEquals(save.toFile(), Gui.get(() -> main.menubar.getFile()));
@@ -587,8 +591,14 @@ class MainWindowGuiTest {
         List<ItemFrame> open = inventories();
         assertEquals(2, open.size());
         assertNotSame(open.get(0), open.get(1));
+        // An edit in an open window reaches the area it was opened on, not the next one.
+        int code = Gui.get(() -> open.get(1).items[8].getItemNums()[1]);
+        Gui.onEdt(() -> open.get(1).table[8].setValueAt(5, 1, 2));
         click(main.menubar.save[2]);
         assertEquals(List.of(), inventories(), "changing the area closes them first");
+        int[] img = image();
+        assertEquals(5, img[699 + code]);
+        assertEquals(0, img[8160 + 699 + code]);
         Gui.onEdt(() -> main.itemButton.doClick(0));
         assertEquals(1, inventories().size());
         click(main.menubar.reload);
