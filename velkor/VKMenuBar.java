@@ -26,13 +26,13 @@ public class VKMenuBar extends IOMenuBar {
 
     public VKMenuBar(Velkor main) {
         this.main = main;
-        add(makeSaveMenu());
+        makeSaveMenu();
         setSelectedSave(0);
         save[AREAS - 1].setEnabled(false);
     }
 
-    /** Builds "セーブ設定(P)": one exclusive radio item per save area. */
-    public JMenu makeSaveMenu() {
+    /** Builds "セーブ設定(P)", one exclusive radio item per save area, and adds it. */
+    public void makeSaveMenu() {
         JMenu menu = new JMenu("セーブ設定(P)");
         menu.setMnemonic(KeyEvent.VK_P);
         ButtonGroup group = new ButtonGroup();
@@ -47,7 +47,7 @@ public class VKMenuBar extends IOMenuBar {
             group.add(save[p]);
             menu.add(save[p]);
         }
-        return menu;
+        add(menu);
     }
 
     public void actionPerformed(ActionEvent e) {

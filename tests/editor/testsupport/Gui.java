@@ -11,6 +11,7 @@ import java.util.List;
 import java.util.concurrent.Callable;
 import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JDialog;
+import javax.swing.JFileChooser;
 import javax.swing.JList;
 import javax.swing.JOptionPane;
 import javax.swing.SwingUtilities;
@@ -55,6 +56,15 @@ public final class Gui {
     /** Queues work that may open a modal box (which would block an invokeAndWait). */
     public static void later(Runnable r) {
         SwingUtilities.invokeLater(r);
+    }
+
+    /** Disposes every window of the process (main windows, inventory windows, boxes). */
+    public static void disposeAll() {
+        onEdt(() -> {
+            for (Window w : Window.getWindows()) {
+                w.dispose();
+            }
+        });
     }
 
     /** Waits until every event queued so far has been handled. */
@@ -167,6 +177,37 @@ public final class Gui {
             click(list, r.x + r.width / 2, r.y + r.height / 2, ctrl ? InputEvent.CTRL_DOWN_MASK : 0);
         });
         idle();
+    }
+
+    /** The file chooser of the showing dialog that holds one, waiting up to timeoutMs. */
+    public static JFileChooser awaitFileChooser(long timeoutMs) {
+        long end = System.currentTimeMillis() + timeoutMs;
+        while (System.currentTimeMillis() < end) {
+            JFileChooser fc = get(() -> {
+                for (Window w : Window.getWindows()) {
+                    if (w instanceof JDialog && w.isShowing()) {
+                        JFileChooser c = find(((JDialog) w).getContentPane(), JFileChooser.class);
+                        if (c != null) {
+                            return c;
+                        }
+                    }
+                }
+                return null;
+            });
+            if (fc != null) {
+                return fc;
+            }
+            sleep(20);
+        }
+        throw new AssertionError("no file chooser appeared; showing: " + showingTitles());
+    }
+
+    /** Chooses a file in a showing file chooser and approves it, as the user does. */
+    public static void choose(JFileChooser fc, java.io.File file) {
+        onEdt(() -> {
+            fc.setSelectedFile(file);
+            fc.approveSelection();
+        });
     }
 
     /** First component of a type below a container, depth first. */

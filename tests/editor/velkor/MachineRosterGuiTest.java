@@ -5,19 +5,16 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.awt.Window;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Stream;
 import javax.swing.JDialog;
 import javax.swing.JOptionPane;
 import javax.swing.JTextField;
@@ -97,39 +94,30 @@ class MachineRosterGuiTest {
 
     @BeforeAll
     static void writeCatalogs() throws IOException {
-        Path dir = Paths.get("itemData");
-        Files.createDirectories(dir);
-        try (Stream<Path> old = Files.list(dir)) {
-            for (Path f : (Iterable<Path>) old::iterator) {
-                Files.delete(f);
-            }
-        }
-        for (Map.Entry<String, String> e : CATALOGS.entrySet()) {
-            Files.write(dir.resolve(e.getKey() + ".txt"), ascii(e.getValue()));
-        }
+        SaveFixture.writeCatalogs(CATALOGS);
     }
 
     @BeforeEach
     void openSave() throws IOException {
         fixture().write(SAVE);
-        main = Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
+        main = showWindow();
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
 
     @AfterEach
     void closeAll() {
-        Gui.onEdt(() -> {
-            for (Window w : Window.getWindows()) {
-                w.dispose();
-            }
-        });
+        Gui.disposeAll();
     }
 
     // ---- helpers ----
+
+    private static Velkor showWindow() {
+        return Gui.get(() -> {
+            Velkor v = new Velkor();
+            v.setVisible(true);
+            return v;
+        });
+    }
 
     private void select(int index) {
         Gui.clickEntry(main.machineList, index, false);
@@ -353,6 +341,10 @@ class MachineRosterGuiTest {
         Gui.later(() -> main.open(other.toFile()));
         Gui.dismiss(Gui.awaitDialog("alert", 5000));
         Gui.idle();
+        // The list still shows the old file's machines; selecting one must not carry the edit over.
+        select(0);
+        assertEquals('M', read1(nameAt(2)), "the old file's edit stays out of the new image");
+        assertEquals(2, read1(rec(2) + 6));
         Gui.later(() -> main.save(other.toFile()));
         Gui.idle();
         byte[] file = SaveFixture.read(other);

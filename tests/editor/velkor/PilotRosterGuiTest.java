@@ -6,7 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.awt.Window;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
@@ -70,24 +69,24 @@ class PilotRosterGuiTest {
     @BeforeEach
     void openSave() throws IOException {
         fixture().write(SAVE);
-        main = Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
+        main = showWindow();
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
 
     @AfterEach
     void closeAll() {
-        Gui.onEdt(() -> {
-            for (Window w : Window.getWindows()) {
-                w.dispose();
-            }
-        });
+        Gui.disposeAll();
     }
 
     // ---- helpers ----
+
+    private static Velkor showWindow() {
+        return Gui.get(() -> {
+            Velkor v = new Velkor();
+            v.setVisible(true);
+            return v;
+        });
+    }
 
     private void select(int index) {
         Gui.clickEntry(main.pilotList, index, false);
@@ -187,11 +186,7 @@ class PilotRosterGuiTest {
 
     @Test
     void beforeAnyFileEverySelectionReturnsToTheFirstEntry() {
-        Velkor fresh = Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
+        Velkor fresh = showWindow();
         Gui.clickEntry(fresh.pilotList, 5, false);
         assertEquals(0, (int) Gui.get(() -> fresh.pilotList.getSelectedIndex()));
         assertEquals("", Gui.get(() -> fresh.pilotPanel.exp[0].getText()), "nothing loaded");
@@ -378,10 +373,13 @@ class PilotRosterGuiTest {
         Gui.later(() -> main.open(other.toFile()));
         Gui.dismiss(Gui.awaitDialog("alert", 5000));
         Gui.idle();
+        // The list still shows the old file's pilots; selecting one must not carry the edit over.
+        select(5);
+        assertEquals(100, read2(rec(3) + 32), "the old file's edit stays out of the new image");
         Gui.later(() -> main.save(other.toFile()));
         Gui.idle();
         byte[] file = SaveFixture.read(other);
-        assertEquals(100, SaveFixture.get2(file, 0, rec(3) + 32), "the old file's edit stays out");
+        assertEquals(100, SaveFixture.get2(file, 0, rec(3) + 32), "and out of the file");
         assertNull(Gui.findDialog(NAME_BOX));
     }
 
