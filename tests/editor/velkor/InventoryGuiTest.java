@@ -283,13 +283,15 @@ class InventoryGuiTest {
 
     @Test
     void countCellStillBeingEditedAtCloseIsTakenUnlessItIsNoNumber() {
-        // Byte 130 is ticked 2; a refused text leaves it, a number is written with the flag.
+        // Byte 130 is ticked 2. A refused text leaves the byte (the earlier 50 is not written
+        // either); a number is written with the flag.
         String[][] cases = {{"abc", "130"}, {"", "130"}, {"12", "140"}};
         for (String[] c : cases) {
             int[] before = image();
             ItemFrame f = openInventory();
             Gui.onEdt(() -> {
                 CustomTable grip = f.table[4];
+                grip.setValueAt(50, 1, 2);
                 assertTrue(grip.editCellAt(1, 2));
                 ((JTextComponent) grip.getEditorComponent()).setText(c[0]);
             });
@@ -333,7 +335,8 @@ class InventoryGuiTest {
     void checkAllTicksRowsFromTheSecond() {
         int[] before = image();
         ItemFrame f = openInventory();
-        Gui.onEdt(() -> button(f, "全てチェック").doClick());
+        JButton all = button(f, "全てチェック");
+        Gui.onEdt(all::doClick);
         Gui.onEdt(() -> {
             for (CustomTable t : f.table) {
                 for (int r = 1; r < t.getRowCount(); r++) {
@@ -401,6 +404,20 @@ class InventoryGuiTest {
         assertArrayEquals(after, image());
         ItemFrame g = openInventory();
         assertEquals(11, Gui.get(() -> g.table[0].getValueAt(2, 2)));
+    }
+
+    @Test
+    void aWindowLeftOpenAcrossAnAreaChangeWritesNothingWhenItCloses() {
+        // Made directly, the main window does not know it and cannot close it first.
+        ItemFrame f = Gui.get(() -> new ItemFrame(main, main.itemManager));
+        Gui.onEdt(() -> {
+            f.table[0].setValueAt(42, 2, 2);
+            f.clean.setSelected(true);
+        });
+        Gui.onEdt(() -> main.menubar.save[1].doClick());
+        int[] after = image();
+        closeByUser(f);
+        assertArrayEquals(after, image());
     }
 
     @Test
