@@ -8,6 +8,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.util.Map;
 import java.util.stream.Stream;
 
 /**
@@ -109,12 +110,30 @@ public final class SaveFixture {
     }
 
     /**
+     * Replaces itemData/ of the working directory with the given catalogs: file name (without
+     * ".txt") to contents, written as ASCII. Files not named stay missing.
+     */
+    public static void writeCatalogs(Map<String, String> catalogs) throws IOException {
+        Path dir = Paths.get("itemData");
+        Files.createDirectories(dir);
+        try (Stream<Path> old = Files.list(dir)) {
+            for (Path f : (Iterable<Path>) old::iterator) {
+                Files.delete(f);
+            }
+        }
+        for (Map.Entry<String, String> e : catalogs.entrySet()) {
+            Files.write(dir.resolve(e.getKey() + ".txt"),
+                    e.getValue().getBytes(java.nio.charset.StandardCharsets.US_ASCII));
+        }
+    }
+
+    /**
      * Copies the shipped catalogs (VELKOR_ITEMDATA) into itemData/ of the working directory,
      * where the editor reads them. Safe to call more than once.
      */
     public static void installCatalogs() throws IOException {
         String src = System.getenv("VELKOR_ITEMDATA");
-        if (src == null) {
+        if (src == null || !Files.isDirectory(Paths.get(src))) {
             return;
         }
         Path dst = Paths.get("itemData");
