@@ -383,6 +383,35 @@ class PilotRosterGuiTest {
         assertNull(Gui.findDialog(NAME_BOX));
     }
 
+    @Test
+    void changingTheAreaDropsTheShownEditAndLaterWritesGoToTheNewArea() throws IOException {
+        SaveFixture f = fixture();
+        for (int p : new int[] {0, 3, 5}) {
+            f.set1(1, rec(p), 1);
+        }
+        f.set2(1, rec(3) + 32, 300);
+        f.fixChecksums().write(SAVE);
+        Gui.onEdt(() -> main.open(SAVE.toFile()));
+        select(3);
+        setExp(0, "555");
+        Gui.onEdt(() -> {
+            main.setSaveSlot(1);
+            main.setAllData();
+        });
+        assertEquals("300", exp(0), "reloaded from area 2");
+        setExp(0, "444");
+        select(5);
+        assertEquals(444, read2(rec(3) + 32));
+        byte[] image = Gui.get(() -> {
+            byte[] b = new byte[main.c.data.length];
+            for (int i = 0; i < b.length; i++) {
+                b[i] = (byte) main.c.data[i];
+            }
+            return b;
+        });
+        assertEquals(100, SaveFixture.get2(image, 0, rec(3) + 32), "area 1 keeps its value");
+    }
+
     private static String hex(byte[] b) {
         StringBuilder s = new StringBuilder();
         for (byte x : b) {
