@@ -380,7 +380,12 @@ class InventoryGuiTest {
         closeByUser(second);
         closeByUser(first);
         // Code 34: the first window's edit; code 18: the first window, closed last, stands.
-        assertArrayEquals(expect(before, 18, 11, 34, 21 + 128), image());
+        int[] expected = expect(before, 18, 11, 34, 21 + 128);
+        assertArrayEquals(expected, image());
+        // A window writes once: a further close notification brings back none of its counts.
+        closeByUser(second);
+        Gui.onEdt(second::closeAndWrite);
+        assertArrayEquals(expected, image());
     }
 
     @Test
