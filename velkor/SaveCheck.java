@@ -30,7 +30,7 @@ public class SaveCheck {
         }
         File f = new File(args[0]);
         if (!f.isFile()) {
-            err.println(args[0] + ": no such file");
+            err.println(args[0] + ": not a readable file");
             return 2;
         }
         VKCalculate c = new VKCalculate();

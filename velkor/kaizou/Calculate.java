@@ -15,6 +15,7 @@ import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.PosixFileAttributeView;
+import java.nio.file.attribute.PosixFileAttributes;
 import java.util.concurrent.ThreadLocalRandom;
 
 /**
@@ -195,18 +196,23 @@ public class Calculate {
     public static int[] readSaveData(String file, int start, int length) {
         int[] d = new int[length];
         try (RandomAccessFile in = new RandomAccessFile(file, "r")) {
-            long size = in.length();
-            int have = (int) Math.max(0, Math.min(length, size - start));
+            long have = Math.max(0, Math.min(length, in.length() - start));
+            int pos = 0;
             if (have > 0) {
                 in.seek(start);
-                byte[] buf = new byte[have];
-                in.readFully(buf);
-                for (int i = 0; i < have; i++) {
-                    d[i] = buf[i] & 0xFF;
+                byte[] buf = new byte[8192];
+                while (pos < have) {
+                    int n = in.read(buf, 0, (int) Math.min(buf.length, have - pos));
+                    if (n < 0) {
+                        break;
+                    }
+                    for (int i = 0; i < n; i++) {
+                        d[pos++] = buf[i] & 0xFF;
+                    }
                 }
             }
-            for (int i = Math.max(have, 0); i < length; i++) {
-                d[i] = 255;
+            while (pos < length) {
+                d[pos++] = 255;
             }
         } catch (IOException e) {
             System.out.println(READ_ERROR);
@@ -274,6 +280,10 @@ public class Calculate {
 
     /** A new, empty file in {@code dir} with the permissions a plainly created file gets. */
     private static Path createTemp(Path dir, String name) throws IOException {
+        // Keep the temporary name within the usual 255-character limit of a file name.
+        if (name.length() > 64) {
+            name = name.substring(0, 64);
+        }
         for (int attempt = 0; ; attempt++) {
             String suffix = Long.toHexString(ThreadLocalRandom.current().nextLong() & Long.MAX_VALUE);
             File f = new File(dir.toFile(), "." + name + "." + suffix + ".tmp");
@@ -292,8 +302,22 @@ public class Calculate {
                 LinkOption.NOFOLLOW_LINKS);
         PosixFileAttributeView dst = Files.getFileAttributeView(to, PosixFileAttributeView.class,
                 LinkOption.NOFOLLOW_LINKS);
-        if (src != null && dst != null) {
-            dst.setPermissions(src.readAttributes().permissions());
+        if (src == null || dst == null) {
+            return;
+        }
+        PosixFileAttributes attrs = src.readAttributes();
+        dst.setPermissions(attrs.permissions());
+        // Owner and group carry over where this process may set them (a user can give the
+        // file only to a group of its own; only an administrator can change the owner).
+        try {
+            if (!attrs.group().equals(dst.readAttributes().group())) {
+                dst.setGroup(attrs.group());
+            }
+            if (!attrs.owner().equals(dst.getOwner())) {
+                dst.setOwner(attrs.owner());
+            }
+        } catch (IOException | RuntimeException notAllowed) {
+            // The new content is saved all the same, owned by this user.
         }
     }
 

@@ -89,7 +89,12 @@ public final class SaveFixture {
 
     /** Stores every area's correct checksum. */
     public SaveFixture fixChecksums() {
-        for (int a = 0; a < 5; a++) {
+        return fixChecksumsUpTo(4);
+    }
+
+    /** Stores the correct checksums of areas 0 to {@code last} (for files too short for more). */
+    public SaveFixture fixChecksumsUpTo(int last) {
+        for (int a = 0; a <= last; a++) {
             set4(a, 56, computedChecksum(bytes, a));
         }
         return this;
@@ -142,26 +147,31 @@ public final class SaveFixture {
 
     /** What {@code r} prints on standard output (UTF-8), while it runs. */
     public static String captureOut(Runnable r) {
-        PrintStream old = System.out;
-        ByteArrayOutputStream buf = new ByteArrayOutputStream();
-        System.setOut(new PrintStream(buf, true, StandardCharsets.UTF_8));
-        try {
-            r.run();
-        } finally {
-            System.setOut(old);
-        }
-        return buf.toString(StandardCharsets.UTF_8);
+        return capture(r, false);
     }
 
     /** What {@code r} prints on standard error (UTF-8), while it runs. */
     public static String captureErr(Runnable r) {
-        PrintStream old = System.err;
+        return capture(r, true);
+    }
+
+    private static String capture(Runnable r, boolean err) {
+        PrintStream old = err ? System.err : System.out;
         ByteArrayOutputStream buf = new ByteArrayOutputStream();
-        System.setErr(new PrintStream(buf, true, StandardCharsets.UTF_8));
+        PrintStream into = new PrintStream(buf, true, StandardCharsets.UTF_8);
+        if (err) {
+            System.setErr(into);
+        } else {
+            System.setOut(into);
+        }
         try {
             r.run();
         } finally {
-            System.setErr(old);
+            if (err) {
+                System.setErr(old);
+            } else {
+                System.setOut(old);
+            }
         }
         return buf.toString(StandardCharsets.UTF_8);
     }

@@ -14,7 +14,12 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.GroupPrincipal;
+import java.nio.file.attribute.PosixFileAttributeView;
+import java.nio.file.attribute.PosixFileAttributes;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.nio.file.attribute.UserPrincipal;
+import java.nio.file.attribute.UserPrincipalLookupService;
 import java.util.List;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
@@ -241,7 +246,10 @@ class CalculateTest {
             Path g = dir.resolve("new.bin");
             assertTrue(Calculate.writeSaveData(g.toString(), new int[] {0x141, 0x42}));
             assertArrayEquals(new byte[] {0x41, 0x42}, Files.readAllBytes(g));
-            assertEquals(List.of("new.bin", "s.bin"), listing());
+            String longName = "x".repeat(250) + ".bin";
+            assertTrue(c.writeSaveData(dir.resolve(longName).toString()));
+            assertTrue(c.writeSaveData(dir.resolve(longName).toString()), "replacing it too");
+            assertEquals(List.of("new.bin", "s.bin", longName), listing());
         }
 
         @Test
@@ -260,6 +268,27 @@ class CalculateTest {
             assertTrue(storeOf(1).writeSaveData(made.toString()));
             assertEquals(Files.getPosixFilePermissions(plain), Files.getPosixFilePermissions(made),
                     "a new save gets the permissions of any newly created file");
+        }
+
+        @Test
+        void ownerAndGroupCarryOverWhereAllowed() throws IOException {
+            Path f = Files.write(dir.resolve("s.bin"), new byte[] {1});
+            UserPrincipalLookupService users = dir.getFileSystem().getUserPrincipalLookupService();
+            UserPrincipal nobody;
+            GroupPrincipal nogroup;
+            try {
+                nobody = users.lookupPrincipalByName("nobody");
+                nogroup = users.lookupPrincipalByGroupName("nogroup");
+                Files.setOwner(f, nobody);
+                Files.getFileAttributeView(f, PosixFileAttributeView.class).setGroup(nogroup);
+            } catch (IOException | UnsupportedOperationException e) {
+                assumeTrue(false, "cannot give a file to another user here: " + e);
+                return;
+            }
+            assertTrue(storeOf(2).writeSaveData(f.toString()));
+            assertEquals(nobody, Files.getOwner(f));
+            assertEquals(nogroup, Files.readAttributes(f, PosixFileAttributes.class).group());
+            assertArrayEquals(new byte[] {2}, Files.readAllBytes(f));
         }
 
         @Test
