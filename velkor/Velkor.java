@@ -265,11 +265,12 @@ public class Velkor extends CustomJFrame implements ActionListener {
      * renewed first. An area that holds no save, or that lies beyond the end of the file, is
      * refused with a message and the previous area stays current, its item marked again.
      * Afterwards the basic information panel and the lists are filled from the current area,
-     * and when the area changed the record panels load their selections from it.
+     * and when the area changed the record panels load their selections from it (after the
+     * lists, whose entries they take their names from). The menu bar's setAllData that follows
+     * fills the same values once more.
      */
     public void setSaveSlot(int position) {
         if (!imageUsable()) {
-            menubar.setSelectedSave(getCurrentSaveSlot());
             return;
         }
         int old = c.getSa();
