@@ -8,8 +8,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -17,7 +15,6 @@ import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Stream;
 import javax.swing.JButton;
 import javax.swing.JCheckBox;
 import javax.swing.JDialog;
@@ -75,16 +72,7 @@ class InventoryGuiTest {
 
     @BeforeAll
     static void writeCatalogs() throws IOException {
-        Path dir = Paths.get("itemData");
-        Files.createDirectories(dir);
-        try (Stream<Path> old = Files.list(dir)) {
-            for (Path f : (Iterable<Path>) old::iterator) {
-                Files.delete(f);
-            }
-        }
-        for (Map.Entry<String, String> e : CATALOGS.entrySet()) {
-            Files.write(dir.resolve(e.getKey() + ".txt"), e.getValue().getBytes(StandardCharsets.US_ASCII));
-        }
+        SaveFixture.writeCatalogs(CATALOGS);
     }
 
     @BeforeEach
@@ -102,11 +90,7 @@ class InventoryGuiTest {
 
     @AfterEach
     void closeAll() {
-        Gui.onEdt(() -> {
-            for (Window w : Window.getWindows()) {
-                w.dispose();
-            }
-        });
+        Gui.disposeAll();
     }
 
     // ---- helpers ----
@@ -380,7 +364,12 @@ class InventoryGuiTest {
         closeByUser(second);
         closeByUser(first);
         // Code 34: the first window's edit; code 18: the first window, closed last, stands.
-        assertArrayEquals(expect(before, 18, 11, 34, 21 + 128), image());
+        int[] expected = expect(before, 18, 11, 34, 21 + 128);
+        assertArrayEquals(expected, image());
+        // A window writes once: a further close notification brings back none of its counts.
+        closeByUser(second);
+        Gui.onEdt(second::closeAndWrite);
+        assertArrayEquals(expected, image());
     }
 
     @Test
