@@ -1,21 +1,138 @@
 package velkor;
 
+import java.awt.GridLayout;
+import javax.swing.BorderFactory;
+import javax.swing.JLabel;
+import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
-/** Play time, money, mission and location of the current save area. (Skeleton.) */
+/**
+ * Play time, money, mission and location of the current save area. The fields hold an edited
+ * copy: setData fills them, writeData writes them back (the mission never), and only into the
+ * image and area they were filled from.
+ */
 public class BasicInfoPanel extends JPanel {
+    static final String[] LABELS = {"Time", "Money", "Mission", "現在地"};
+    static final int TIME = 108;
+    static final int MONEY = 112;
+    static final int MISSION = 122;
+    static final int LOCATION = 101;
+    /** getTimeInt's answer for a text that was refused. */
+    static final int BAD_TIME = -1;
+
     Velkor main;
     JTextField[] tf = new JTextField[4];
     String time_old;
+    /** The window's image stamp when the fields were filled; writes need it unchanged. */
+    private int loadedStamp;
+    private boolean loaded = false;
 
     public BasicInfoPanel(Velkor main) {
         this.main = main;
+        setLayout(null);
+        setBorder(BorderFactory.createTitledBorder("Common"));
+        JPanel grid = new JPanel(new GridLayout(4, 2));
+        for (int i = 0; i < 4; i++) {
+            tf[i] = new JTextField();
+            tf[i].setHorizontalAlignment(JTextField.RIGHT);
+            grid.add(new JLabel(LABELS[i]));
+            grid.add(tf[i]);
+        }
+        tf[2].setEditable(false);
+        grid.setBounds(10, 15, 210, 80);
+        add(grid);
     }
 
-    public void setData() {}
-    public void writeData() {}
-    public String getTime() { return ""; }
-    public int getTimeInt() { return -1; }
-    public String get2keta(int t) { return t < 10 ? "0" + t : String.valueOf(t); }
+    /** Fills the four fields from the current save area. */
+    public void setData() {
+        time_old = getTime();
+        tf[0].setText(time_old);
+        tf[1].setText(String.valueOf(main.readData4(MONEY)));
+        tf[2].setText(String.valueOf(main.readData1(MISSION) + 1));
+        tf[3].setText(String.valueOf(main.readData1(LOCATION)));
+        loadedStamp = main.getImageStamp();
+        loaded = true;
+    }
+
+    /**
+     * Writes the time (only when its text changed), the money and the location back. A field
+     * whose text is refused is reported and left as stored; the others are still written.
+     * Nothing is written unless the fields were filled from the current image and area.
+     */
+    public void writeData() {
+        if (!loaded || loadedStamp != main.getImageStamp()) {
+            return;
+        }
+        if (!tf[0].getText().equals(time_old)) {
+            int t = getTimeInt();
+            if (t != BAD_TIME) {
+                main.writeData4(TIME, t);
+            }
+        }
+        Integer money = parse(tf[1].getText());
+        if (money == null) {
+            refuse(1);
+        } else {
+            main.writeData4(MONEY, money.intValue());
+        }
+        Integer location = parse(tf[3].getText());
+        if (location == null) {
+            refuse(3);
+        } else {
+            main.writeData1(LOCATION, location.intValue());
+        }
+    }
+
+    /** The time text of the value at area offset 108 (1/60 second units): h:mm:ss. */
+    public String getTime() {
+        int v = (int) main.readData4(TIME);
+        int s = v / 60;
+        int m = s / 60;
+        int sec = s - 60 * m;
+        int h = m / 60;
+        int min = m - 60 * h;
+        return get2keta(h) + ":" + get2keta(min) + ":" + get2keta(sec);
+    }
+
+    /**
+     * The stored form of the Time field's text: three pieces h:m:s (minutes and seconds carry
+     * over), in 1/60 seconds, keeping the low 32 bits. A text of another shape, or with a piece
+     * that is not a decimal integer, is reported and gives -1.
+     */
+    public int getTimeInt() {
+        String[] p = tf[0].getText().split(":");
+        if (p.length != 3) {
+            JOptionPane.showMessageDialog(null, "書式が正しくありません", "時間", JOptionPane.ERROR_MESSAGE);
+            return BAD_TIME;
+        }
+        Integer h = parse(p[0]);
+        Integer m = parse(p[1]);
+        Integer s = parse(p[2]);
+        if (h == null || m == null || s == null) {
+            JOptionPane.showMessageDialog(null, "書式が正しくありません(" + tf[0].getText() + ")", "時間",
+                    JOptionPane.ERROR_MESSAGE);
+            return BAD_TIME;
+        }
+        return ((h.intValue() * 60 + m.intValue()) * 60 + s.intValue()) * 60;
+    }
+
+    public String get2keta(int t) {
+        return t < 10 ? "0" + t : String.valueOf(t);
+    }
+
+    /** A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null. */
+    private static Integer parse(String text) {
+        try {
+            return Integer.valueOf(text.trim());
+        } catch (NumberFormatException e) {
+            return null;
+        }
+    }
+
+    private void refuse(int field) {
+        JOptionPane.showMessageDialog(null,
+                LABELS[field] + "の値が正しくありません(" + tf[field].getText() + ")",
+                LABELS[field], JOptionPane.ERROR_MESSAGE);
+    }
 }

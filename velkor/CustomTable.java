@@ -1,27 +1,160 @@
 package velkor;
 
+import java.awt.Component;
 import javax.swing.JTable;
+import javax.swing.event.TableModelEvent;
 import javax.swing.table.DefaultTableModel;
+import javax.swing.table.TableColumnModel;
+import javax.swing.text.JTextComponent;
 import velkor.kaizou.Items;
 
-/** One inventory table bound to one catalog. (Skeleton.) */
+/**
+ * One inventory table bound to one catalog: a row per catalog entry with its sold flag, name
+ * and count. Only writeData() (and clean()) touch the save image.
+ */
 public class CustomTable extends JTable {
+    /** Area offset of the count byte of item code 0. */
+    static final int REGION_START = 699;
+    /** Area offset of the last count byte (item code 1116). */
+    static final int REGION_END = 1815;
+
+    static final int SELL = 0;
+    static final int NAME = 1;
+    static final int KOSU = 2;
+
+    private static final String[] HEADERS = {"", "アイテム名", "個数"};
+    private static final int[] WIDTHS = {30, 200, 30};
+    /** Column types when there is no first row to take them from. */
+    private static final Class<?>[] TYPES = {Boolean.class, String.class, Integer.class};
+
     DefaultTableModel dtm;
     Items items;
     Velkor main;
+    /** The sold flag that will be written for each row; follows the row's check box. */
     boolean[] sell = new boolean[0];
 
     public CustomTable(Items items, Velkor main) {
         this.items = items;
         this.main = main;
+        makeTable();
     }
 
-    public void makeTable() {}
-    public void setAllData() {}
-    public boolean isCellEditable(int row, int column) { return column != 1; }
-    public Class<?> getColumnClass(int column) { return Object.class; }
-    public void setItemNums(int num) {}
-    public void checkAll() {}
-    public void clean() {}
-    public void writeData() {}
+    public void makeTable() {
+        dtm = new DefaultTableModel(HEADERS, 0);
+        dtm.addTableModelListener(this::followCheckBoxes);
+        setModel(dtm);
+        TableColumnModel cm = getColumnModel();
+        for (int i = 0; i < WIDTHS.length; i++) {
+            cm.getColumn(i).setPreferredWidth(WIDTHS[i]);
+        }
+        setAutoResizeMode(AUTO_RESIZE_OFF);
+    }
+
+    /** Keeps sell[] equal to the check boxes whatever changed them (editor, checkAll, code). */
+    private void followCheckBoxes(TableModelEvent e) {
+        if (e.getType() != TableModelEvent.UPDATE
+                || (e.getColumn() != SELL && e.getColumn() != TableModelEvent.ALL_COLUMNS)) {
+            return;
+        }
+        int last = Math.min(e.getLastRow(), Math.min(sell.length, dtm.getRowCount()) - 1);
+        for (int r = Math.max(e.getFirstRow(), 0); r <= last; r++) {
+            sell[r] = Boolean.TRUE.equals(dtm.getValueAt(r, SELL));
+        }
+    }
+
+    public void setAllData() {
+        dtm.setRowCount(0);
+        int[] codes = items.getItemNums();
+        sell = new boolean[codes.length];
+        for (int j = 0; j < codes.length; j++) {
+            sell[j] = items.isSold(j);
+            dtm.addRow(new Object[] {sell[j], items.getItemName(codes[j]), items.getKosu(j)});
+        }
+    }
+
+    @Override
+    public boolean isCellEditable(int row, int column) {
+        return column != NAME;
+    }
+
+    /**
+     * The column's fixed type: check box, text, integer. These are the types of the values a
+     * filled first row holds; fixing them keeps the types when the table has no rows or the
+     * first row's count cell was emptied, and keeps the count column integers-only.
+     */
+    @Override
+    public Class<?> getColumnClass(int column) {
+        return TYPES[convertColumnIndexToModel(column)];
+    }
+
+    /** Puts num, as text, into the count cell of every row but the first. */
+    public void setItemNums(int num) {
+        String text = String.valueOf(num);
+        for (int r = 1; r < dtm.getRowCount(); r++) {
+            dtm.setValueAt(text, r, KOSU);
+        }
+    }
+
+    /** Ticks every row but the first. */
+    public void checkAll() {
+        for (int r = 1; r < dtm.getRowCount(); r++) {
+            dtm.setValueAt(Boolean.TRUE, r, SELL);
+            sell[r] = true;
+        }
+    }
+
+    /** Sets every count byte of the inventory region to 0. */
+    public void clean() {
+        for (int a = REGION_START; a <= REGION_END; a++) {
+            main.writeData1(a, 0);
+        }
+    }
+
+    /**
+     * Writes every row but the first into its count byte: the count, plus 128 when the row's
+     * flag is set. A count that is not a decimal integer leaves its byte alone, and so does a
+     * code outside the inventory region (a bad catalog line must not reach other save data).
+     */
+    public void writeData() {
+        int[] codes = items.getItemNums();
+        int rows = Math.min(dtm.getRowCount(), Math.min(codes.length, sell.length));
+        for (int r = 1; r < rows; r++) {
+            Object cell = dtm.getValueAt(r, KOSU);
+            if (cell == null) {
+                continue;
+            }
+            int count;
+            try {
+                count = Integer.parseInt(cell.toString());
+            } catch (NumberFormatException e) {
+                continue;
+            }
+            int address = REGION_START + codes[r];
+            if (codes[r] < 0 || address > REGION_END) {
+                continue;
+            }
+            main.writeData1(address, sell[r] ? count + 128 : count);
+        }
+    }
+
+    /**
+     * Ends an edit in progress so that what was typed counts. A value the editor refuses is
+     * dropped, or with keepRefused put into the cell as typed, so that writeData leaves that
+     * row's count byte alone.
+     */
+    void commitEdit(boolean keepRefused) {
+        if (!isEditing()) {
+            return;
+        }
+        int row = getEditingRow();
+        int col = getEditingColumn();
+        Component c = getEditorComponent();
+        if (getCellEditor().stopCellEditing()) {
+            return;
+        }
+        getCellEditor().cancelCellEditing();
+        if (keepRefused && c instanceof JTextComponent) {
+            setValueAt(((JTextComponent) c).getText(), row, col);
+        }
+    }
 }

@@ -1,31 +1,167 @@
 package velkor;
 
+import java.awt.BorderLayout;
+import java.awt.FlowLayout;
+import java.awt.GridLayout;
 import java.awt.event.ActionEvent;
 import java.awt.event.ActionListener;
+import java.awt.event.WindowAdapter;
+import java.awt.event.WindowEvent;
+import javax.swing.JButton;
 import javax.swing.JCheckBox;
 import javax.swing.JFrame;
+import javax.swing.JOptionPane;
+import javax.swing.JPanel;
+import javax.swing.JScrollPane;
+import javax.swing.JTabbedPane;
 import velkor.kaizou.Items;
 
-/** The inventory window: one table per catalog, written back when it closes. (Skeleton.) */
+/**
+ * The inventory window: one table per catalog, filled from the save area current when it
+ * opened and written back into that area when it closes. Nothing reaches the save image
+ * while it is open.
+ */
 public class ItemFrame extends JFrame implements ActionListener {
+    static final String[] TITLES = {
+        "Body", "Arm L", "Arm R", "Legs", "Grip", "Shoulder", "Computer", "B.Pack", "Item"};
+    /** The catalog index (ItemManager.getItems) of each tab; 8 is the right-arm catalog. */
+    static final int[] CATALOGS = {
+        ItemManager.BODY, ItemManager.ARM_L, 8, ItemManager.LEG_L, ItemManager.GRIP_L,
+        ItemManager.SHOULDER_L, ItemManager.COM, ItemManager.BACK_PACK, ItemManager.ITEM};
+
     Velkor main;
     ItemManager itemManager;
     CustomTable[] table = new CustomTable[9];
     Items[] items = new Items[9];
     JCheckBox clean;
 
+    /** The main window's image stamp when the tables were filled. */
+    private final int stamp;
+    /** Set once the window has closed; it writes back at most once. */
+    private boolean closed;
+
     public ItemFrame(Velkor main, ItemManager itemManager) {
         super("所持品一覧");
         this.main = main;
         this.itemManager = itemManager;
+        setSize(293, 500);
+        setDefaultCloseOperation(DO_NOTHING_ON_CLOSE);
+
+        itemManager.setKosu();
+        stamp = main.getImageStamp();
+
+        JTabbedPane tabs = new JTabbedPane();
+        for (int t = 0; t < table.length; t++) {
+            Items catalog = itemManager.getItems(CATALOGS[t]);
+            items[t] = catalog != null ? catalog : new Items();
+            table[t] = new CustomTable(items[t], main);
+            table[t].setAllData();
+            tabs.addTab(TITLES[t], new JScrollPane(table[t]));
+        }
+        getContentPane().add(tabs, BorderLayout.CENTER);
+
+        clean = new JCheckBox("clean");
+        JPanel cleanRow = new JPanel(new FlowLayout(FlowLayout.LEFT));
+        cleanRow.add(clean);
+        JButton allCheck = new JButton("全てチェック");
+        allCheck.setActionCommand("allCheck");
+        allCheck.addActionListener(this);
+        JButton all99 = new JButton("一括個数指定");
+        all99.setActionCommand("all99");
+        all99.addActionListener(this);
+        JPanel buttons = new JPanel(new GridLayout(1, 2));
+        buttons.add(allCheck);
+        buttons.add(all99);
+        JPanel bottom = new JPanel(new GridLayout(2, 1));
+        bottom.add(cleanRow);
+        bottom.add(buttons);
+        getContentPane().add(bottom, BorderLayout.SOUTH);
+
+        addWindowListener(new WindowAdapter() {
+            @Override
+            public void windowClosing(WindowEvent e) {
+                close();
+            }
+        });
     }
 
-    public void writeItemData() {}
-    public void actionPerformed(ActionEvent e) {}
+    /**
+     * Writes all nine tables back: the whole inventory region cleared first when "clean" is
+     * ticked, then the tables in tab order. Only while the save area and image the tables were
+     * read from are still current; otherwise the edits are dropped, so that one area's or
+     * file's counts never reach another.
+     */
+    public void writeItemData() {
+        commitEdits(true);
+        if (main.getImageStamp() != stamp) {
+            System.err.println("inventory window: another file or save area became current;"
+                    + " its edits were not written");
+            return;
+        }
+        if (clean.isSelected()) {
+            table[0].clean();
+        }
+        for (CustomTable t : table) {
+            t.writeData();
+        }
+    }
+
+    public void actionPerformed(ActionEvent e) {
+        if (closed) {
+            return;
+        }
+        String command = e.getActionCommand();
+        if ("all99".equals(command)) {
+            commitEdits(false);
+            String answer = JOptionPane.showInputDialog(null, "個数を指定してください(0～99)", "99");
+            if (answer == null || closed) {
+                return;
+            }
+            int num;
+            try {
+                num = Integer.parseInt(answer);
+            } catch (NumberFormatException ex) {
+                return;
+            }
+            if (num > 99 || num < 0) {
+                return;
+            }
+            for (CustomTable t : table) {
+                t.setItemNums(num);
+            }
+        } else if ("allCheck".equals(command)) {
+            commitEdits(false);
+            for (CustomTable t : table) {
+                t.checkAll();
+            }
+        }
+    }
 
     /**
      * Called by the main window before it reads another image or changes the save area:
      * writes this window's tables into the area and image they were read from, then closes.
      */
-    public void closeAndWrite() {}
+    public void closeAndWrite() {
+        close();
+    }
+
+    /** Writes back once, closes the window and tells the main window. */
+    private void close() {
+        if (closed) {
+            return;
+        }
+        closed = true;
+        try {
+            writeItemData();
+        } finally {
+            dispose();
+            main.inventoryClosed(this);
+        }
+    }
+
+    private void commitEdits(boolean keepRefused) {
+        for (CustomTable t : table) {
+            t.commitEdit(keepRefused);
+        }
+    }
 }

@@ -1,8 +1,18 @@
 package velkor;
 
+import java.io.FileNotFoundException;
+import java.io.IOException;
+import java.util.HashSet;
+import java.util.Set;
+import java.util.function.IntUnaryOperator;
 import velkor.kaizou.Items;
 
-/** The nine item catalogs of this game and their lookups. (Skeleton.) */
+/**
+ * The nine item catalogs of this game and their lookups. The catalog files list each arm, leg,
+ * grip and shoulder part under its left-hand code; the right-hand part has that code plus 1.
+ * A catalog whose file is missing or unreadable is reported on standard error and acts as an
+ * empty catalog, so lookups and the inventory always have a catalog to work with.
+ */
 public class ItemManager {
     public static final int BODY = 0;
     public static final int ARM_L = 1;
@@ -16,19 +26,82 @@ public class ItemManager {
     public static final int LEG_R = 9;
     public static final int GRIP_R = 10;
     public static final int SHOULDER_R = 11;
+    /** Catalog kinds of a machine's eleven equipment slots in stored order, then ITEM. */
     public static final int[] t = {BODY, ARM_L, ARM_R, LEG_L, LEG_R, GRIP_L, GRIP_R,
             SHOULDER_L, SHOULDER_R, COM, BACK_PACK, ITEM};
 
-    Velkor main;
+    /** Area offset of the count byte of item code 0. */
+    static final int KOSU_BASE = 699;
+    /** File names by catalog index; index 8 (right arms) reads the Arm file again, codes + 1. */
+    static final String[] NAMES = {"Body", "Arm", "Leg", "Grip", "Shoulder", "Computer",
+            "BackPack", "item", "Arm"};
+    static final int RIGHT_ARM = 8;
 
+    String[] file = new String[NAMES.length];
+    Items[] items = new Items[NAMES.length];
+    Velkor main;
+    /** Reads one byte of the current save area by area offset. */
+    private final IntUnaryOperator readByte;
+
+    /** Loads the catalogs from "itemData/" under the working directory. */
     public ItemManager(Velkor main) {
+        this("itemData", address -> main.readData1(address));
         this.main = main;
     }
 
+    /** Loads the catalogs from {@code folder}; counts are read through {@code readByte}. */
+    ItemManager(String folder, IntUnaryOperator readByte) {
+        this.readByte = readByte;
+        Set<String> reported = new HashSet<String>();
+        for (int i = 0; i < NAMES.length; i++) {
+            file[i] = folder + "/" + NAMES[i] + ".txt";
+            try {
+                items[i] = new Items(file[i]);
+                if (i == RIGHT_ARM) {
+                    items[i].setNumsSa(1);
+                }
+            } catch (IOException | RuntimeException e) {
+                items[i] = new Items();
+                if (reported.add(file[i])) {
+                    String why = e instanceof FileNotFoundException && e.getMessage() == null
+                            ? "ファイルがありません" : e.toString();
+                    System.err.println("カタログを読み込めません: " + file[i] + " (" + why + ")");
+                }
+            }
+        }
+    }
+
     /** Re-reads every catalog entry's count and sold flag from the current save area. */
-    public void setKosu() { throw new UnsupportedOperationException(); }
-    public String getItemName(int shu, int data) { throw new UnsupportedOperationException(); }
-    public int getItemNum(int shu, String name) { throw new UnsupportedOperationException(); }
+    public void setKosu() {
+        for (Items catalog : items) {
+            int[] codes = catalog.getItemNums();
+            for (int j = 0; j < codes.length; j++) {
+                catalog.setKosu(j, readByte.applyAsInt(KOSU_BASE + codes[j]));
+            }
+        }
+    }
+
+    /** The name of code {@code data}; a right-hand kind looks in its left-hand catalog. */
+    public String getItemName(int shu, int data) {
+        return catalogOf(shu).getItemName(data);
+    }
+
+    /** The code of {@code name}; a right-hand kind gives the left-hand code plus 1; -1 if none. */
+    public int getItemNum(int shu, String name) {
+        Items catalog = catalogOf(shu);
+        if (shu >= ARM_R) {
+            int i = catalog.lastIndexOf(name);
+            return i < 0 ? -1 : catalog.getItemNums()[i] + 1;
+        }
+        return catalog.getItemNum(name);
+    }
+
     /** The catalog of index 0..8 (8: right arms); never null (a failed catalog is empty). */
-    public Items getItems(int shu) { return new Items(); }
+    public Items getItems(int shu) {
+        return items[shu];
+    }
+
+    private Items catalogOf(int shu) {
+        return items[shu >= ARM_R ? shu - ITEM : shu];
+    }
 }

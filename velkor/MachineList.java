@@ -5,8 +5,18 @@ import javax.swing.JList;
 import javax.swing.event.ListSelectionEvent;
 import javax.swing.event.ListSelectionListener;
 
-/** The machines of the current save area. (Skeleton.) */
+/**
+ * The machines of the current save area, up to 18, by name. Selecting a machine makes the
+ * panel write back the one it shows and load the new one; entries that read "なし" cannot be
+ * selected.
+ */
 public class MachineList extends JList<String> implements ListSelectionListener {
+    static final int RECORDS = 2264;
+    static final int RECORD_SIZE = 52;
+    static final int NAMES = 1975;
+    static final int NAME_SIZE = 16;
+    static final int NAME_MAX = 10;
+
     Velkor main;
     DefaultListModel<String> dlm = new DefaultListModel<String>();
     private int t_index = 0;
@@ -14,15 +24,75 @@ public class MachineList extends JList<String> implements ListSelectionListener 
     public MachineList(Velkor main) {
         this.main = main;
         for (int i = 0; i < 18; i++) {
-            dlm.addElement("なし");
+            dlm.addElement(PilotList.NONE);
         }
         setModel(dlm);
+        addListSelectionListener(this);
     }
 
-    public void setData() {}
-    public int getNinzu() { return 0; }
-    public String getMachineName(int index) { return "なし"; }
-    public void valueChanged(ListSelectionEvent e) {}
-    public int getOldIndex() { return t_index; }
-    public void setCharacterNameAt(int index, String s) { dlm.set(index, s); }
+    /** Relabels the 18 entries from the current save area; the selection stays. */
+    public void setData() {
+        int n = getNinzu();
+        for (int i = 0; i < 18; i++) {
+            dlm.set(i, i < n ? getMachineName(i) : PilotList.NONE);
+        }
+    }
+
+    /** The number of machines: records up to the first whose presence byte is 0 or 255. */
+    public int getNinzu() {
+        int n = 0;
+        while (n < 18) {
+            int presence = main.readData1(RECORDS + RECORD_SIZE * n);
+            if (presence == 0 || presence == 255) {
+                break;
+            }
+            n++;
+        }
+        return n;
+    }
+
+    /** The name in entry index: up to 10 bytes or the byte 0x40; a first byte 0xFF is none. */
+    public String getMachineName(int index) {
+        int at = NAMES + NAME_SIZE * index;
+        byte[] b = new byte[NAME_MAX];
+        int n = 0;
+        while (n < NAME_MAX) {
+            int v = main.readData1(at + n);
+            if (v == PilotList.TERMINATOR) {
+                break;
+            }
+            b[n++] = (byte) v;
+        }
+        if (n > 0 && (b[0] & 0xFF) == 0xFF) {
+            return PilotList.NONE;
+        }
+        return new String(b, 0, n, PilotList.NAME_CHARSET);
+    }
+
+    /**
+     * Acts once per finished change (not while a mouse press or drag is still adjusting it),
+     * so a click loads the machine once.
+     */
+    public void valueChanged(ListSelectionEvent e) {
+        if (e.getValueIsAdjusting()) {
+            return;
+        }
+        int index = getSelectedIndex();
+        if (index < 0 || PilotList.NONE.equals(dlm.get(index))) {
+            // Back to the machine the panel shows; this raises a new event handled the same way.
+            setSelectedIndex(t_index);
+            return;
+        }
+        main.setMachineData();
+        t_index = index;
+    }
+
+    /** The machine whose record the panel shows (the selection before the change handled). */
+    public int getOldIndex() {
+        return t_index;
+    }
+
+    public void setCharacterNameAt(int index, String s) {
+        dlm.set(index, s);
+    }
 }

@@ -1,13 +1,29 @@
 package velkor;
 
+import java.awt.GridLayout;
 import java.awt.event.MouseEvent;
 import java.awt.event.MouseListener;
+import java.util.Arrays;
+import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
+import javax.swing.JLabel;
+import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
-/** Name, colour, equipment and items of the selected machine. (Skeleton.) */
+/**
+ * Name, colour, equipment and items of the selected machine. Name and colour are editable;
+ * equipment and items are shown by catalog name. The panel writes only while the image and
+ * area it was loaded from are still current.
+ */
 public class MachinePanel extends JPanel implements MouseListener {
+    static final String[] SLOT_LABELS = {
+        "Body", "L.Arm", "R.Arm", "Legs", "Legs2(?)", "Grip L", "Grip R",
+        "Shoulder L", "Shoulder R", "Computer", "B.Pack"
+    };
+    /** Added to a stored equipment value before the lookup: right-hand parts are code + 1. */
+    static final int[] SLOT_ADJUST = {0, 0, -1, 0, -1, 0, -1, 0, -1, 0, 0};
+
     Velkor main;
     MachineList list;
     JTextField name;
@@ -16,16 +32,144 @@ public class MachinePanel extends JPanel implements MouseListener {
     JTextField[] itemTf = new JTextField[8];
     private int start;
     private String name_old;
+    /** Colour labels by code. */
+    String[] colors = {
+        "WHITE 0", "GREEN 0", "RED 0", "BLUE 0", "GRAY 0", "BROWN 0", "BLACK 0", "PURPLE 0",
+        "GRAY 1", "PURPLE 1", "BLUE 1", "RED 1", "GREEN 1", "YELLOW 0", "BROWN 1", "PINK 0",
+        "GREEN 2", "FRESH 0", "BROWN 2", "FRESH 1", "GREEN 3", "GRAY 2", "GREEN 4", "BROWN 3",
+        "BLUE 2", "YELLOW 1", "GREEN 5", "PURPLE 2", "GRAY 3", "PURPLE 3", "BLACK 1", "BLUE 3",
+        "YELLOW 2", "ORANGE 0", "BLUE 4", "YELLOW 3", "BLACK 2", "PINK 1", "RED 2", "GREEN 6"
+    };
+    /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
+    private int loadedStamp;
+    private boolean loaded = false;
 
     public MachinePanel(Velkor main, MachineList list) {
         this.main = main;
         this.list = list;
+        setLayout(null);
+        setBorder(BorderFactory.createTitledBorder("MachineStatus"));
+
+        String[] sorted = colors.clone();
+        Arrays.sort(sorted);
+        cl = new JComboBox<String>(sorted);
+        cl.setSelectedIndex(0);
+        name = new JTextField();
+        JPanel nameBlock = new JPanel(new GridLayout(2, 2));
+        nameBlock.add(new JLabel("Name"));
+        nameBlock.add(name);
+        nameBlock.add(new JLabel("Color"));
+        nameBlock.add(cl);
+        nameBlock.setBounds(20, 15, 200, 40);
+
+        JPanel soubiBlock = new JPanel(new GridLayout(11, 2));
+        for (int s = 0; s < 11; s++) {
+            soubiTf[s] = readOnlyField();
+            soubiBlock.add(new JLabel(SLOT_LABELS[s]));
+            soubiBlock.add(soubiTf[s]);
+        }
+        soubiBlock.setBounds(20, 55, 200, 220);
+
+        JPanel itemBlock = new JPanel(new GridLayout(8, 2));
+        for (int k = 0; k < 8; k++) {
+            itemTf[k] = readOnlyField();
+            itemBlock.add(new JLabel("Item " + (k + 1)));
+            itemBlock.add(itemTf[k]);
+        }
+        itemBlock.setBounds(20, 275, 200, 160);
+
+        add(nameBlock);
+        add(soubiBlock);
+        add(itemBlock);
     }
 
-    public void setData() {}
-    public void writeData() {}
-    public void writeName() {}
-    public void mouseClicked(MouseEvent e) {}
+    private JTextField readOnlyField() {
+        JTextField f = new JTextField();
+        f.setEditable(false);
+        f.addMouseListener(this);
+        return f;
+    }
+
+    /** Loads the machine selected in the list. */
+    public void setData() {
+        int index = list.getSelectedIndex();
+        if (index < 0) {
+            return;
+        }
+        start = MachineList.RECORDS + MachineList.RECORD_SIZE * index;
+        name_old = list.getMachineName(index);
+        name.setText(name_old);
+        int code = main.readData1(start + 6);
+        if (code < colors.length) {
+            cl.setSelectedItem(colors[code]);
+        } else {
+            // No label for this code: the box shows none, and the stored code is kept unless
+            // the user picks a colour.
+            cl.setSelectedIndex(-1);
+        }
+        for (int k = 0; k < 8; k++) {
+            itemTf[k].setText(main.getItemName(ItemManager.ITEM, main.readData2(start + 10 + 2 * k)));
+        }
+        for (int s = 0; s < 11; s++) {
+            int v = main.readData2(start + 28 + 2 * s);
+            soubiTf[s].setText(main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
+        }
+        loadedStamp = main.getImageStamp();
+        loaded = true;
+    }
+
+    /** Writes the shown machine's name (when changed) and colour back into the image. */
+    public void writeData() {
+        if (!loaded || loadedStamp != main.getImageStamp()) {
+            return;
+        }
+        if (name.getText().isEmpty()) {
+            return;
+        }
+        if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()) {
+            writeName();
+        }
+        Object chosen = cl.getSelectedItem();
+        if (chosen != null) {
+            main.writeData1(start + 6, Arrays.asList(colors).indexOf(chosen));
+        }
+    }
+
+    /** Checks the name and writes it with its terminator into the shown machine's entry. */
+    public void writeName() {
+        String n = name.getText();
+        byte[] b = PilotPanel.encodeName(n, 7);
+        if (b == null) {
+            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + n + ")",
+                    "パイロット名", JOptionPane.ERROR_MESSAGE);
+            return;
+        }
+        int k = list.getOldIndex();
+        int at = MachineList.NAMES + MachineList.NAME_SIZE * k;
+        for (int i = 0; i < b.length; i++) {
+            main.writeData1(at + i, b[i] & 0xFF);
+        }
+        main.writeData1(at + b.length, PilotList.TERMINATOR);
+        list.setCharacterNameAt(k, n);
+    }
+
+    /** A click on an equipment or item field prints its slot index. */
+    public void mouseClicked(MouseEvent e) {
+        Object src = e.getSource();
+        for (int s = 0; s < soubiTf.length; s++) {
+            if (src == soubiTf[s]) {
+                System.out.println(s);
+                return;
+            }
+        }
+        for (int k = 0; k < itemTf.length; k++) {
+            if (src == itemTf[k]) {
+                System.out.println(k);
+                return;
+            }
+        }
+    }
+
     public void mouseEntered(MouseEvent e) {}
     public void mouseExited(MouseEvent e) {}
     public void mousePressed(MouseEvent e) {}

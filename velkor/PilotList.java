@@ -1,31 +1,121 @@
 package velkor;
 
+import java.nio.charset.Charset;
 import javax.swing.DefaultListModel;
 import javax.swing.JList;
 import javax.swing.event.ListSelectionEvent;
 import javax.swing.event.ListSelectionListener;
 
-/** The 18 pilot positions of the current save area. (Skeleton.) */
+/**
+ * The 18 pilot positions of the current save area. Entry 0 is the main character, whose name
+ * is stored apart from the records; the others show a fixed display name and whether the
+ * pilot is away. Selecting a pilot makes the panel write back the one it shows and load the
+ * new one; entries that read "なし" cannot be selected.
+ */
 public class PilotList extends JList<String> implements ListSelectionListener {
+    /** Names in the save are one byte per character in this code page, ended by 0x40. */
+    static final Charset NAME_CHARSET = Charset.forName("windows-31j");
+    static final String NONE = "なし";
+    static final int RECORDS = 3200;
+    static final int RECORD_SIZE = 52;
+    static final int MAIN_NAME = 1958;
+    static final int MAIN_NAME_MAX = 9;
+    static final int TERMINATOR = 0x40;
+
     Velkor main;
+    /** Display names per position; 0 is never shown, 13 and 16 are shown by number. */
+    String[] pilotName = {
+        "Lead", "Aster", "Birch", "Cedar", "Dahlia", "Elm", "Fern", "Garnet", "Hazel",
+        "Iris", "Jade", "Laurel", "Maple", "", "Opal", "Quartz", "", "Rowan"
+    };
     DefaultListModel<String> dlm = new DefaultListModel<String>();
     int t_index = 0;
+    /** Per position: -1 empty, 0 away, 1 present. */
     int[] status = new int[18];
 
     public PilotList(Velkor main) {
         this.main = main;
         for (int i = 0; i < 18; i++) {
-            dlm.addElement("なし");
+            dlm.addElement(NONE);
         }
         setModel(dlm);
+        addListSelectionListener(this);
     }
 
-    public void setData() {}
-    public String getMainCharacterName() { return ""; }
-    public void setStatus() {}
-    public void valueChanged(ListSelectionEvent e) {}
-    public String getCharacterNameAt(int index) { return dlm.get(index); }
-    public boolean isOutOfGame(int index) { return false; }
-    public void setMainCharacterName(String s) { dlm.set(0, s); }
-    public int getOldIndex() { return t_index; }
+    /** Rebuilds the 18 entries from the current save area; the selection stays. */
+    public void setData() {
+        dlm.set(0, getMainCharacterName());
+        setStatus();
+        for (int i = 1; i < 18; i++) {
+            String display = pilotName[i].isEmpty() ? (i + 1) + "人目" : pilotName[i];
+            if (status[i] == -1) {
+                dlm.set(i, NONE);
+            } else if (status[i] == 0) {
+                dlm.set(i, display + "(不在)");
+            } else {
+                dlm.set(i, display);
+            }
+        }
+    }
+
+    /** The main character's name: up to 9 bytes from offset 1958, or up to the byte 0x40. */
+    public String getMainCharacterName() {
+        byte[] b = new byte[MAIN_NAME_MAX];
+        int n = 0;
+        while (n < MAIN_NAME_MAX) {
+            int v = main.readData1(MAIN_NAME + n);
+            if (v == TERMINATOR) {
+                break;
+            }
+            b[n++] = (byte) v;
+        }
+        return new String(b, 0, n, NAME_CHARSET);
+    }
+
+    public void setStatus() {
+        for (int i = 0; i < 18; i++) {
+            if (main.readData1(RECORDS + RECORD_SIZE * i) == 0) {
+                status[i] = -1;
+            } else if (isOutOfGame(i)) {
+                status[i] = 0;
+            } else {
+                status[i] = 1;
+            }
+        }
+    }
+
+    /**
+     * Acts once per finished change (not while a mouse press or drag is still adjusting it),
+     * so a click loads the pilot once and any message box of the load is shown once.
+     */
+    public void valueChanged(ListSelectionEvent e) {
+        if (e.getValueIsAdjusting()) {
+            return;
+        }
+        int index = getSelectedIndex();
+        if (index < 0 || NONE.equals(dlm.get(index))) {
+            // Back to the pilot the panel shows; this raises a new event handled the same way.
+            setSelectedIndex(t_index);
+            return;
+        }
+        main.setPilotData();
+        t_index = index;
+    }
+
+    public String getCharacterNameAt(int index) {
+        return dlm.get(index);
+    }
+
+    public boolean isOutOfGame(int index) {
+        return main.readData1(RECORDS + RECORD_SIZE * index + 46) == 1;
+    }
+
+    public void setMainCharacterName(String s) {
+        dlm.set(0, s);
+    }
+
+    /** The position whose record the panel shows. */
+    public int getOldIndex() {
+        return t_index;
+    }
 }

@@ -1,11 +1,33 @@
 package velkor;
 
+import java.awt.GridLayout;
+import java.nio.charset.CharsetEncoder;
+import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
+import javax.swing.JLabel;
+import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
-/** Editor of the selected pilot. (Skeleton.) */
+/**
+ * Editor of the selected pilot: the main character's name, four experience values and five
+ * skills. It holds an edited copy of one record, loaded by setData and written back by
+ * writeData, and writes only while the image and area it was loaded from are still current.
+ */
 public class PilotPanel extends JPanel {
+    static final String[] EXP_LABELS = {"Fight", "Short", "Long", "Agility"};
+    static final int SKILL_CODES = 35;
+    /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
+    static final String[] SKILLS = {
+        "なし", "Stun Lv.1", "Stan Lv.2", "Stan Lv.3", "Double Lv.1", "Double Lv.2",
+        "Double Lv.3", "Last Stan", "Last Double", "Last Duel", "Duel Lv.1", "Duel Lv.2",
+        "Duel Lv.3", "Switch Lv.1", "Switch Lv.2", "Switch Lv.3", "Speed Lv.1", "Speed Lv.2",
+        "Speed Lv.3", "Guide Lv.1", "Guide Lv.2", "Guide Lv.3", "Last Switch", "Last Speed",
+        "Last Guide", "Last First", "Branch Lv.2", "Branch Lv.3", "Cross count.L(バグ?)",
+        "Cross count.L(バグ?)", "Cross count.L(バグ?)", "Cross count.L(バグ?)", "First Lv.1",
+        "First Lv.2", "First Lv.3"
+    };
+
     Velkor main;
     PilotList list;
     JTextField name;
@@ -13,13 +35,166 @@ public class PilotPanel extends JPanel {
     int start = 3200;
     String name_old;
     JComboBox<String>[] skill;
+    /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
+    private int loadedStamp;
+    private boolean loaded = false;
 
+    @SuppressWarnings("unchecked")
     public PilotPanel(Velkor main, PilotList list) {
         this.main = main;
         this.list = list;
+        setLayout(null);
+        setBorder(BorderFactory.createTitledBorder("PilotStatus"));
+
+        JPanel nameRow = new JPanel(new GridLayout(1, 2));
+        name = new JTextField();
+        nameRow.add(new JLabel("Name"));
+        nameRow.add(name);
+        nameRow.setBounds(20, 15, 200, 20);
+
+        JPanel expBlock = new JPanel(new GridLayout(4, 2));
+        for (int k = 0; k < 4; k++) {
+            exp[k] = new JTextField();
+            exp[k].setHorizontalAlignment(JTextField.RIGHT);
+            expBlock.add(new JLabel(EXP_LABELS[k]));
+            expBlock.add(exp[k]);
+        }
+        expBlock.setBounds(20, 35, 200, 80);
+
+        JPanel skillBlock = new JPanel(new GridLayout(5, 2));
+        skill = new JComboBox[5];
+        for (int k = 0; k < 5; k++) {
+            skill[k] = skillBox();
+            skillBlock.add(new JLabel("Skill " + (k + 1)));
+            skillBlock.add(skill[k]);
+        }
+        skillBlock.setBounds(20, 115, 200, 100);
+
+        add(nameRow);
+        add(expBlock);
+        add(skillBlock);
     }
 
-    public void setData() {}
-    public void writeData() {}
-    public void writeName() {}
+    /**
+     * A box of the 35 skill labels that tracks the shown position itself: a plain box finds
+     * its selection by comparing labels, so codes 29 to 31 would read back as 28.
+     */
+    private static JComboBox<String> skillBox() {
+        return new JComboBox<String>(SKILLS) {
+            private int shown = 0;
+
+            @Override
+            public void setSelectedIndex(int index) {
+                super.setSelectedIndex(index);
+                shown = index;
+            }
+
+            @Override
+            public int getSelectedIndex() {
+                int byLabel = super.getSelectedIndex();
+                if (byLabel >= 0 && shown >= 0 && shown < getItemCount()
+                        && getItemAt(shown).equals(getSelectedItem())) {
+                    return shown;
+                }
+                return byLabel;
+            }
+        };
+    }
+
+    /** Loads the record of the list's selected position. */
+    public void setData() {
+        int index = list.getSelectedIndex();
+        if (index < 0) {
+            return;
+        }
+        start = PilotList.RECORDS + PilotList.RECORD_SIZE * index;
+        name_old = list.getCharacterNameAt(index);
+        name.setEditable(index == 0);
+        name.setText(name_old);
+        for (int k = 0; k < 4; k++) {
+            exp[k].setText(String.valueOf(main.readData2(start + 32 + 2 * k)));
+        }
+        loadedStamp = main.getImageStamp();
+        loaded = true;
+        for (int k = 0; k < 5; k++) {
+            int code = main.readData1(start + 40 + k);
+            if (code < SKILL_CODES) {
+                skill[k].setSelectedIndex(code);
+            } else {
+                // No label for this code: the box shows none, and the stored code is kept
+                // unless the user picks a skill.
+                skill[k].setSelectedIndex(-1);
+                JOptionPane.showMessageDialog(null,
+                        "skill" + (k + 1) + ":" + Integer.toHexString(code)
+                                + "のデータはありません.報告していただけると助かります",
+                        "データなし", JOptionPane.INFORMATION_MESSAGE);
+            }
+        }
+    }
+
+    /** Writes the shown record back into the image. */
+    public void writeData() {
+        if (!loaded || loadedStamp != main.getImageStamp()) {
+            return;
+        }
+        if (exp[0].getText().isEmpty()) {
+            return;
+        }
+        if (list.getOldIndex() == 0 && !name.getText().equals(name_old)
+                && name_old != null && !name_old.isEmpty()) {
+            writeName();
+        }
+        for (int k = 0; k < 4; k++) {
+            String text = exp[k].getText();
+            int v;
+            try {
+                v = Integer.parseInt(text);
+            } catch (NumberFormatException e) {
+                JOptionPane.showMessageDialog(null,
+                        EXP_LABELS[k] + "の指定が不正です(" + text + ")",
+                        "経験値", JOptionPane.ERROR_MESSAGE);
+                continue;
+            }
+            main.writeData2(start + 32 + 2 * k, v & 0xFFFF);
+        }
+        for (int k = 0; k < 5; k++) {
+            int code = skill[k].getSelectedIndex();
+            if (code >= 0) {
+                main.writeData1(start + 40 + k, code);
+            }
+        }
+    }
+
+    /** Checks the main character's name and writes it with its terminator. */
+    public void writeName() {
+        String n = name.getText();
+        byte[] b = encodeName(n, 8);
+        if (b == null) {
+            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + n + ")",
+                    "パイロット名", JOptionPane.ERROR_MESSAGE);
+            return;
+        }
+        for (int i = 0; i < b.length; i++) {
+            main.writeData1(PilotList.MAIN_NAME + i, b[i] & 0xFF);
+        }
+        main.writeData1(PilotList.MAIN_NAME + b.length, PilotList.TERMINATOR);
+        list.setMainCharacterName(n);
+    }
+
+    /**
+     * The stored bytes of a name, or null when it cannot be stored: more than max bytes, a
+     * character that takes more than one byte or that the code page lacks (it would be
+     * stored as '?'), or '@', whose byte is the terminator and would cut the name short.
+     */
+    static byte[] encodeName(String n, int max) {
+        CharsetEncoder enc = PilotList.NAME_CHARSET.newEncoder();
+        if (!enc.canEncode(n) || n.indexOf('@') >= 0) {
+            return null;
+        }
+        byte[] b = n.getBytes(PilotList.NAME_CHARSET);
+        if (b.length > max || b.length != n.length()) {
+            return null;
+        }
+        return b;
+    }
 }

@@ -2,7 +2,10 @@ package velkor;
 
 import velkor.kaizou.Calculate;
 
-/** The store with this save format's area bases and checksum rule. (Skeleton.) */
+/**
+ * The store with this save format's layout: four save areas and the suspend area, each a 4-byte
+ * byte-sum checksum at area offset 56 followed by the summed content from area offset 60.
+ */
 public class VKCalculate extends Calculate {
     public static final int SAVE1 = 0;
     public static final int SAVE2 = 4080;
@@ -10,8 +13,27 @@ public class VKCalculate extends Calculate {
     public static final int SAVE4 = 12240;
     public static final int CHUDAN = 16320;
 
-    /** Recomputes and stores the checksum of the area at the current base. */
+    /** Area offset of an area's checksum and of the first summed byte. */
+    static final int CHECKSUM = 56;
+    static final int CONTENT = 60;
+    /** Area offset of the last summed byte of a save area (4076 bytes of content). */
+    static final int CONTENT_END = 4135;
+    /** Image index of the last summed byte of the suspend area (16056 bytes of content). */
+    static final int CHUDAN_END = 32435;
+
+    /**
+     * Recomputes and stores the checksum of the area at the current base. The sum is stored at
+     * image index base + 56 whether or not relative addressing is on.
+     */
     public void writeCheckSum() {
-        throw new UnsupportedOperationException();
+        int start = sa + CONTENT;
+        int end = contentEnd(sa);
+        long sum = getSumUni(data, start, end);
+        writeData4(relative ? CHECKSUM : sa + CHECKSUM, sum);
+    }
+
+    /** Image index of the last summed byte of the area at {@code base}. */
+    static int contentEnd(int base) {
+        return base == CHUDAN ? CHUDAN_END : base + CONTENT_END;
     }
 }

@@ -1,23 +1,103 @@
 package velkor;
 
 import java.awt.event.ActionEvent;
+import java.awt.event.InputEvent;
+import java.awt.event.KeyEvent;
 import java.io.File;
+import java.io.IOException;
+import javax.swing.ButtonGroup;
+import javax.swing.JMenu;
+import javax.swing.JOptionPane;
 import javax.swing.JRadioButtonMenuItem;
+import javax.swing.KeyStroke;
+import velkor.kaizou.Calculate;
 import velkor.kaizou.IOMenuBar;
 
-/** The editor's menu bar: the File menu hooks plus the save-area menu. (Skeleton.) */
+/**
+ * The editor's menu bar: the File menu's hooks lead to the main window, and the save-area menu
+ * chooses which save area the window shows. The suspend area's item stays disabled.
+ */
 public class VKMenuBar extends IOMenuBar {
+    static final int AREAS = 5;
+
     Velkor main;
+    /** The save-area items, in menu order (positions 0 to 4). */
     public JRadioButtonMenuItem[] save;
 
     public VKMenuBar(Velkor main) {
         this.main = main;
+        makeSaveMenu();
+        setSelectedSave(0);
+        save[AREAS - 1].setEnabled(false);
     }
 
-    public void makeSaveMenu() {}
-    public void actionPerformed(ActionEvent e) { super.actionPerformed(e); }
-    public void setSelectedSave(int position) {}
-    public void open(File file) { main.open(file); }
-    public void save(File file) { main.save(file); }
-    public void backup(File file) {}
+    /** Builds "セーブ設定(P)", one exclusive radio item per save area, and adds it. */
+    public void makeSaveMenu() {
+        JMenu menu = new JMenu("セーブ設定(P)");
+        menu.setMnemonic(KeyEvent.VK_P);
+        ButtonGroup group = new ButtonGroup();
+        save = new JRadioButtonMenuItem[AREAS];
+        for (int p = 0; p < AREAS; p++) {
+            String label = p == AREAS - 1 ? "中断データ" : "セーブ" + (p + 1);
+            int key = KeyEvent.VK_1 + p;
+            save[p] = new JRadioButtonMenuItem(label);
+            save[p].setMnemonic(key);
+            save[p].setAccelerator(KeyStroke.getKeyStroke(key, InputEvent.ALT_DOWN_MASK));
+            save[p].addActionListener(this);
+            group.add(save[p]);
+            menu.add(save[p]);
+        }
+        add(menu);
+    }
+
+    public void actionPerformed(ActionEvent e) {
+        super.actionPerformed(e);
+        if (getFile() == null) {
+            return;
+        }
+        for (int p = 0; p < save.length; p++) {
+            if (e.getSource() == save[p]) {
+                main.setSaveSlot(p);
+                main.setAllData();
+            }
+        }
+    }
+
+    /** Marks the item at a position (0 to 4); other positions change nothing. */
+    public void setSelectedSave(int position) {
+        if (position >= 0 && position < save.length) {
+            save[position].setSelected(true);
+        }
+    }
+
+    public void open(File file) {
+        main.open(file);
+    }
+
+    public void save(File file) {
+        main.save(file);
+    }
+
+    /**
+     * Copies the file on disk, byte for byte, to the first free numbered name beside it
+     * (save.bin gives save#001.bin, then save#002.bin, ...). Unsaved edits are not in the copy.
+     */
+    public void backup(File file) {
+        String in = file.getPath();
+        String out = null;
+        boolean ok;
+        try {
+            out = Calculate.makeDifferentNameFile(in);
+            ok = Calculate.backup(in, out) && new File(out).isFile();
+        } catch (IOException | RuntimeException ex) {
+            ex.printStackTrace();
+            ok = false;
+        }
+        if (ok) {
+            System.out.println("バックアップ作成: " + out);
+        } else {
+            JOptionPane.showMessageDialog(null, "バックアップを作成できませんでした(" + in + ")",
+                    "バックアップ作成(B)", JOptionPane.ERROR_MESSAGE);
+        }
+    }
 }

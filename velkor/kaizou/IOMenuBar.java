@@ -2,24 +2,100 @@ package velkor.kaizou;
 
 import java.awt.event.ActionEvent;
 import java.awt.event.ActionListener;
+import java.awt.event.InputEvent;
+import java.awt.event.KeyEvent;
 import java.io.File;
+import javax.swing.JFileChooser;
 import javax.swing.JMenu;
 import javax.swing.JMenuBar;
 import javax.swing.JMenuItem;
+import javax.swing.KeyStroke;
 
-/** Menu bar with the File menu whose actions end in the open/save/backup hooks. (Skeleton.) */
+/**
+ * A menu bar with the File menu: open, reload, overwrite, save as and backup. Its actions end
+ * in the hooks {@link #open(File)}, {@link #save(File)} and {@link #backup(File)}, which
+ * subclasses fill. Every command but open needs a current file and does nothing without one.
+ */
 public class IOMenuBar extends JMenuBar implements ActionListener {
     public JMenu fileMenu;
     public JMenuItem open, reload, save_over, save, backup;
+    /** The current file; null until a file has been opened or dropped. */
     protected File saveData;
 
     public IOMenuBar() {
+        fileMenu = new JMenu("ファイル(F)");
+        fileMenu.setMnemonic(KeyEvent.VK_F);
+        open = item("開く(O)", KeyEvent.VK_O);
+        reload = item("再読み込み(R)", KeyEvent.VK_R);
+        save_over = item("上書き保存(S)", KeyEvent.VK_S);
+        save = item("別名で保存(A)", KeyEvent.VK_A);
+        backup = item("バックアップ作成(B)", KeyEvent.VK_B);
+        fileMenu.add(open);
+        fileMenu.add(reload);
+        fileMenu.addSeparator();
+        fileMenu.add(save_over);
+        fileMenu.add(save);
+        fileMenu.addSeparator();
+        fileMenu.add(backup);
+        add(fileMenu);
     }
 
-    public void actionPerformed(ActionEvent e) {}
-    public void open(File file) {}
-    public void save(File file) {}
-    public void backup(File file) {}
-    public void setSaveData(File file) { saveData = file; }
-    public File getFile() { return saveData; }
+    /** A menu item with its mnemonic, the Alt accelerator of the same key and this listener. */
+    protected JMenuItem item(String label, int key) {
+        JMenuItem i = new JMenuItem(label);
+        i.setMnemonic(key);
+        i.setAccelerator(KeyStroke.getKeyStroke(key, InputEvent.ALT_DOWN_MASK));
+        i.addActionListener(this);
+        return i;
+    }
+
+    public void actionPerformed(ActionEvent e) {
+        Object src = e.getSource();
+        if (src == open) {
+            JFileChooser chooser = new JFileChooser();
+            chooser.setFileSelectionMode(JFileChooser.FILES_ONLY);
+            chooser.setMultiSelectionEnabled(false);
+            if (chooser.showOpenDialog(null) == JFileChooser.APPROVE_OPTION) {
+                File f = chooser.getSelectedFile();
+                setSaveData(f);
+                open(f);
+            }
+            return;
+        }
+        if (getFile() == null) {
+            return;
+        }
+        if (src == reload) {
+            open(saveData);
+        } else if (src == save_over) {
+            save(saveData);
+        } else if (src == save) {
+            JFileChooser chooser = new JFileChooser();
+            if (chooser.showSaveDialog(null) == JFileChooser.APPROVE_OPTION) {
+                save(chooser.getSelectedFile());
+            }
+        } else if (src == backup) {
+            backup(saveData);
+        }
+    }
+
+    /** Hook: read the file. */
+    public void open(File file) {
+    }
+
+    /** Hook: write the edited data to the file. */
+    public void save(File file) {
+    }
+
+    /** Hook: make a backup of the file. */
+    public void backup(File file) {
+    }
+
+    public void setSaveData(File file) {
+        saveData = file;
+    }
+
+    public File getFile() {
+        return saveData;
+    }
 }

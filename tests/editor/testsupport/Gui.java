@@ -2,12 +2,17 @@ package testsupport;
 
 import java.awt.Component;
 import java.awt.Container;
+import java.awt.Rectangle;
 import java.awt.Window;
+import java.awt.event.InputEvent;
+import java.awt.event.MouseEvent;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
 import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JDialog;
+import javax.swing.JFileChooser;
+import javax.swing.JList;
 import javax.swing.JOptionPane;
 import javax.swing.SwingUtilities;
 
@@ -51,6 +56,15 @@ public final class Gui {
     /** Queues work that may open a modal box (which would block an invokeAndWait). */
     public static void later(Runnable r) {
         SwingUtilities.invokeLater(r);
+    }
+
+    /** Disposes every window of the process (main windows, inventory windows, boxes). */
+    public static void disposeAll() {
+        onEdt(() -> {
+            for (Window w : Window.getWindows()) {
+                w.dispose();
+            }
+        });
     }
 
     /** Waits until every event queued so far has been handled. */
@@ -135,6 +149,65 @@ public final class Gui {
         String m = messageOf(d);
         dismiss(d);
         return m;
+    }
+
+    /**
+     * Clicks a component at (x, y) with the left button, as the mouse does: press, release,
+     * click, dispatched through its real listeners. modifiers: e.g. InputEvent.CTRL_DOWN_MASK.
+     * Call on the event thread; a box opened by the click shows before this returns.
+     */
+    public static void click(Component c, int x, int y, int modifiers) {
+        long t = System.currentTimeMillis();
+        c.dispatchEvent(new MouseEvent(c, MouseEvent.MOUSE_PRESSED, t,
+                modifiers | InputEvent.BUTTON1_DOWN_MASK, x, y, 1, false, MouseEvent.BUTTON1));
+        c.dispatchEvent(new MouseEvent(c, MouseEvent.MOUSE_RELEASED, t,
+                modifiers, x, y, 1, false, MouseEvent.BUTTON1));
+        c.dispatchEvent(new MouseEvent(c, MouseEvent.MOUSE_CLICKED, t,
+                modifiers, x, y, 1, false, MouseEvent.BUTTON1));
+    }
+
+    /**
+     * Clicks entry index of a list (with Ctrl held when ctrl is true), queued on the event
+     * thread so that a modal box the click opens does not block the caller; then waits until
+     * the click has been handled or such a box is showing.
+     */
+    public static void clickEntry(JList<?> list, int index, boolean ctrl) {
+        later(() -> {
+            Rectangle r = list.getCellBounds(index, index);
+            click(list, r.x + r.width / 2, r.y + r.height / 2, ctrl ? InputEvent.CTRL_DOWN_MASK : 0);
+        });
+        idle();
+    }
+
+    /** The file chooser of the showing dialog that holds one, waiting up to timeoutMs. */
+    public static JFileChooser awaitFileChooser(long timeoutMs) {
+        long end = System.currentTimeMillis() + timeoutMs;
+        while (System.currentTimeMillis() < end) {
+            JFileChooser fc = get(() -> {
+                for (Window w : Window.getWindows()) {
+                    if (w instanceof JDialog && w.isShowing()) {
+                        JFileChooser c = find(((JDialog) w).getContentPane(), JFileChooser.class);
+                        if (c != null) {
+                            return c;
+                        }
+                    }
+                }
+                return null;
+            });
+            if (fc != null) {
+                return fc;
+            }
+            sleep(20);
+        }
+        throw new AssertionError("no file chooser appeared; showing: " + showingTitles());
+    }
+
+    /** Chooses a file in a showing file chooser and approves it, as the user does. */
+    public static void choose(JFileChooser fc, java.io.File file) {
+        onEdt(() -> {
+            fc.setSelectedFile(file);
+            fc.approveSelection();
+        });
     }
 
     /** First component of a type below a container, depth first. */

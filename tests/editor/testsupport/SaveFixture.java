@@ -1,10 +1,14 @@
 package testsupport;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.util.Map;
 import java.util.stream.Stream;
 
 /**
@@ -85,7 +89,12 @@ public final class SaveFixture {
 
     /** Stores every area's correct checksum. */
     public SaveFixture fixChecksums() {
-        for (int a = 0; a < 5; a++) {
+        return fixChecksumsUpTo(4);
+    }
+
+    /** Stores the correct checksums of areas 0 to {@code last} (for files too short for more). */
+    public SaveFixture fixChecksumsUpTo(int last) {
+        for (int a = 0; a <= last; a++) {
             set4(a, 56, computedChecksum(bytes, a));
         }
         return this;
@@ -101,12 +110,30 @@ public final class SaveFixture {
     }
 
     /**
+     * Replaces itemData/ of the working directory with the given catalogs: file name (without
+     * ".txt") to contents, written as ASCII. Files not named stay missing.
+     */
+    public static void writeCatalogs(Map<String, String> catalogs) throws IOException {
+        Path dir = Paths.get("itemData");
+        Files.createDirectories(dir);
+        try (Stream<Path> old = Files.list(dir)) {
+            for (Path f : (Iterable<Path>) old::iterator) {
+                Files.delete(f);
+            }
+        }
+        for (Map.Entry<String, String> e : catalogs.entrySet()) {
+            Files.write(dir.resolve(e.getKey() + ".txt"),
+                    e.getValue().getBytes(java.nio.charset.StandardCharsets.US_ASCII));
+        }
+    }
+
+    /**
      * Copies the shipped catalogs (VELKOR_ITEMDATA) into itemData/ of the working directory,
      * where the editor reads them. Safe to call more than once.
      */
     public static void installCatalogs() throws IOException {
         String src = System.getenv("VELKOR_ITEMDATA");
-        if (src == null) {
+        if (src == null || !Files.isDirectory(Paths.get(src))) {
             return;
         }
         Path dst = Paths.get("itemData");
@@ -116,5 +143,36 @@ public final class SaveFixture {
                 Files.copy(f, dst.resolve(f.getFileName()), StandardCopyOption.REPLACE_EXISTING);
             }
         }
+    }
+
+    /** What {@code r} prints on standard output (UTF-8), while it runs. */
+    public static String captureOut(Runnable r) {
+        return capture(r, false);
+    }
+
+    /** What {@code r} prints on standard error (UTF-8), while it runs. */
+    public static String captureErr(Runnable r) {
+        return capture(r, true);
+    }
+
+    private static String capture(Runnable r, boolean err) {
+        PrintStream old = err ? System.err : System.out;
+        ByteArrayOutputStream buf = new ByteArrayOutputStream();
+        PrintStream into = new PrintStream(buf, true, StandardCharsets.UTF_8);
+        if (err) {
+            System.setErr(into);
+        } else {
+            System.setOut(into);
+        }
+        try {
+            r.run();
+        } finally {
+            if (err) {
+                System.setErr(old);
+            } else {
+                System.setOut(old);
+            }
+        }
+        return buf.toString(StandardCharsets.UTF_8);
     }
 }

@@ -1,0 +1,69 @@
+package velkor;
+
+import java.io.File;
+import java.io.PrintStream;
+
+/**
+ * Checks a save file from the command line: for each save area and the suspend area it prints
+ * the stored and the computed checksum and whether the area holds a save (area offset 96 not
+ * 65535). Exit status 0 when every checksum matches, 1 when one does not or the file is too short
+ * for an area, 2 when the file cannot be read or no file is given.
+ *
+ * <pre>java -cp velkor.jar velkor.SaveCheck FILE</pre>
+ */
+public class SaveCheck {
+    static final String[] AREA_NAMES = {"save1", "save2", "save3", "save4", "suspend"};
+    static final int[] BASES = {VKCalculate.SAVE1, VKCalculate.SAVE2, VKCalculate.SAVE3,
+            VKCalculate.SAVE4, VKCalculate.CHUDAN};
+    /** Area offset of the value that reads 65535 when the area holds no save. */
+    static final int SAVE_MARK = 96;
+
+    public static void main(String[] args) {
+        System.exit(run(args, System.out, System.err));
+    }
+
+    /** Does the whole check; returns the exit status. */
+    static int run(String[] args, PrintStream out, PrintStream err) {
+        if (args.length != 1) {
+            err.println("usage: java -cp velkor.jar velkor.SaveCheck FILE");
+            return 2;
+        }
+        File f = new File(args[0]);
+        if (!f.isFile()) {
+            err.println(args[0] + ": not a readable file");
+            return 2;
+        }
+        VKCalculate c = new VKCalculate();
+        if (!c.readSaveData(args[0])) {
+            err.println(args[0] + ": cannot be read");
+            return 2;
+        }
+        int[] d = c.data;
+        out.println(args[0] + ": " + d.length + " bytes");
+        out.println(String.format("%-8s %6s %10s %10s  %-5s %s", "area", "base", "stored",
+                "computed", "check", "save"));
+        int status = 0;
+        for (int a = 0; a < BASES.length; a++) {
+            int base = BASES[a];
+            int end = VKCalculate.contentEnd(base);
+            if (d.length <= end) {
+                out.println(String.format("%-8s %6d %10s %10s  %-5s %s", AREA_NAMES[a], base, "-",
+                        "-", "short", "-"));
+                status = 1;
+                continue;
+            }
+            c.setSa(base);
+            c.setRelative(true);
+            long stored = c.readData4(VKCalculate.CHECKSUM) & 0xFFFFFFFFL;
+            long computed = VKCalculate.getSumUni(d, base + VKCalculate.CONTENT, end);
+            boolean match = stored == computed;
+            boolean holdsSave = c.readData2(SAVE_MARK) != 0xFFFF;
+            out.println(String.format("%-8s %6d %10d %10d  %-5s %s", AREA_NAMES[a], base, stored,
+                    computed, match ? "ok" : "BAD", holdsSave ? "yes" : "no"));
+            if (!match) {
+                status = 1;
+            }
+        }
+        return status;
+    }
+}
