@@ -1,4 +1,5 @@
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
@@ -196,7 +197,7 @@ class LaunchE2eTest {
         String log = Files.readString(uncaught.resolveSibling("uncaught.log"));
         assertTrue(log.startsWith("Exception in thread \"worker-1\" java.lang.IllegalStateException: worker failed\n"
                 + "\tat Uncaught.lambda$main$0("), log);
-        assertTrue(!log.contains("not reached"), log);
+        assertFalse(log.contains("not reached"), log);
     }
 
     @ParameterizedTest
