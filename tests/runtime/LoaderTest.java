@@ -1,5 +1,6 @@
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayOutputStream;
@@ -204,6 +205,7 @@ class LoaderTest {
 
     @Test
     void archiveURLsAndTheLogNeedNoPermissionOfTheApplication() throws Exception {
+        assumeTrue(Runtime.version().feature() < 24, "runtimes from 24 on have no security manager");
         // The hosted and test classes may do anything, the archive's classes nothing.
         Path policy = work.resolve("hosted.policy");
         Files.writeString(policy, "grant codeBase \"file:" + Fixtures.RUNTIME_CLASSES + "/\" { permission java.security.AllPermission; };\n"
