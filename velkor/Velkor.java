@@ -38,10 +38,6 @@ public class Velkor extends CustomJFrame implements ActionListener {
         VKCalculate.SAVE4, VKCalculate.CHUDAN};
     /** Area offset of the value that reads 65535 when an area holds no save. */
     static final int SAVE_MARK = 96;
-    /** The highest area offset the panels read in an ordinary save area. */
-    static final int LAST_OFFSET = 4135;
-    /** The highest image index the suspend area's checksum covers. */
-    static final int SUSPEND_LAST_INDEX = 32435;
 
     VKCalculate c;
     VKMenuBar menubar;
@@ -275,13 +271,16 @@ public class Velkor extends CustomJFrame implements ActionListener {
         }
         int old = c.getSa();
         int base = position >= 0 && position < BASES.length ? BASES[position] : old;
-        if (base != old) {
+        boolean inFile = imageLength() > areaEnd(base);
+        // Open inventory windows write into the area they were read from before it is left
+        // (and before its checksum is renewed); a refused change leaves them open.
+        if (base != old && inFile && holdsSave(base)) {
             closeInventories();
         }
         c.writeCheckSum();
         c.setSa(base);
         boolean ok;
-        if (imageLength() <= areaEnd(base)) {
+        if (!inFile) {
             error("セーブ" + (position + 1) + "はファイルの範囲外です(ファイルが短すぎます)", "alert");
             ok = false;
         } else {
@@ -316,6 +315,17 @@ public class Velkor extends CustomJFrame implements ActionListener {
             return false;
         }
         return true;
+    }
+
+    /** Whether the area at base holds a save, without a message and without changing area. */
+    private boolean holdsSave(int base) {
+        int keep = c.getSa();
+        c.setSa(base);
+        try {
+            return c.readData2(SAVE_MARK) != 0xFFFF;
+        } finally {
+            c.setSa(keep);
+        }
     }
 
     /** The menu position of the current area base (0 to 3), or -1. */
@@ -377,7 +387,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
     /** The highest image index that the screens and the checksum reach in the area at base. */
     private static int areaEnd(int base) {
-        return base == VKCalculate.CHUDAN ? SUSPEND_LAST_INDEX : base + LAST_OFFSET;
+        return VKCalculate.contentEnd(base);
     }
 
     private static void error(String text, String title) {

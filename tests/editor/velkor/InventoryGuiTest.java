@@ -83,7 +83,7 @@ class InventoryGuiTest {
             f.set1(1, R + a, 11);
         }
         BYTES.forEach((code, v) -> f.set1(0, R + code, v));
-        f.fixChecksums().write(SAVE);
+        f.empty(2).fixChecksums().write(SAVE);
         main = Gui.get(Velkor::new);
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
@@ -393,6 +393,20 @@ class InventoryGuiTest {
         assertArrayEquals(after, image());
         ItemFrame g = openInventory();
         assertEquals(11, Gui.get(() -> g.table[0].getValueAt(2, 2)));
+    }
+
+    @Test
+    void aRefusedAreaChangeLeavesOpenWindowsOpenAndUnwritten() {
+        int[] before = image();
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> f.table[0].setValueAt(42, 2, 2));
+        Gui.later(() -> main.menubar.save[2].doClick());
+        assertEquals("データがありません", Gui.dismissDialog("alert"));
+        Gui.idle();
+        assertTrue(Gui.get(f::isShowing), "the area did not change");
+        assertEquals(before[R + 18], image()[R + 18]);
+        closeByUser(f);
+        assertEquals(42, image()[R + 18]);
     }
 
     @Test
