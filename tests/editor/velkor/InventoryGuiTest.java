@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -29,6 +30,7 @@ import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import testsupport.Gui;
 import testsupport.SaveFixture;
+import velkor.kaizou.Items;
 
 /**
  * The inventory window on a real main window, a real save image and small catalogs written
@@ -282,6 +284,21 @@ class InventoryGuiTest {
             closeByUser(f);
             assertArrayEquals(expect(before, 66, Integer.parseInt(c[1])), image(), "typed " + c[0]);
         }
+    }
+
+    @Test
+    void rowsOfCodesOutsideTheRegionWriteNothing() throws IOException {
+        Path file = Paths.get("far-codes.txt");
+        Files.writeString(file, "0 Zero\n7FFFFF45 Wraps\n-1 Below\n45D After\n");
+        Items far = new Items(file.toString());
+        int[] before = image();
+        Gui.onEdt(() -> {
+            CustomTable t = new CustomTable(far, main);
+            t.setAllData();
+            t.setItemNums(42);
+            t.writeData();
+        });
+        assertArrayEquals(before, image());
     }
 
     @Test
