@@ -108,14 +108,20 @@ public class MachinePanel extends JPanel implements MouseListener {
             cl.setSelectedIndex(-1);
         }
         for (int k = 0; k < 8; k++) {
-            itemTf[k].setText(main.getItemName(ItemManager.ITEM, main.readData2(start + 10 + 2 * k)));
+            show(itemTf[k], main.getItemName(ItemManager.ITEM, main.readData2(start + 10 + 2 * k)));
         }
         for (int s = 0; s < 11; s++) {
             int v = main.readData2(start + 28 + 2 * s);
-            soubiTf[s].setText(main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
+            show(soubiTf[s], main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
         }
         loadedStamp = main.getImageStamp();
         loaded = true;
+    }
+
+    /** Shows a name in a read-only field from its beginning, however long it is. */
+    private static void show(JTextField f, String text) {
+        f.setText(text);
+        f.setCaretPosition(0);
     }
 
     /** Writes the shown machine's name (when changed) and colour back into the image. */

@@ -277,6 +277,14 @@ class MachineRosterGuiTest {
             "Potion", "Ether", "該当なし1F", "該当なし0", "該当なし0", "該当なし0", "該当なし0",
             "該当なし0"},
             Gui.get(() -> texts(main.machinePanel.itemTf)));
+        // A text longer than its field shows its beginning.
+        Gui.idle();
+        Gui.onEdt(() -> {
+            JTextField f = main.machinePanel.soubiTf[6];
+            assertTrue(f.getPreferredSize().width > f.getWidth(), "the text is longer than the field");
+            assertEquals(0, f.getCaretPosition());
+            assertEquals(0, f.getScrollOffset());
+        });
     }
 
     @Test
