@@ -34,10 +34,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
     static final int WIDTH = 700;
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
-    static final int[] BASES = {VKCalculate.SAVE1, VKCalculate.SAVE2, VKCalculate.SAVE3,
-        VKCalculate.SAVE4, VKCalculate.CHUDAN};
-    /** Area offset of the value that reads 65535 when an area holds no save. */
-    static final int SAVE_MARK = 96;
+    static final int[] BASES = VKCalculate.BASES;
 
     VKCalculate c;
     VKMenuBar menubar;
@@ -245,7 +242,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         if (!imageUsable()) {
             return;
         }
-        if (c.readData2(SAVE_MARK) != 0xFFFF) {
+        if (c.holdsSave()) {
             pilotPanel.writeData();
             machinePanel.writeData();
             basicPanel.writeData();
@@ -281,7 +278,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         c.setSa(base);
         boolean ok;
         if (!inFile) {
-            error("セーブ" + (position + 1) + "はファイルの範囲外です(ファイルが短すぎます)", "alert");
+            error(menubar.save[position].getText() + "はファイルの範囲外です(ファイルが短すぎます)", "alert");
             ok = false;
         } else {
             ok = saveIsExists();
@@ -310,7 +307,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
     /** True when the current area holds a save; else shows "データがありません". */
     public boolean saveIsExists() {
-        if (c.readData2(SAVE_MARK) == 0xFFFF) {
+        if (!c.holdsSave()) {
             error("データがありません", "alert");
             return false;
         }
@@ -322,7 +319,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         int keep = c.getSa();
         c.setSa(base);
         try {
-            return c.readData2(SAVE_MARK) != 0xFFFF;
+            return c.holdsSave();
         } finally {
             c.setSa(keep);
         }
