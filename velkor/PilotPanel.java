@@ -1,7 +1,6 @@
 package velkor;
 
 import java.awt.GridLayout;
-import java.nio.charset.CharsetEncoder;
 import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
 import javax.swing.JLabel;
@@ -168,33 +167,8 @@ public class PilotPanel extends JPanel {
     /** Checks the main character's name and writes it with its terminator. */
     public void writeName() {
         String n = name.getText();
-        byte[] b = encodeName(n, 8);
-        if (b == null) {
-            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + n + ")",
-                    "パイロット名", JOptionPane.ERROR_MESSAGE);
-            return;
+        if (SaveNames.write(main, PilotList.MAIN_NAME, n, 8)) {
+            list.setMainCharacterName(n);
         }
-        for (int i = 0; i < b.length; i++) {
-            main.writeData1(PilotList.MAIN_NAME + i, b[i] & 0xFF);
-        }
-        main.writeData1(PilotList.MAIN_NAME + b.length, PilotList.TERMINATOR);
-        list.setMainCharacterName(n);
-    }
-
-    /**
-     * The stored bytes of a name, or null when it cannot be stored: more than max bytes, a
-     * character that takes more than one byte or that the code page lacks (it would be
-     * stored as '?'), or '@', whose byte is the terminator and would cut the name short.
-     */
-    static byte[] encodeName(String n, int max) {
-        CharsetEncoder enc = PilotList.NAME_CHARSET.newEncoder();
-        if (!enc.canEncode(n) || n.indexOf('@') >= 0) {
-            return null;
-        }
-        byte[] b = n.getBytes(PilotList.NAME_CHARSET);
-        if (b.length > max || b.length != n.length()) {
-            return null;
-        }
-        return b;
     }
 }
