@@ -145,16 +145,14 @@ public class PilotPanel extends JPanel {
         }
         for (int k = 0; k < 4; k++) {
             String text = exp[k].getText();
-            int v;
-            try {
-                v = Integer.parseInt(text);
-            } catch (NumberFormatException e) {
+            Integer v = BasicInfoPanel.parse(text);
+            if (v == null) {
                 JOptionPane.showMessageDialog(null,
                         EXP_LABELS[k] + "の指定が不正です(" + text + ")",
                         "経験値", JOptionPane.ERROR_MESSAGE);
                 continue;
             }
-            main.writeData2(start + 32 + 2 * k, v & 0xFFFF);
+            main.writeData2(start + 32 + 2 * k, v.intValue() & 0xFFFF);
         }
         for (int k = 0; k < 5; k++) {
             int code = skill[k].getSelectedIndex();
