@@ -33,7 +33,7 @@ public class PilotPanel extends JPanel {
     JTextField[] exp = new JTextField[4];
     int start = 3200;
     String name_old;
-    JComboBox<String>[] skill;
+    JComboBox<Object>[] skill;
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
     private int loadedStamp;
     private boolean loaded = false;
@@ -75,29 +75,22 @@ public class PilotPanel extends JPanel {
     }
 
     /**
-     * A box of the 35 skill labels that tracks the shown position itself: a plain box finds
-     * its selection by comparing labels, so codes 29 to 31 would read back as 28.
+     * A box of the 35 skill labels. Its entries are distinct objects shown by their labels:
+     * a box of plain texts finds its selection by comparing texts, so the entries that share a
+     * label (codes 28 to 31) would all read back as the first of them.
      */
-    private static JComboBox<String> skillBox() {
-        return new JComboBox<String>(SKILLS) {
-            private int shown = 0;
-
-            @Override
-            public void setSelectedIndex(int index) {
-                super.setSelectedIndex(index);
-                shown = index;
-            }
-
-            @Override
-            public int getSelectedIndex() {
-                int byLabel = super.getSelectedIndex();
-                if (byLabel >= 0 && shown >= 0 && shown < getItemCount()
-                        && getItemAt(shown).equals(getSelectedItem())) {
-                    return shown;
+    private static JComboBox<Object> skillBox() {
+        Object[] entries = new Object[SKILLS.length];
+        for (int i = 0; i < SKILLS.length; i++) {
+            final String label = SKILLS[i];
+            entries[i] = new Object() {
+                @Override
+                public String toString() {
+                    return label;
                 }
-                return byLabel;
-            }
-        };
+            };
+        }
+        return new JComboBox<Object>(entries);
     }
 
     /** Loads the record of the list's selected position. */

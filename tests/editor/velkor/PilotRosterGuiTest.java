@@ -6,14 +6,17 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.awt.event.ActionEvent;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import javax.swing.JComboBox;
 import javax.swing.JDialog;
 import javax.swing.JOptionPane;
+import javax.swing.plaf.basic.ComboPopup;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -237,6 +240,21 @@ class PilotRosterGuiTest {
         Gui.onEdt(() -> main.pilotPanel.skill[0].setSelectedIndex(29));
         select(5);
         assertEquals(29, read1(rec(3) + 40));
+
+        // In the open list, the entry under the mouse taken with Enter: 28 shown, 30 chosen.
+        select(3);
+        Gui.onEdt(() -> {
+            JComboBox<?> box = main.pilotPanel.skill[0];
+            box.setSelectedIndex(28);
+            box.showPopup();
+            ComboPopup popup = (ComboPopup) box.getAccessibleContext().getAccessibleChild(0);
+            popup.getList().setSelectedIndex(30);
+            box.getActionMap().get("enterPressed").actionPerformed(
+                    new ActionEvent(box, ActionEvent.ACTION_PERFORMED, "enterPressed"));
+            assertEquals(30, box.getSelectedIndex());
+        });
+        select(5);
+        assertEquals(30, read1(rec(3) + 40));
     }
 
     @Test
