@@ -11,7 +11,6 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.util.ArrayList;
 import java.util.List;
 import javax.swing.JComboBox;
 import javax.swing.JDialog;
@@ -72,7 +71,7 @@ class PilotRosterGuiTest {
     @BeforeEach
     void openSave() throws IOException {
         fixture().write(SAVE);
-        main = showWindow();
+        main = Windows.show();
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
 
@@ -83,14 +82,6 @@ class PilotRosterGuiTest {
 
     // ---- helpers ----
 
-    private static Velkor showWindow() {
-        return Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
-    }
-
     private void select(int index) {
         Gui.clickEntry(main.pilotList, index, false);
     }
@@ -100,13 +91,7 @@ class PilotRosterGuiTest {
     }
 
     private List<String> entries() {
-        return Gui.get(() -> {
-            List<String> l = new ArrayList<>();
-            for (int i = 0; i < main.pilotList.dlm.size(); i++) {
-                l.add(main.pilotList.dlm.get(i));
-            }
-            return l;
-        });
+        return Windows.entries(main.pilotList);
     }
 
     private void setExp(int k, String text) {
@@ -189,7 +174,7 @@ class PilotRosterGuiTest {
 
     @Test
     void beforeAnyFileEverySelectionReturnsToTheFirstEntry() {
-        Velkor fresh = showWindow();
+        Velkor fresh = Windows.show();
         Gui.clickEntry(fresh.pilotList, 5, false);
         assertEquals(0, (int) Gui.get(() -> fresh.pilotList.getSelectedIndex()));
         assertEquals("", Gui.get(() -> fresh.pilotPanel.exp[0].getText()), "nothing loaded");
