@@ -72,9 +72,10 @@ public class CustomTable extends JTable {
         }
     }
 
+    /** Flags and counts are editable, names are not, wherever the user has moved the column. */
     @Override
     public boolean isCellEditable(int row, int column) {
-        return column != NAME;
+        return convertColumnIndexToModel(column) != NAME;
     }
 
     /**

@@ -236,6 +236,20 @@ class InventoryGuiTest {
         });
     }
 
+    @Test
+    void columnsKeepTheirRolesWhenTheUserReordersThem() {
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> {
+            CustomTable t = f.table[0];
+            t.getColumnModel().moveColumn(1, 0);     // the name column dragged to the front
+            assertEquals("アイテム名", t.getColumnName(0));
+            assertFalse(t.isCellEditable(0, 0), "names stay read-only");
+            assertTrue(t.isCellEditable(0, 1) && t.isCellEditable(0, 2));
+            assertEquals(String.class, t.getColumnClass(0));
+            assertEquals(Boolean.class, t.getColumnClass(1));
+        });
+    }
+
     private static List<Object> row(JTable t, int r) {
         return Arrays.asList(t.getValueAt(r, 0), t.getValueAt(r, 1), t.getValueAt(r, 2));
     }
