@@ -278,7 +278,8 @@ public class Velkor extends CustomJFrame implements ActionListener {
         c.setSa(base);
         boolean ok;
         if (!inFile) {
-            error(menubar.save[position].getText() + "はファイルの範囲外です(ファイルが短すぎます)", "alert");
+            error(menubar.save[position].getText() + "はファイルの範囲外です(ファイルが短すぎます)",
+                    "alert");
             ok = false;
         } else {
             ok = saveIsExists();
