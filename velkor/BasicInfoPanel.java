@@ -122,7 +122,7 @@ public class BasicInfoPanel extends JPanel {
     }
 
     /** A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null. */
-    private static Integer parse(String text) {
+    static Integer parse(String text) {
         try {
             return Integer.valueOf(text.trim());
         } catch (NumberFormatException e) {

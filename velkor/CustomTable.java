@@ -72,9 +72,10 @@ public class CustomTable extends JTable {
         }
     }
 
+    /** Flags and counts are editable, names are not, wherever the user has moved the column. */
     @Override
     public boolean isCellEditable(int row, int column) {
-        return column != NAME;
+        return convertColumnIndexToModel(column) != NAME;
     }
 
     /**
@@ -129,11 +130,10 @@ public class CustomTable extends JTable {
             } catch (NumberFormatException e) {
                 continue;
             }
-            int address = REGION_START + codes[r];
-            if (codes[r] < 0 || address > REGION_END) {
+            if (codes[r] < 0 || codes[r] > REGION_END - REGION_START) {
                 continue;
             }
-            main.writeData1(address, sell[r] ? count + 128 : count);
+            main.writeData1(REGION_START + codes[r], sell[r] ? count + 128 : count);
         }
     }
 

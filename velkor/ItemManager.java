@@ -76,7 +76,14 @@ public class ItemManager {
         for (Items catalog : items) {
             int[] codes = catalog.getItemNums();
             for (int j = 0; j < codes.length; j++) {
-                catalog.setKosu(j, readByte.applyAsInt(KOSU_BASE + codes[j]));
+                int k;
+                try {
+                    k = readByte.applyAsInt(KOSU_BASE + codes[j]);
+                } catch (IndexOutOfBoundsException outsideImage) {
+                    // A catalog code far outside the inventory has no byte in the image.
+                    k = 0;
+                }
+                catalog.setKosu(j, k);
             }
         }
     }

@@ -53,20 +53,11 @@ public class MachineList extends JList<String> implements ListSelectionListener 
 
     /** The name in entry index: up to 10 bytes or the byte 0x40; a first byte 0xFF is none. */
     public String getMachineName(int index) {
-        int at = NAMES + NAME_SIZE * index;
-        byte[] b = new byte[NAME_MAX];
-        int n = 0;
-        while (n < NAME_MAX) {
-            int v = main.readData1(at + n);
-            if (v == PilotList.TERMINATOR) {
-                break;
-            }
-            b[n++] = (byte) v;
-        }
-        if (n > 0 && (b[0] & 0xFF) == 0xFF) {
+        byte[] b = SaveNames.read(main, NAMES + NAME_SIZE * index, NAME_MAX);
+        if (b.length > 0 && (b[0] & 0xFF) == 0xFF) {
             return PilotList.NONE;
         }
-        return new String(b, 0, n, PilotList.NAME_CHARSET);
+        return SaveNames.decode(b);
     }
 
     /**

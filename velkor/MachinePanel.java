@@ -7,7 +7,6 @@ import java.util.Arrays;
 import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
 import javax.swing.JLabel;
-import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
@@ -108,14 +107,20 @@ public class MachinePanel extends JPanel implements MouseListener {
             cl.setSelectedIndex(-1);
         }
         for (int k = 0; k < 8; k++) {
-            itemTf[k].setText(main.getItemName(ItemManager.ITEM, main.readData2(start + 10 + 2 * k)));
+            show(itemTf[k], main.getItemName(ItemManager.ITEM, main.readData2(start + 10 + 2 * k)));
         }
         for (int s = 0; s < 11; s++) {
             int v = main.readData2(start + 28 + 2 * s);
-            soubiTf[s].setText(main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
+            show(soubiTf[s], main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
         }
         loadedStamp = main.getImageStamp();
         loaded = true;
+    }
+
+    /** Shows a name in a read-only field from its beginning, however long it is. */
+    private static void show(JTextField f, String text) {
+        f.setText(text);
+        f.setCaretPosition(0);
     }
 
     /** Writes the shown machine's name (when changed) and colour back into the image. */
@@ -138,19 +143,10 @@ public class MachinePanel extends JPanel implements MouseListener {
     /** Checks the name and writes it with its terminator into the shown machine's entry. */
     public void writeName() {
         String n = name.getText();
-        byte[] b = PilotPanel.encodeName(n, 7);
-        if (b == null) {
-            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + n + ")",
-                    "パイロット名", JOptionPane.ERROR_MESSAGE);
-            return;
-        }
         int k = list.getOldIndex();
-        int at = MachineList.NAMES + MachineList.NAME_SIZE * k;
-        for (int i = 0; i < b.length; i++) {
-            main.writeData1(at + i, b[i] & 0xFF);
+        if (SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7)) {
+            list.setCharacterNameAt(k, n);
         }
-        main.writeData1(at + b.length, PilotList.TERMINATOR);
-        list.setCharacterNameAt(k, n);
     }
 
     /** A click on an equipment or item field prints its slot index. */

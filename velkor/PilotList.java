@@ -1,6 +1,5 @@
 package velkor;
 
-import java.nio.charset.Charset;
 import javax.swing.DefaultListModel;
 import javax.swing.JList;
 import javax.swing.event.ListSelectionEvent;
@@ -13,14 +12,11 @@ import javax.swing.event.ListSelectionListener;
  * new one; entries that read "なし" cannot be selected.
  */
 public class PilotList extends JList<String> implements ListSelectionListener {
-    /** Names in the save are one byte per character in this code page, ended by 0x40. */
-    static final Charset NAME_CHARSET = Charset.forName("windows-31j");
     static final String NONE = "なし";
     static final int RECORDS = 3200;
     static final int RECORD_SIZE = 52;
     static final int MAIN_NAME = 1958;
     static final int MAIN_NAME_MAX = 9;
-    static final int TERMINATOR = 0x40;
 
     Velkor main;
     /** Display names per position; 0 is never shown, 13 and 16 are shown by number. */
@@ -60,16 +56,7 @@ public class PilotList extends JList<String> implements ListSelectionListener {
 
     /** The main character's name: up to 9 bytes from offset 1958, or up to the byte 0x40. */
     public String getMainCharacterName() {
-        byte[] b = new byte[MAIN_NAME_MAX];
-        int n = 0;
-        while (n < MAIN_NAME_MAX) {
-            int v = main.readData1(MAIN_NAME + n);
-            if (v == TERMINATOR) {
-                break;
-            }
-            b[n++] = (byte) v;
-        }
-        return new String(b, 0, n, NAME_CHARSET);
+        return SaveNames.decode(SaveNames.read(main, MAIN_NAME, MAIN_NAME_MAX));
     }
 
     public void setStatus() {

@@ -1,7 +1,6 @@
 package velkor;
 
 import java.awt.GridLayout;
-import java.nio.charset.CharsetEncoder;
 import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
 import javax.swing.JLabel;
@@ -34,7 +33,7 @@ public class PilotPanel extends JPanel {
     JTextField[] exp = new JTextField[4];
     int start = 3200;
     String name_old;
-    JComboBox<String>[] skill;
+    JComboBox<Object>[] skill;
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
     private int loadedStamp;
     private boolean loaded = false;
@@ -76,29 +75,22 @@ public class PilotPanel extends JPanel {
     }
 
     /**
-     * A box of the 35 skill labels that tracks the shown position itself: a plain box finds
-     * its selection by comparing labels, so codes 29 to 31 would read back as 28.
+     * A box of the 35 skill labels. Its entries are distinct objects shown by their labels:
+     * a box of plain texts finds its selection by comparing texts, so the entries that share a
+     * label (codes 28 to 31) would all read back as the first of them.
      */
-    private static JComboBox<String> skillBox() {
-        return new JComboBox<String>(SKILLS) {
-            private int shown = 0;
-
-            @Override
-            public void setSelectedIndex(int index) {
-                super.setSelectedIndex(index);
-                shown = index;
-            }
-
-            @Override
-            public int getSelectedIndex() {
-                int byLabel = super.getSelectedIndex();
-                if (byLabel >= 0 && shown >= 0 && shown < getItemCount()
-                        && getItemAt(shown).equals(getSelectedItem())) {
-                    return shown;
+    private static JComboBox<Object> skillBox() {
+        Object[] entries = new Object[SKILLS.length];
+        for (int i = 0; i < SKILLS.length; i++) {
+            final String label = SKILLS[i];
+            entries[i] = new Object() {
+                @Override
+                public String toString() {
+                    return label;
                 }
-                return byLabel;
-            }
-        };
+            };
+        }
+        return new JComboBox<Object>(entries);
     }
 
     /** Loads the record of the list's selected position. */
@@ -146,16 +138,14 @@ public class PilotPanel extends JPanel {
         }
         for (int k = 0; k < 4; k++) {
             String text = exp[k].getText();
-            int v;
-            try {
-                v = Integer.parseInt(text);
-            } catch (NumberFormatException e) {
+            Integer v = BasicInfoPanel.parse(text);
+            if (v == null) {
                 JOptionPane.showMessageDialog(null,
                         EXP_LABELS[k] + "の指定が不正です(" + text + ")",
                         "経験値", JOptionPane.ERROR_MESSAGE);
                 continue;
             }
-            main.writeData2(start + 32 + 2 * k, v & 0xFFFF);
+            main.writeData2(start + 32 + 2 * k, v.intValue() & 0xFFFF);
         }
         for (int k = 0; k < 5; k++) {
             int code = skill[k].getSelectedIndex();
@@ -168,33 +158,8 @@ public class PilotPanel extends JPanel {
     /** Checks the main character's name and writes it with its terminator. */
     public void writeName() {
         String n = name.getText();
-        byte[] b = encodeName(n, 8);
-        if (b == null) {
-            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + n + ")",
-                    "パイロット名", JOptionPane.ERROR_MESSAGE);
-            return;
+        if (SaveNames.write(main, PilotList.MAIN_NAME, n, 8)) {
+            list.setMainCharacterName(n);
         }
-        for (int i = 0; i < b.length; i++) {
-            main.writeData1(PilotList.MAIN_NAME + i, b[i] & 0xFF);
-        }
-        main.writeData1(PilotList.MAIN_NAME + b.length, PilotList.TERMINATOR);
-        list.setMainCharacterName(n);
-    }
-
-    /**
-     * The stored bytes of a name, or null when it cannot be stored: more than max bytes, a
-     * character that takes more than one byte or that the code page lacks (it would be
-     * stored as '?'), or '@', whose byte is the terminator and would cut the name short.
-     */
-    static byte[] encodeName(String n, int max) {
-        CharsetEncoder enc = PilotList.NAME_CHARSET.newEncoder();
-        if (!enc.canEncode(n) || n.indexOf('@') >= 0) {
-            return null;
-        }
-        byte[] b = n.getBytes(PilotList.NAME_CHARSET);
-        if (b.length > max || b.length != n.length()) {
-            return null;
-        }
-        return b;
     }
 }

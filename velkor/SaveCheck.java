@@ -13,10 +13,7 @@ import java.io.PrintStream;
  */
 public class SaveCheck {
     static final String[] AREA_NAMES = {"save1", "save2", "save3", "save4", "suspend"};
-    static final int[] BASES = {VKCalculate.SAVE1, VKCalculate.SAVE2, VKCalculate.SAVE3,
-            VKCalculate.SAVE4, VKCalculate.CHUDAN};
-    /** Area offset of the value that reads 65535 when the area holds no save. */
-    static final int SAVE_MARK = 96;
+    static final int[] BASES = VKCalculate.BASES;
 
     public static void main(String[] args) {
         System.exit(run(args, System.out, System.err));
@@ -57,7 +54,7 @@ public class SaveCheck {
             long stored = c.readData4(VKCalculate.CHECKSUM) & 0xFFFFFFFFL;
             long computed = VKCalculate.getSumUni(d, base + VKCalculate.CONTENT, end);
             boolean match = stored == computed;
-            boolean holdsSave = c.readData2(SAVE_MARK) != 0xFFFF;
+            boolean holdsSave = c.holdsSave();
             out.println(String.format("%-8s %6d %10d %10d  %-5s %s", AREA_NAMES[a], base, stored,
                     computed, match ? "ok" : "BAD", holdsSave ? "yes" : "no"));
             if (!match) {

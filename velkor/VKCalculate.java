@@ -13,6 +13,11 @@ public class VKCalculate extends Calculate {
     public static final int SAVE4 = 12240;
     public static final int CHUDAN = 16320;
 
+    /** Area bases by save-area menu position: save areas 1 to 4, then the suspend area. */
+    static final int[] BASES = {SAVE1, SAVE2, SAVE3, SAVE4, CHUDAN};
+    /** Area offset of the 16-bit value that reads 65535 when an area holds no save. */
+    static final int SAVE_MARK = 96;
+
     /** Area offset of an area's checksum and of the first summed byte. */
     static final int CHECKSUM = 56;
     static final int CONTENT = 60;
@@ -30,6 +35,11 @@ public class VKCalculate extends Calculate {
         int end = contentEnd(sa);
         long sum = getSumUni(data, start, end);
         writeData4(relative ? CHECKSUM : sa + CHECKSUM, sum);
+    }
+
+    /** Whether the area at the current base holds a save (area offset 96 is not 65535). */
+    boolean holdsSave() {
+        return readData2(SAVE_MARK) != 0xFFFF;
     }
 
     /** Image index of the last summed byte of the area at {@code base}. */

@@ -34,14 +34,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
     static final int WIDTH = 700;
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
-    static final int[] BASES = {VKCalculate.SAVE1, VKCalculate.SAVE2, VKCalculate.SAVE3,
-        VKCalculate.SAVE4, VKCalculate.CHUDAN};
-    /** Area offset of the value that reads 65535 when an area holds no save. */
-    static final int SAVE_MARK = 96;
-    /** The highest area offset the panels read in an ordinary save area. */
-    static final int LAST_OFFSET = 4135;
-    /** The highest image index the suspend area's checksum covers. */
-    static final int SUSPEND_LAST_INDEX = 32435;
+    static final int[] BASES = VKCalculate.BASES;
 
     VKCalculate c;
     VKMenuBar menubar;
@@ -249,7 +242,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         if (!imageUsable()) {
             return;
         }
-        if (c.readData2(SAVE_MARK) != 0xFFFF) {
+        if (c.holdsSave()) {
             pilotPanel.writeData();
             machinePanel.writeData();
             basicPanel.writeData();
@@ -275,14 +268,18 @@ public class Velkor extends CustomJFrame implements ActionListener {
         }
         int old = c.getSa();
         int base = position >= 0 && position < BASES.length ? BASES[position] : old;
-        if (base != old) {
+        boolean inFile = imageLength() > areaEnd(base);
+        // Open inventory windows write into the area they were read from before it is left
+        // (and before its checksum is renewed); a refused change leaves them open.
+        if (base != old && inFile && holdsSave(base)) {
             closeInventories();
         }
         c.writeCheckSum();
         c.setSa(base);
         boolean ok;
-        if (imageLength() <= areaEnd(base)) {
-            error("セーブ" + (position + 1) + "はファイルの範囲外です(ファイルが短すぎます)", "alert");
+        if (!inFile) {
+            error(menubar.save[position].getText() + "はファイルの範囲外です(ファイルが短すぎます)",
+                    "alert");
             ok = false;
         } else {
             ok = saveIsExists();
@@ -311,11 +308,22 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
     /** True when the current area holds a save; else shows "データがありません". */
     public boolean saveIsExists() {
-        if (c.readData2(SAVE_MARK) == 0xFFFF) {
+        if (!c.holdsSave()) {
             error("データがありません", "alert");
             return false;
         }
         return true;
+    }
+
+    /** Whether the area at base holds a save, without a message and without changing area. */
+    private boolean holdsSave(int base) {
+        int keep = c.getSa();
+        c.setSa(base);
+        try {
+            return c.holdsSave();
+        } finally {
+            c.setSa(keep);
+        }
     }
 
     /** The menu position of the current area base (0 to 3), or -1. */
@@ -377,7 +385,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
     /** The highest image index that the screens and the checksum reach in the area at base. */
     private static int areaEnd(int base) {
-        return base == VKCalculate.CHUDAN ? SUSPEND_LAST_INDEX : base + LAST_OFFSET;
+        return VKCalculate.contentEnd(base);
     }
 
     private static void error(String text, String title) {

@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -29,6 +30,7 @@ import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import testsupport.Gui;
 import testsupport.SaveFixture;
+import velkor.kaizou.Items;
 
 /**
  * The inventory window on a real main window, a real save image and small catalogs written
@@ -83,7 +85,7 @@ class InventoryGuiTest {
             f.set1(1, R + a, 11);
         }
         BYTES.forEach((code, v) -> f.set1(0, R + code, v));
-        f.fixChecksums().write(SAVE);
+        f.empty(2).fixChecksums().write(SAVE);
         main = Gui.get(Velkor::new);
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
@@ -234,6 +236,20 @@ class InventoryGuiTest {
         });
     }
 
+    @Test
+    void columnsKeepTheirRolesWhenTheUserReordersThem() {
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> {
+            CustomTable t = f.table[0];
+            t.getColumnModel().moveColumn(1, 0);     // the name column dragged to the front
+            assertEquals("アイテム名", t.getColumnName(0));
+            assertFalse(t.isCellEditable(0, 0), "names stay read-only");
+            assertTrue(t.isCellEditable(0, 1) && t.isCellEditable(0, 2));
+            assertEquals(String.class, t.getColumnClass(0));
+            assertEquals(Boolean.class, t.getColumnClass(1));
+        });
+    }
+
     private static List<Object> row(JTable t, int r) {
         return Arrays.asList(t.getValueAt(r, 0), t.getValueAt(r, 1), t.getValueAt(r, 2));
     }
@@ -282,6 +298,21 @@ class InventoryGuiTest {
             closeByUser(f);
             assertArrayEquals(expect(before, 66, Integer.parseInt(c[1])), image(), "typed " + c[0]);
         }
+    }
+
+    @Test
+    void rowsOfCodesOutsideTheRegionWriteNothing() throws IOException {
+        Path file = Paths.get("far-codes.txt");
+        Files.writeString(file, "0 Zero\n7FFFFF45 Wraps\n-1 Below\n45D After\n");
+        Items far = new Items(file.toString());
+        int[] before = image();
+        Gui.onEdt(() -> {
+            CustomTable t = new CustomTable(far, main);
+            t.setAllData();
+            t.setItemNums(42);
+            t.writeData();
+        });
+        assertArrayEquals(before, image());
     }
 
     @Test
@@ -393,6 +424,20 @@ class InventoryGuiTest {
         assertArrayEquals(after, image());
         ItemFrame g = openInventory();
         assertEquals(11, Gui.get(() -> g.table[0].getValueAt(2, 2)));
+    }
+
+    @Test
+    void aRefusedAreaChangeLeavesOpenWindowsOpenAndUnwritten() {
+        int[] before = image();
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> f.table[0].setValueAt(42, 2, 2));
+        Gui.later(() -> main.menubar.save[2].doClick());
+        assertEquals("データがありません", Gui.dismissDialog("alert"));
+        Gui.idle();
+        assertTrue(Gui.get(f::isShowing), "the area did not change");
+        assertEquals(before[R + 18], image()[R + 18]);
+        closeByUser(f);
+        assertEquals(42, image()[R + 18]);
     }
 
     @Test

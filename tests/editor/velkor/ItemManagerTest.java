@@ -96,6 +96,24 @@ class ItemManagerTest {
     }
 
     @Test
+    void codesWithoutAByteInTheImageCountZero() throws IOException {
+        catalogs("item", "7FFFFFFF Huge\n-80000000 Low\n1000 Far\n1 One\n");
+        ItemManager m = new ItemManager(dir.toString(), a -> {
+            if (a < 0 || a >= 4136) {
+                throw new ArrayIndexOutOfBoundsException(a);
+            }
+            return a == 700 ? 7 : 200;
+        });
+        m.setKosu();
+        Items items = m.getItems(ItemManager.ITEM);
+        for (int j = 0; j < 3; j++) {
+            assertEquals(0, items.getKosu(j), items.getItemNames()[j]);
+            assertFalse(items.isSold(j), items.getItemNames()[j]);
+        }
+        assertEquals(7, items.getKosu(3));
+    }
+
+    @Test
     void failedCatalogsActEmptyAndAreReportedOnce() throws IOException {
         catalogs("Body", "1 Body1\n");
         Files.createDirectory(dir.resolve("Leg.txt"));

@@ -11,7 +11,6 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -100,7 +99,7 @@ class MachineRosterGuiTest {
     @BeforeEach
     void openSave() throws IOException {
         fixture().write(SAVE);
-        main = showWindow();
+        main = Windows.show();
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
 
@@ -111,14 +110,6 @@ class MachineRosterGuiTest {
 
     // ---- helpers ----
 
-    private static Velkor showWindow() {
-        return Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
-    }
-
     private void select(int index) {
         Gui.clickEntry(main.machineList, index, false);
     }
@@ -128,13 +119,7 @@ class MachineRosterGuiTest {
     }
 
     private List<String> entries() {
-        return Gui.get(() -> {
-            List<String> l = new ArrayList<>();
-            for (int i = 0; i < main.machineList.dlm.size(); i++) {
-                l.add(main.machineList.dlm.get(i));
-            }
-            return l;
-        });
+        return Windows.entries(main.machineList);
     }
 
     private void type(String text) {
@@ -277,6 +262,14 @@ class MachineRosterGuiTest {
             "Potion", "Ether", "該当なし1F", "該当なし0", "該当なし0", "該当なし0", "該当なし0",
             "該当なし0"},
             Gui.get(() -> texts(main.machinePanel.itemTf)));
+        // A text longer than its field shows its beginning.
+        Gui.idle();
+        Gui.onEdt(() -> {
+            JTextField f = main.machinePanel.soubiTf[6];
+            assertTrue(f.getPreferredSize().width > f.getWidth(), "the text is longer than the field");
+            assertEquals(0, f.getCaretPosition());
+            assertEquals(0, f.getScrollOffset());
+        });
     }
 
     @Test

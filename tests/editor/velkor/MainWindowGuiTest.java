@@ -85,11 +85,7 @@ class MainWindowGuiTest {
     void openWindow() throws IOException {
         dir = Files.createTempDirectory(Paths.get("").toAbsolutePath(), "main");
         save = fixture().write(dir.resolve("game.sav"));
-        main = Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
+        main = Windows.show();
     }
 
     @AfterEach

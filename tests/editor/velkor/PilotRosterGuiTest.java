@@ -6,14 +6,16 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.awt.event.ActionEvent;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.util.ArrayList;
 import java.util.List;
+import javax.swing.JComboBox;
 import javax.swing.JDialog;
 import javax.swing.JOptionPane;
+import javax.swing.plaf.basic.ComboPopup;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -69,7 +71,7 @@ class PilotRosterGuiTest {
     @BeforeEach
     void openSave() throws IOException {
         fixture().write(SAVE);
-        main = showWindow();
+        main = Windows.show();
         Gui.onEdt(() -> main.open(SAVE.toFile()));
     }
 
@@ -80,14 +82,6 @@ class PilotRosterGuiTest {
 
     // ---- helpers ----
 
-    private static Velkor showWindow() {
-        return Gui.get(() -> {
-            Velkor v = new Velkor();
-            v.setVisible(true);
-            return v;
-        });
-    }
-
     private void select(int index) {
         Gui.clickEntry(main.pilotList, index, false);
     }
@@ -97,13 +91,7 @@ class PilotRosterGuiTest {
     }
 
     private List<String> entries() {
-        return Gui.get(() -> {
-            List<String> l = new ArrayList<>();
-            for (int i = 0; i < main.pilotList.dlm.size(); i++) {
-                l.add(main.pilotList.dlm.get(i));
-            }
-            return l;
-        });
+        return Windows.entries(main.pilotList);
     }
 
     private void setExp(int k, String text) {
@@ -186,7 +174,7 @@ class PilotRosterGuiTest {
 
     @Test
     void beforeAnyFileEverySelectionReturnsToTheFirstEntry() {
-        Velkor fresh = showWindow();
+        Velkor fresh = Windows.show();
         Gui.clickEntry(fresh.pilotList, 5, false);
         assertEquals(0, (int) Gui.get(() -> fresh.pilotList.getSelectedIndex()));
         assertEquals("", Gui.get(() -> fresh.pilotPanel.exp[0].getText()), "nothing loaded");
@@ -237,6 +225,21 @@ class PilotRosterGuiTest {
         Gui.onEdt(() -> main.pilotPanel.skill[0].setSelectedIndex(29));
         select(5);
         assertEquals(29, read1(rec(3) + 40));
+
+        // In the open list, the entry under the mouse taken with Enter: 28 shown, 30 chosen.
+        select(3);
+        Gui.onEdt(() -> {
+            JComboBox<?> box = main.pilotPanel.skill[0];
+            box.setSelectedIndex(28);
+            box.showPopup();
+            ComboPopup popup = (ComboPopup) box.getAccessibleContext().getAccessibleChild(0);
+            popup.getList().setSelectedIndex(30);
+            box.getActionMap().get("enterPressed").actionPerformed(
+                    new ActionEvent(box, ActionEvent.ACTION_PERFORMED, "enterPressed"));
+            assertEquals(30, box.getSelectedIndex());
+        });
+        select(5);
+        assertEquals(30, read1(rec(3) + 40));
     }
 
     @Test

@@ -1,0 +1,75 @@
+package velkor;
+
+import java.nio.charset.Charset;
+import javax.swing.JOptionPane;
+
+/**
+ * Names as a save area stores them: one byte per character in windows-31j (the code page the
+ * save format comes from, used on every platform so a save reads the same everywhere), ended by
+ * the byte 0x40.
+ */
+final class SaveNames {
+    static final Charset CHARSET = Charset.isSupported("windows-31j")
+            ? Charset.forName("windows-31j") : Charset.defaultCharset();
+    static final int TERMINATOR = 0x40;
+
+    private SaveNames() {
+    }
+
+    /** The name bytes from area offset {@code at}: up to the terminator, at most {@code max}. */
+    static byte[] read(Velkor main, int at, int max) {
+        byte[] b = new byte[max];
+        int n = 0;
+        while (n < max) {
+            int v = main.readData1(at + n);
+            if (v == TERMINATOR) {
+                break;
+            }
+            b[n++] = (byte) v;
+        }
+        byte[] name = new byte[n];
+        System.arraycopy(b, 0, name, 0, n);
+        return name;
+    }
+
+    static String decode(byte[] b) {
+        return new String(b, CHARSET);
+    }
+
+    /**
+     * Stores {@code name} from area offset {@code at} with the terminator after it. A name that
+     * cannot be stored in at most {@code max} bytes (see {@link #encode}) is refused with an
+     * error box and nothing is written.
+     *
+     * @return true when the name was written
+     */
+    static boolean write(Velkor main, int at, String name, int max) {
+        byte[] b = encode(name, max);
+        if (b == null) {
+            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + name + ")",
+                    "パイロット名", JOptionPane.ERROR_MESSAGE);
+            return false;
+        }
+        for (int i = 0; i < b.length; i++) {
+            main.writeData1(at + i, b[i] & 0xFF);
+        }
+        main.writeData1(at + b.length, TERMINATOR);
+        return true;
+    }
+
+    /**
+     * The stored bytes of a name, or null when it cannot be stored: more than max bytes, a
+     * character that takes more than one byte or that the code page lacks (it would be
+     * stored as '?'), or '@', whose byte is the terminator and would cut the name short.
+     */
+    static byte[] encode(String n, int max) {
+        if (!CHARSET.newEncoder().canEncode(n) || n.indexOf('@') >= 0) {
+            return null;
+        }
+        byte[] b = n.getBytes(CHARSET);
+        if (b.length > max || b.length != n.length()) {
+            return null;
+        }
+        return b;
+    }
+}
