@@ -144,11 +144,15 @@ TEST(Options, InstalledRuntimeFromJavaOnPath) {
     std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
     s.packFull("app/velkor");
     const std::string path = s.path("bin") + ":" + basePath;
-    const auto r = s.launch("app/velkor", {}, {{"PATH", path}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(s.options().at(3),
-              "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("jvm/jdk") + "/lib/ext");
-    EXPECT_EQ(s.vmEnv("JAVA_HOME"), "<unset>");
+    // A JAVA_HOME without a VM library does not stop the search.
+    harness::makeDirs(s.path("not-a-runtime"));
+    for (const std::string home : {"", "/no/such/folder", s.path("not-a-runtime").c_str()}) {
+        const auto r = s.launch("app/velkor", {}, {{"PATH", path}, {"JAVA_HOME", home}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(s.options().at(3),
+                  "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("jvm/jdk") + "/lib/ext");
+        EXPECT_EQ(s.vmEnv("JAVA_HOME"), home.empty() ? "<unset>" : home);
+    }
 }
 
 TEST(Options, ModularRuntimeGetsNoExtensionFolders) {
