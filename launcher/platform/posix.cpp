@@ -2,7 +2,9 @@
 #include "platform.h"
 
 #include "../resource_block.h"
+#include "posix_channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <clocale>
@@ -535,7 +537,9 @@ std::uint32_t getLe32(const unsigned char in[4]) {
 
 ForwardReceiver forwardReceiver = nullptr;
 
-void serveConversation(int fd) {
+} // namespace
+
+void posix::serveConversation(int fd, ForwardReceiver received) {
     if (!sameUser(fd)) return;
     setTimeouts(fd);
     for (;;) {
@@ -550,9 +554,14 @@ void serveConversation(int fd) {
             if (!readExactly(fd, header, 4)) return;
             const std::uint32_t size = getLe32(header);
             if (size > maxPayload) return;
-            std::vector<char> payload(size);
-            if (!readExactly(fd, payload.data(), size)) return;
-            forwardReceiver(payload.data(), payload.size());
+            // Grown as bytes arrive: a claimed size costs nothing until it is sent.
+            std::vector<char> payload;
+            while (payload.size() < size) {
+                const std::size_t at = payload.size();
+                payload.resize(at + std::min<std::size_t>(size - at, 65536));
+                if (!readExactly(fd, payload.data() + at, payload.size() - at)) return;
+            }
+            received(payload.data(), payload.size());
             const unsigned char ack = 'A';
             if (!writeAll(fd, &ack, 1)) return;
         } else {
@@ -561,6 +570,8 @@ void serveConversation(int fd) {
     }
 }
 
+namespace {
+
 void serverLoop(void*) {
     for (;;) {
         const int fd = accept4(instanceSocket, nullptr, nullptr, SOCK_CLOEXEC);
@@ -568,7 +579,7 @@ void serverLoop(void*) {
             if (errno != EINTR) sleepMilliseconds(10);
             continue;
         }
-        serveConversation(fd);
+        posix::serveConversation(fd, forwardReceiver);
         close(fd);
     }
 }
