@@ -146,7 +146,8 @@ TEST(Options, InstalledRuntimeFromJavaOnPath) {
     const std::string path = s.path("bin") + ":" + basePath;
     // A JAVA_HOME without a VM library does not stop the search.
     harness::makeDirs(s.path("not-a-runtime"));
-    for (const std::string home : {"", "/no/such/folder", s.path("not-a-runtime").c_str()}) {
+    const std::string noRuntime = s.path("not-a-runtime");
+    for (const std::string& home : {std::string(), std::string("/no/such/folder"), noRuntime}) {
         const auto r = s.launch("app/velkor", {}, {{"PATH", path}, {"JAVA_HOME", home}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(s.options().at(3),
