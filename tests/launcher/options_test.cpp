@@ -167,4 +167,26 @@ TEST(Options, ModularRuntimeGetsNoExtensionFolders) {
     for (const auto& opt : o) EXPECT_EQ(opt.rfind("-Djava.ext.dirs", 0), std::string::npos);
 }
 
+TEST(Options, NoEmptyEntryNamesTheWorkingDirectory) {
+    // Without PATH: the VM folder alone, and no trailing separator in the library path.
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    s.launch("app/velkor", {}, {{"PATH", ""}});
+    EXPECT_EQ(s.vmEnv("PATH"), s.path("app/jre/lib/server"));
+    EXPECT_EQ(s.options().at(4), "-Djava.library.path=" + s.path("app"));
+
+    // No runtime found, yet a VM library reachable by plain name: the list options stay empty
+    // and PATH gains no empty entry.
+    Sandbox t;
+    t.installRuntime("elsewhere");
+    t.packFull("app/velkor");
+    const auto r = t.launch("app/velkor", {},
+                            {{"LD_LIBRARY_PATH", t.path("elsewhere/lib/server")}, {"PATH", t.path("no-java")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(t.options(), (std::vector<std::string>{"-Djava.application.path=" + t.path("app"),
+                                                     "-Djava.application.name=velkor", "", "", ""}));
+    EXPECT_EQ(t.vmEnv("PATH"), t.path("no-java"));
+}
+
 } // namespace
