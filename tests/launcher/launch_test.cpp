@@ -257,6 +257,11 @@ TEST(Launch, TextCrossesInTheLocalesCharacterSet) {
     EXPECT_TRUE(contains(s.log(), "CallStaticVoidMethod velkor/Velkor.main [\"セーブ\"]"));
     EXPECT_EQ(r.err, "velkor: " + convert("java.lang.Error: ファイル", "EUC-JP", "UTF-8") + "\n");
     EXPECT_EQ(r.exitCode, 255);
+    // The launcher's own texts too.
+    const auto failed = s.launch("app/velkor", {},
+                                 {{"LOCPATH", s.path("loc")}, {"LC_ALL", "ja_JP.EUC-JP"},
+                                  {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}});
+    EXPECT_EQ(failed.err, convert("velkor: JavaVM を作成できませんでした。\n", "EUC-JP", "UTF-8"));
 }
 
 } // namespace
