@@ -648,8 +648,10 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
     sockaddr_un addr;
     const socklen_t len = makeAddress(name, addr);
     bool taken = false;
+    // Before connecting: a full accept queue (a first instance that no longer accepts) would
+    // otherwise hold connect without limit; the send time-out bounds that wait too.
+    setTimeouts(fd);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && sameUser(fd)) {
-        setTimeouts(fd);
         // The process id answers the request; there is no foreground permission to grant here.
         unsigned char pid[4];
         const unsigned char request = 'R';

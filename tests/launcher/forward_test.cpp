@@ -182,6 +182,33 @@ TEST(ForwardingLost, NoServerOrASilentOneLosesTheLineAndEndsWithZero) {
     }
 }
 
+// A first instance that no longer accepts (stopped, hung) lets its accept queue fill up; a
+// further connect would wait for room. The second start still gives up within its time-outs.
+TEST(ForwardingLost, AFullAcceptQueueDoesNotHoldTheSecondStart) {
+    Sandbox s;
+    const std::string name = uniqueName(s);
+    s.installRuntime("app/jre");
+    s.packFull("app/" + name, {"--text", "EXTFLAGS", "DDE_CONNECT"});
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    socklen_t len;
+    sockaddr_un addr = instanceAddress(name, len);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(listen(server, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        queued.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) break; // queue full
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the accept queue did not fill";
+    harness::Process p = s.startLaunch("app/" + name, {"lost"});
+    const auto r = harness::finishWithin(p, 5);
+    EXPECT_EQ(r.exitCode, 0) << "the second start waited for the stalled first instance";
+    EXPECT_EQ(r.err, "");
+    for (int fd : queued) close(fd);
+    close(server);
+}
+
 // Raw conversations with a running first instance.
 struct Raw {
     int fd = -1;

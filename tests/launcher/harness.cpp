@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,17 +79,36 @@ Process start(const std::string& program, const std::vector<std::string>& args,
     return p;
 }
 
-Result finish(Process& p) {
+namespace {
+
+// The result of a child that has ended with `status`.
+Result collect(Process& p, int status) {
     Result r;
-    int status = 0;
-    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
-    }
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     r.out = readFile(p.outFile);
     r.err = readFile(p.errFile);
     unlink(p.outFile.c_str());
     unlink(p.errFile.c_str());
     return r;
+}
+
+} // namespace
+
+Result finish(Process& p) {
+    int status = 0;
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return collect(p, status);
+}
+
+Result finishWithin(Process& p, double seconds) {
+    for (int i = 0; i < int(seconds * 100); ++i) {
+        int status = 0;
+        if (waitpid(p.pid, &status, WNOHANG) == p.pid) return collect(p, status);
+        usleep(10000);
+    }
+    kill(p.pid, SIGKILL);
+    return finish(p);
 }
 
 Result run(const std::string& program, const std::vector<std::string>& args,

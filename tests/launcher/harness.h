@@ -27,6 +27,8 @@ Process start(const std::string& program, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env, const std::string& cwd = "/");
 // Waits for the child and collects its exit status and output.
 Result finish(Process& process);
+// The same, but a child still running after `seconds` is killed (exit code -SIGKILL).
+Result finishWithin(Process& process, double seconds);
 
 // Runs `program` with `args` (argv[1..]) and exactly the environment `env`, in `cwd`.
 Result run(const std::string& program, const std::vector<std::string>& args,
