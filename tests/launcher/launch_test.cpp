@@ -133,6 +133,18 @@ TEST(Launch, MainThrowingLeavesTheVmAlone) {
     EXPECT_TRUE(contains(calls, "ExceptionDescribe"));
 }
 
+TEST(Launch, AnUncaughtExceptionEndsTheProcessFromItsThread) {
+    // The native does not return to the VM: the process ends inside it, with 0.
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    const auto r = s.launch("app/velkor", {}, {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"}});
+    EXPECT_EQ(r.exitCode, 0);
+    const auto log = s.log();
+    EXPECT_TRUE(contains(log, "  uncaught \"java.lang.Error: late\""));
+    EXPECT_FALSE(contains(log, "  uncaught native returned"));
+}
+
 TEST(Launch, ALongExceptionTextIsShownWhole) {
     Sandbox s;
     s.installRuntime("app/jre");
