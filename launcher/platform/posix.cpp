@@ -334,9 +334,10 @@ std::size_t utf8ToLocale(const char* utf8, char* out, std::size_t capacity) {
 
 namespace {
 
-// UTF-8 form of ANSI text, as SDL wants it.
+// UTF-8 form of ANSI text, as SDL wants it. In an ASCII locale the launcher's texts are ASCII
+// or its own fixed texts, which stay UTF-8 there (see initialize): both pass as they are.
 std::string toUtf8(const char* text) {
-    if (charset == Charset::Utf8) return text;
+    if (charset != Charset::Other) return text;
     const std::size_t length = std::strlen(text);
     std::vector<char16_t> units(ansiToUtf16(text, length, nullptr, 0));
     ansiToUtf16(text, length, units.data(), units.size());

@@ -238,6 +238,28 @@ TEST(Launch, UncaughtExceptionBeforeTheHookIsNotHandled) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(Launch, TheDialogGetsTheTextInUtf8WhateverTheLocale) {
+    // With a display the box is SDL's warning dialog, which wants UTF-8 text. The fixed
+    // Japanese texts must reach it readable in an ASCII locale too.
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        std::remove(s.path("dialog.log").c_str());
+        const auto r = s.launch("app/velkor", {},
+                                {{"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"},
+                                 {"LC_ALL", locale},
+                                 {"DISPLAY", ":99"},
+                                 {"LD_LIBRARY_PATH", RECORDING_SDL_DIR},
+                                 {"RECORDING_SDL_LOG", s.path("dialog.log")}});
+        EXPECT_EQ(r.exitCode, 255) << locale;
+        EXPECT_EQ(r.err, "") << locale;
+        EXPECT_EQ(harness::readFile(s.path("dialog.log")),
+                  "flags=0x20\ntitle=velkor\ntext=JavaVM を作成できませんでした。\n")
+            << locale;
+    }
+}
+
 std::string convert(const std::string& text, const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     std::string out(text.size() * 4 + 4, '\0');
