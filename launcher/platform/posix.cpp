@@ -44,7 +44,9 @@ FixedText fixedTexts[] = {
 
 enum class Charset { Utf8, Ascii, Other };
 Charset charset = Charset::Ascii;
-std::string codeset = "ANSI_X3.4-1968";
+// State that other threads read is never destroyed: a forwarding worker or the uncaught-exception
+// report may still convert and show text while the main thread runs exit's destructors.
+std::string& codeset = *new std::string("ANSI_X3.4-1968");
 
 } // namespace
 
@@ -77,19 +79,24 @@ void initialize() {
 char pathSeparator() { return '/'; }
 char listSeparator() { return ':'; }
 
-std::string executablePath() {
-    static std::string cached;
-    if (!cached.empty()) return cached;
+namespace {
+
+std::string readExecutablePath() {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0) return {};
-        if (std::size_t(n) < buffer.size()) {
-            cached.assign(buffer.data(), std::size_t(n));
-            return cached;
-        }
+        if (std::size_t(n) < buffer.size()) return std::string(buffer.data(), std::size_t(n));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+} // namespace
+
+std::string executablePath() {
+    // Read once, on first use (thread-safe), and never destroyed (see codeset).
+    static const std::string* const path = new std::string(readExecutablePath());
+    return *path;
 }
 
 bool pathExists(const std::string& path) {

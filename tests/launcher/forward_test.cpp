@@ -158,7 +158,7 @@ TEST_F(Forwarding, AnExceptionInAForwardedMainIsShownAndTheFirstGoesOn) {
     ASSERT_TRUE(s.waitForLog("JNI_CreateJavaVM"));
     EXPECT_EQ(second({"boom"}).exitCode, 0);
     const auto r = finishFirst();
-    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.exitCode, 255) << r.err;
     EXPECT_NE(r.err.find("java.lang.Error: fwd"), std::string::npos);
 }
 

@@ -46,7 +46,7 @@ std::string envOr(const char* name, const char* fallback) {
 std::atomic_flag logLock = ATOMIC_FLAG_INIT;
 
 void logLine(const std::string& line) {
-    static const std::string path = envOr("SCRIPTEDJVM_LOG", "");
+    static const std::string& path = *new std::string(envOr("SCRIPTEDJVM_LOG", ""));
     if (path.empty()) return;
     while (logLock.test_and_set(std::memory_order_acquire)) {
     }
@@ -59,7 +59,7 @@ void logLine(const std::string& line) {
 
 // Fail the call `call` (optionally only for `arg`)?
 bool failing(const char* call, const std::string& arg = "") {
-    static const std::string rule = envOr("SCRIPTEDJVM_FAIL", "");
+    static const std::string& rule = *new std::string(envOr("SCRIPTEDJVM_FAIL", ""));
     if (rule.empty()) return false;
     const std::size_t colon = rule.find(':');
     if (rule.compare(0, colon, call) != 0 || (colon == std::string::npos && rule.size() != std::strlen(call)))
@@ -69,7 +69,7 @@ bool failing(const char* call, const std::string& arg = "") {
 
 // The text an exception thrown by `method` carries, or none.
 bool throwing(const std::string& method, std::string& text) {
-    static const std::string rule = envOr("SCRIPTEDJVM_THROW", "");
+    static const std::string& rule = *new std::string(envOr("SCRIPTEDJVM_THROW", ""));
     const std::size_t colon = rule.find(':');
     if (colon == std::string::npos || rule.substr(0, colon) != method) return false;
     text = rule.substr(colon + 1);
@@ -165,8 +165,10 @@ struct Method {
 };
 
 std::atomic_flag heapLock = ATOMIC_FLAG_INIT;
-std::deque<Object> objects; // never freed: the process is short-lived
-std::deque<Method> methods;
+// Never freed, and never destroyed: like a real VM's heap, they outlive exit's destructors, which
+// may run while attached threads still call in.
+std::deque<Object>& objects = *new std::deque<Object>;
+std::deque<Method>& methods = *new std::deque<Method>;
 
 Object* make(Object::Kind kind, std::string name = {}, std::u16string text = {}) {
     while (heapLock.test_and_set(std::memory_order_acquire)) {
