@@ -163,13 +163,13 @@ TEST(Launch, NoRuntimeAnywhereCannotCreateTheVm) {
     EXPECT_EQ(r.exitCode, 255);
 }
 
-// Optional resources and the runtime version decide the silent steps.
+// Optional resources, the runtime version and misses decide the silent steps.
 struct SilentCase {
     const char* name;
     std::vector<std::string> packExtra;
-    std::string version;
-    bool logDefined;
-    bool hookInstalled;
+    std::map<std::string, std::string> env; // SCRIPTEDJVM_VERSION is 150 unless given
+    bool logInitialized;                     // FileLogStream.initialize called
+    bool hookInstalled;                      // RegisterNatives called
 };
 
 class SilentSteps : public testing::TestWithParam<SilentCase> {};
@@ -182,27 +182,41 @@ TEST_P(SilentSteps, GoOnWithoutAWord) {
     std::vector<std::string> extra{"--text", "VMARGS", "-Xss1m"};
     extra.insert(extra.end(), c.packExtra.begin(), c.packExtra.end());
     s.packFull("app/velkor", extra);
-    const auto r = s.launch("app/velkor", {}, {{"SCRIPTEDJVM_VERSION", c.version}});
-    EXPECT_EQ(r.exitCode, 0);
+    std::map<std::string, std::string> env{{"SCRIPTEDJVM_VERSION", "150"}};
+    for (const auto& [k, v] : c.env) env[k] = v;
+    const auto r = s.launch("app/velkor", {}, env);
+    // The scripted VM stops at any call made with an exception pending.
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto log = s.log();
-    EXPECT_EQ(contains(log, "DefineClass FileLogStream size=13"), c.logDefined);
-    bool anyLog = false;
-    for (const auto& l : log) anyLog = anyLog || l.rfind("DefineClass FileLogStream", 0) == 0;
-    EXPECT_EQ(anyLog, c.logDefined);
-    bool handler = false;
-    for (const auto& l : log) handler = handler || l.rfind("DefineClass UncaughtHandler", 0) == 0;
-    EXPECT_EQ(handler, c.hookInstalled);
+    bool defineTried = false;
+    for (const auto& l : log) defineTried = defineTried || l.rfind("DefineClass FileLogStream", 0) == 0;
+    // A missing resource is not handed to DefineClass; a present one is, with its own size.
+    const bool fileLogPresent = c.packExtra != std::vector<std::string>{"--remove", "FILELOG"};
+    EXPECT_EQ(defineTried, fileLogPresent);
+    if (fileLogPresent) EXPECT_TRUE(contains(log, "DefineClass FileLogStream size=13"));
+    EXPECT_EQ(contains(log, "CallStaticVoidMethod FileLogStream.initialize \"" + s.path("app/velkor") + "\""),
+              c.logInitialized);
     EXPECT_EQ(contains(s.calls(), "RegisterNatives"), c.hookInstalled);
     EXPECT_TRUE(contains(log, "CallStaticVoidMethod velkor/Velkor.main []"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Launch, SilentSteps,
-    testing::Values(SilentCase{"Version150InstallsTheHook", {}, "150", true, true},
-                    SilentCase{"Version149DoesNot", {}, "149", true, false},
-                    SilentCase{"NoHandlerResource", {"--remove", "HANDLER"}, "150", true, false},
-                    SilentCase{"NoFileLogResource", {"--remove", "FILELOG"}, "150", false, true}),
+    testing::Values(
+        SilentCase{"Version150InstallsTheHook", {}, {}, true, true},
+        SilentCase{"Version149DoesNot", {}, {{"SCRIPTEDJVM_VERSION", "149"}}, true, false},
+        SilentCase{"NoHandlerResource", {"--remove", "HANDLER"}, {}, true, false},
+        SilentCase{"NoFileLogResource", {"--remove", "FILELOG"}, {}, false, true},
+        // Misses that leave an exception pending, which the next step must not inherit.
+        SilentCase{"FileLogNotDefinable", {}, {{"SCRIPTEDJVM_FAIL", "DefineClass:FileLogStream"}},
+                   false, true},
+        SilentCase{"HandlerNotDefinable", {}, {{"SCRIPTEDJVM_FAIL", "DefineClass:UncaughtHandler"}},
+                   true, false},
+        SilentCase{"NoInitializeMethods", {}, {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:initialize"}},
+                   false, false},
+        SilentCase{"NoRuntimeVersionMethod", {},
+                   {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getRuntimeVersion"}}, true, false}),
     [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 TEST(Launch, ArgumentsReachMainInOrder) {

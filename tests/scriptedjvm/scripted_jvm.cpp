@@ -200,6 +200,12 @@ void raise(const std::string& className, const std::string& text) {
     pending = make(Object::Throwable, className, utf8ToUtf16(text));
 }
 
+// JNI allows only the exception functions and the releases while an exception is pending; a real
+// VM would fail or misbehave on anything else, so this one stops there.
+void noPendingException(const char* call) {
+    if (pending != nullptr) fault(std::string(call) + " called with an exception pending");
+}
+
 Object* systemLoader = nullptr;
 void* uncaughtNative = nullptr;
 Object* uncaughtClass = nullptr;
@@ -207,6 +213,7 @@ Object* uncaughtClass = nullptr;
 // ---- JNIEnv functions -------------------------------------------------------------------------
 
 jclass JNICALL FindClass(JNIEnv*, const char* name) {
+    noPendingException("FindClass");
     logLine(std::string("FindClass ") + name);
     static const char* known[] = {"java/lang/ClassLoader", "java/lang/String", "java/lang/Throwable"};
     bool isKnown = false;
@@ -219,6 +226,7 @@ jclass JNICALL FindClass(JNIEnv*, const char* name) {
 }
 
 jclass JNICALL DefineClass(JNIEnv*, const char* name, jobject loader, const jbyte* buf, jsize len) {
+    noPendingException("DefineClass");
     logLine(std::string("DefineClass ") + name + " size=" + std::to_string(len));
     as(loader, Object::Loader, "DefineClass loader");
     if (buf == nullptr || len <= 0 || failing("DefineClass", name)) {
@@ -229,6 +237,7 @@ jclass JNICALL DefineClass(JNIEnv*, const char* name, jobject loader, const jbyt
 }
 
 jmethodID lookup(const char* call, jclass cls, const char* name, const char* sig, bool isStatic) {
+    noPendingException(call);
     Object* owner = as(cls, Object::Class, call);
     logLine(std::string(call) + " " + owner->name + "." + name + " " + sig);
     if (failing(call, name)) {
@@ -263,6 +272,7 @@ std::string arrayText(Object* array) {
 }
 
 jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
+    noPendingException("CallStaticObjectMethod");
     as(cls, Object::Class, "CallStaticObjectMethod class");
     Method* m = method(id);
     if (m->name == "getSystemClassLoader") {
@@ -303,6 +313,7 @@ jobject JNICALL CallStaticObjectMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
 }
 
 void callStaticVoid(jclass cls, jmethodID id, va_list args) {
+    noPendingException("CallStaticVoidMethod");
     as(cls, Object::Class, "CallStaticVoidMethod class");
     Method* m = method(id);
     std::string line = "CallStaticVoidMethod " + m->owner->name + "." + m->name;
@@ -331,6 +342,7 @@ void JNICALL CallStaticVoidMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
 }
 
 jint callStaticInt(jclass cls, jmethodID id) {
+    noPendingException("CallStaticIntMethod");
     as(cls, Object::Class, "CallStaticIntMethod class");
     Method* m = method(id);
     logLine("CallStaticIntMethod " + m->owner->name + "." + m->name);
@@ -347,6 +359,7 @@ jint JNICALL CallStaticIntMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
 }
 
 jobject callObject(jobject obj, jmethodID id) {
+    noPendingException("CallObjectMethod");
     Method* m = method(id);
     Object* o = reinterpret_cast<Object*>(obj);
     if (o == nullptr) fault("CallObjectMethod on null");
@@ -365,6 +378,7 @@ jobject JNICALL CallObjectMethod(JNIEnv*, jobject obj, jmethodID id, ...) {
 }
 
 jint JNICALL RegisterNatives(JNIEnv*, jclass cls, const JNINativeMethod* natives, jint n) {
+    noPendingException("RegisterNatives");
     Object* owner = as(cls, Object::Class, "RegisterNatives class");
     std::string line = "RegisterNatives " + owner->name + " n=" + std::to_string(n);
     for (jint i = 0; i < n; ++i) line += std::string(" ") + natives[i].name + " " + natives[i].signature;
@@ -378,17 +392,20 @@ jint JNICALL RegisterNatives(JNIEnv*, jclass cls, const JNINativeMethod* natives
 }
 
 jstring JNICALL NewString(JNIEnv*, const jchar* chars, jsize len) {
+    noPendingException("NewString");
     std::u16string text(reinterpret_cast<const char16_t*>(chars), std::size_t(len));
     logLine("NewString " + quote(text));
     return reinterpret_cast<jstring>(make(Object::String, {}, std::move(text)));
 }
 
 jsize JNICALL GetStringLength(JNIEnv*, jstring s) {
+    noPendingException("GetStringLength");
     logLine("GetStringLength");
     return jsize(as(s, Object::String, "GetStringLength")->text.size());
 }
 
 const jchar* JNICALL GetStringChars(JNIEnv*, jstring s, jboolean* isCopy) {
+    noPendingException("GetStringChars");
     logLine("GetStringChars");
     Object* o = as(s, Object::String, "GetStringChars");
     if (isCopy) *isCopy = JNI_TRUE;
@@ -404,6 +421,7 @@ void JNICALL ReleaseStringChars(JNIEnv*, jstring, const jchar* chars) {
 }
 
 jbyteArray JNICALL NewByteArray(JNIEnv*, jsize len) {
+    noPendingException("NewByteArray");
     logLine("NewByteArray " + std::to_string(len));
     if (len < 0 || failing("NewByteArray")) {
         raise("java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError");
@@ -415,6 +433,7 @@ jbyteArray JNICALL NewByteArray(JNIEnv*, jsize len) {
 }
 
 void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize len, const jbyte* buf) {
+    noPendingException("SetByteArrayRegion");
     logLine("SetByteArrayRegion " + std::to_string(start) + " " + std::to_string(len));
     Object* a = as(array, Object::ByteArray, "SetByteArrayRegion");
     if (start < 0 || len < 0 || std::size_t(start) + std::size_t(len) > a->bytes.size())
@@ -423,6 +442,7 @@ void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize le
 }
 
 jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize len, jclass element, jobject init) {
+    noPendingException("NewObjectArray");
     Object* cls = as(element, Object::Class, "NewObjectArray element class");
     logLine("NewObjectArray " + std::to_string(len) + " " + cls->name);
     if (len < 0 || failing("NewObjectArray")) {
@@ -436,6 +456,7 @@ jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize len, jclass element, jobject 
 }
 
 void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value) {
+    noPendingException("SetObjectArrayElement");
     logLine("SetObjectArrayElement " + std::to_string(index));
     Object* a = as(array, Object::ObjectArray, "SetObjectArrayElement");
     if (index < 0 || std::size_t(index) >= a->items.size()) fault("SetObjectArrayElement out of bounds");
@@ -462,6 +483,7 @@ void JNICALL ExceptionClear(JNIEnv*) {
 }
 
 jobject JNICALL NewGlobalRef(JNIEnv*, jobject o) {
+    noPendingException("NewGlobalRef");
     logLine("NewGlobalRef");
     return o;
 }
