@@ -301,4 +301,41 @@ TEST_F(Forwarding, AClientOfAnotherUserIsRefused) {
     for (const auto& line : s.log()) EXPECT_EQ(line.find("intruder"), std::string::npos);
 }
 
+TEST(ForwardingLost, AServerOfAnotherUserGetsNothing) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // Another user has taken the name first: the second start must not hand it its command line.
+    Sandbox s;
+    const std::string name = uniqueName(s);
+    s.installRuntime("app/jre");
+    s.packFull("app/" + name, {"--text", "EXTFLAGS", "DDE_CONNECT"});
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t squatter = fork();
+    if (squatter == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        socklen_t len;
+        sockaddr_un addr = instanceAddress(name, len);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0) _exit(4);
+        if (write(ready[1], "r", 1) != 1) _exit(5);
+        const int peer = accept(fd, nullptr, nullptr);
+        timeval tv{2, 0};
+        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[64];
+        _exit(recv(peer, buf, sizeof buf, 0) > 0 ? 6 : 0); // anything sent is a leak
+    }
+    close(ready[1]); // a child that fails before it is ready ends the read
+    char c;
+    const bool listening = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (!listening) waitpid(squatter, nullptr, 0);
+    ASSERT_TRUE(listening) << "the other user could not take the name";
+    const auto r = s.launch("app/" + name, {"secret"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    int status = 0;
+    waitpid(squatter, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+}
+
 } // namespace
