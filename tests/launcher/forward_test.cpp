@@ -317,9 +317,11 @@ TEST(ForwardingLost, AServerOfAnotherUserGetsNothing) {
         socklen_t len;
         sockaddr_un addr = instanceAddress(name, len);
         if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0) _exit(4);
+        timeval tv{5, 0}; // bounds the accept too
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         if (write(ready[1], "r", 1) != 1) _exit(5);
         const int peer = accept(fd, nullptr, nullptr);
-        timeval tv{2, 0};
+        if (peer < 0) _exit(0); // the start did not even connect: nothing leaked
         setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         char buf[64];
         _exit(recv(peer, buf, sizeof buf, 0) > 0 ? 6 : 0); // anything sent is a leak
