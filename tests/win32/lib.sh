@@ -1,0 +1,140 @@
+# Helpers for the Windows launcher tests, sourced by each test script. The script runs in its own
+# scratch folder; the CTest fixture has made the Wine session (wine-session.sh).
+#
+# Environment from CTest: W32_SESSION (session state folder), W32_STUB (the launcher without
+# application resources), W32_VELKOR (the packed editor), W32_PACK (kestrel-pe-pack), W32_WINRUN,
+# W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar).
+set -uo pipefail
+# shellcheck disable=SC1091
+source "$W32_SESSION/session.env"
+
+W32_FAILURES=0
+W32_CASE=""
+
+wine_() { env LC_ALL=ja_JP.UTF-8 wine "$@"; }
+
+# Windows path of a Unix path (drive Z: is the Unix root in a Wine prefix).
+winpath() {
+  local p
+  p=$(realpath -m "$1")
+  p=${p//\//\\}
+  printf 'Z:%s' "$p"
+}
+
+case_() { W32_CASE=$1; }
+
+fail() {
+  echo "FAIL${W32_CASE:+ [$W32_CASE]}: $*" >&2
+  W32_FAILURES=$((W32_FAILURES + 1))
+}
+
+expect_eq() { # expect_eq WHAT EXPECTED ACTUAL
+  if [[ "$2" != "$3" ]]; then
+    fail "$1: expected"$'\n'"  [$2]"$'\n'"got"$'\n'"  [$3]"
+  fi
+}
+
+finish() {
+  if ((W32_FAILURES)); then
+    echo "$W32_FAILURES failure(s)" >&2
+    exit 1
+  fi
+  echo "ok"
+  exit 0
+}
+
+# The text of a message box as Wine's message box trace prints it: UTF-16 units, with \n, \r,
+# \t, \\ and \" escaped and every other unit outside printable ASCII as \xxxx.
+box_text() { # box_text UTF8_TEXT
+  printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx2 | tr -s ' \n' '\n\n' | sed '/^$/d' |
+    while read -r unit; do
+      case $unit in
+        000a) printf '\\n' ;;
+        000d) printf '\\r' ;;
+        0009) printf '\\t' ;;
+        005c) printf '\\\\' ;;
+        0022) printf '\\"' ;;
+        *)
+          local v=$((16#$unit))
+          if ((v < 32 || v >= 127)); then printf '\\%s' "$unit"; else printf "\\x${unit:2:2}"; fi
+          ;;
+      esac
+    done
+}
+
+# Packs the stub (or another executable) with resources: w32_pack IN OUT [kestrel-pe-pack args].
+w32_pack() {
+  "$W32_PACK" "$@" || fail "packing $2 failed"
+}
+
+# The standard application resources, as the build packs them.
+W32_RESOURCES=()
+w32_standard_resources() {
+  W32_RESOURCES=(--file JAR "$W32_JAVA_DIR/velkor.jar"
+    --file LOADER "$W32_JAVA_DIR/runtime/Loader.class"
+    --file TOOLKIT "$W32_JAVA_DIR/runtime/Toolkit.class"
+    --file FILELOG "$W32_JAVA_DIR/runtime/FileLogStream.class"
+    --file HANDLER "$W32_JAVA_DIR/runtime/UncaughtHandler.class")
+}
+
+# Runs a Windows program: w32_run EXE [ARGS...]. Every message box it shows is recorded (its
+# text, as the trace prints it, one line each in $W32_BOXES_FILE), checked to carry the title
+# EXE's file name, and closed with its OK button. Sets W32_EXIT to the 32-bit exit code
+# ("0x%08X") and W32_BOXES to the number of boxes.
+W32_TIMEOUT=${W32_TIMEOUT:-60}
+w32_run() {
+  local exe=$1
+  shift
+  local title
+  title=$(basename "$exe")
+  local log=run.$$.$RANDOM
+  W32_BOXES_FILE=$log.boxes
+  : >"$W32_BOXES_FILE"
+  WINEDEBUG=+msgbox wine_ "$W32_WINRUN" "$(winpath "$exe")" "$@" >"$log.out" 2>"$log.err" &
+  local pid=$!
+  local seen=0 deadline=$((SECONDS + W32_TIMEOUT))
+  local pattern="^${title//./\\.}\$"
+  while kill -0 "$pid" 2>/dev/null; do
+    local shown
+    shown=$(grep -c 'msgbox:MSGBOX_OnInit' "$log.err" 2>/dev/null)
+    if ((shown > seen)); then
+      local window=""
+      for _ in $(seq 1 100); do
+        window=$(xdotool search --name "$pattern" 2>/dev/null | head -1)
+        [[ -n $window ]] && break
+        sleep 0.1
+      done
+      if [[ -z $window ]]; then
+        fail "message box without the title $title"
+        break
+      fi
+      while xdotool search --name "$pattern" >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null; do
+        xdotool key --window "$window" Return 2>/dev/null
+        sleep 0.2
+      done
+      seen=$((seen + 1))
+    fi
+    if ((SECONDS > deadline)); then
+      fail "$title did not end within $W32_TIMEOUT s"
+      break
+    fi
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  grep 'msgbox:MSGBOX_OnInit' "$log.err" | sed 's/^.*MSGBOX_OnInit L"//; s/"$//' >"$W32_BOXES_FILE"
+  W32_BOXES=$(wc -l <"$W32_BOXES_FILE")
+  W32_EXIT=$(sed -n 's/^exit=//p' "$log.out" | tr -d '\r')
+  W32_STDERR=$log.err
+}
+
+# Checks the outcome of the last w32_run: the exit code and the one message box (or none).
+expect_outcome() { # expect_outcome EXIT_HEX [BOX_TEXT_UTF8]
+  expect_eq "exit code" "$1" "$W32_EXIT"
+  if (($# > 1)); then
+    expect_eq "message boxes" 1 "$W32_BOXES"
+    expect_eq "box text" "$(box_text "$2")" "$(head -1 "$W32_BOXES_FILE")"
+  else
+    expect_eq "message boxes" 0 "$W32_BOXES"
+  fi
+}
