@@ -128,6 +128,9 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
 // Id of this process.
 std::uint32_t currentProcessId();
 
+// Suspends the calling thread for about `ms` milliseconds.
+void sleepMilliseconds(unsigned ms);
+
 // Starts `proc(arg)` on a new detached thread (_beginthread / pthread); false when it failed.
 bool startThread(void (*proc)(void*), void* arg);
 

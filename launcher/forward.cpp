@@ -1,0 +1,125 @@
+#include "forward.h"
+
+#include "kestrel.h"
+#include "platform/platform.h"
+#include "resources.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrel {
+namespace {
+
+void (*forwardWorker)(void*) = nullptr;
+
+// 0: the launch has not yet set mainClass and mainMethod; 1: set; 2: the launch failed first.
+std::atomic<int> mainState{0};
+
+} // namespace
+
+std::string getMutexName() {
+    const std::string path = platform::executablePath();
+    const std::size_t last = path.rfind(platform::pathSeparator());
+    return "KESTREL:MUTEX:" + (last == std::string::npos ? path : path.substr(last + 1));
+}
+
+std::string composeCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        line += argv[i];
+        line += '\n';
+    }
+    line += '\0';
+    return line;
+}
+
+std::vector<char*> splitLines(char* text) {
+    std::vector<char*> lines;
+    char* start = text;
+    for (char* p = text; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            *p = '\0';
+            lines.push_back(start);
+            start = p + 1;
+        }
+    }
+    return lines;
+}
+
+char* acceptPayload(const char* data, std::size_t size) {
+    if (data == nullptr) return nullptr;
+    const void* nul = std::memchr(data, 0, size);
+    if (nul == nullptr) return nullptr;
+    const std::size_t length = static_cast<const char*>(nul) - data;
+    if (std::memchr(data, '\n', length) == nullptr) return nullptr;
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, data, length + 1);
+    return copy;
+}
+
+int ddeSingleInstance(void (*worker)(void*), const std::string& name, int argc, char** argv) {
+    forwardWorker = worker;
+    if (platform::acquireInstanceLock(name) != platform::InstanceLock::HeldElsewhere) {
+        platform::startForwardServer(name, receiveCommandLine);
+        return 0;
+    }
+    const std::string line = composeCommandLine(argc, argv);
+    platform::forwardToRunningInstance(name, line.data(), line.size());
+    return 1;
+}
+
+void receiveCommandLine(const char* data, std::size_t size) {
+    char* text = acceptPayload(data, size);
+    if (text == nullptr || forwardWorker == nullptr) {
+        std::free(text);
+        return;
+    }
+    if (!platform::startThread(forwardWorker, text)) std::free(text);
+}
+
+void publishMain(bool ready) {
+    int expected = 0;
+    mainState.compare_exchange_strong(expected, ready ? 1 : 2);
+}
+
+JNIEnv* attachThread() {
+    JNIEnv* env = nullptr;
+    if (javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK)
+        return nullptr;
+    return env;
+}
+
+void detachThread() {
+    javaVm->DetachCurrentThread();
+}
+
+void runForwardedMain(void* arg) {
+    char* text = static_cast<char*>(arg);
+    std::vector<char*> lines = splitLines(text);
+
+    // A command line that arrives while the launch is still on its way waits for the main class;
+    // if the launch fails first, it is dropped.
+    int state;
+    while ((state = mainState.load()) == 0) platform::sleepMilliseconds(10);
+
+    if (state == 1) {
+        if (JNIEnv* env = attachThread()) {
+            const jsize count = lines.empty() ? 0 : jsize(lines.size() - 1);
+            jclass stringClass = env->FindClass("java/lang/String");
+            jobjectArray args =
+                stringClass ? env->NewObjectArray(count, stringClass, nullptr) : nullptr;
+            if (args != nullptr) {
+                for (jsize i = 1; i <= count; ++i)
+                    env->SetObjectArrayElement(args, i - 1, toJavaString(env, lines[i]));
+                env->CallStaticVoidMethod(mainClass, mainMethod, args);
+            }
+            if (env->ExceptionCheck()) reportException(env, nullptr);
+            detachThread();
+        }
+    }
+    std::free(text);
+}
+
+} // namespace kestrel

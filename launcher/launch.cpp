@@ -1,0 +1,175 @@
+#include "forward.h"
+#include "kestrel.h"
+#include "platform/platform.h"
+#include "resources.h"
+#include "vmoptions.h"
+
+#include <cstdio>
+#include <string>
+
+namespace kestrel {
+
+JavaVM* javaVm = nullptr;
+JNIEnv* mainEnv = nullptr;
+jclass mainClass = nullptr;
+jmethodID mainMethod = nullptr;
+
+namespace {
+
+// DefineClass of a class held in a resource into `loader`; a missing resource defines nothing.
+jclass defineFromResource(jobject loader, const char* className, const char* resource) {
+    const std::uint32_t size = getResourceSize(resource);
+    if (size == 0) return nullptr;
+    const auto* bytes = reinterpret_cast<const jbyte*>(getResourceBytes(resource));
+    return mainEnv->DefineClass(className, loader, bytes, jsize(size));
+}
+
+// A silent step that missed leaves the VM's exception behind; the next step must not see it.
+void forgetFailure() {
+    mainEnv->ExceptionClear();
+}
+
+int runLaunch(int argc, char** argv, bool forwarding) {
+    // 2-3: the VM.
+    char* vmText = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
+    if (createJavaVm(vmText) == nullptr) {
+        showWarning(platform::textCreateVmFailed);
+        return -1;
+    }
+    JNIEnv* env = mainEnv;
+
+    // 4-6: the system class loader.
+    jclass classLoader = env->FindClass("java/lang/ClassLoader");
+    if (classLoader == nullptr) {
+        showWarning(platform::textClassLoaderMissing);
+        return -1;
+    }
+    jmethodID getSystemClassLoader = env->GetStaticMethodID(
+        classLoader, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
+    if (getSystemClassLoader == nullptr) {
+        showWarning("Fail to find method: ClassLoader#getSystemClassLoader()\n");
+        return -2;
+    }
+    jobject systemLoader = env->CallStaticObjectMethod(classLoader, getSystemClassLoader);
+    if (systemLoader == nullptr) {
+        showWarning("Fail to execute method: ClassLoader#getSystemClassLoader()\n");
+        return -3;
+    }
+
+    // 7: console output into the log file (silent).
+    if (jclass fileLog = defineFromResource(systemLoader, "FileLogStream", "FILELOG")) {
+        if (jmethodID init = env->GetStaticMethodID(fileLog, "initialize", "(Ljava/lang/String;)V")) {
+            const std::string exe = platform::executablePath();
+            env->CallStaticVoidMethod(fileLog, init, toJavaString(env, exe.c_str()));
+        } else {
+            forgetFailure();
+        }
+    } else {
+        forgetFailure();
+    }
+
+    // 8-10: Toolkit and Loader.
+    if (defineFromResource(systemLoader, "Toolkit", "TOOLKIT") == nullptr) {
+        showWarning("Fialed to define class: Toolkit\n");
+        return -3;
+    }
+    jclass loader = defineFromResource(systemLoader, "Loader", "LOADER");
+    if (loader == nullptr) {
+        showWarning("Fail to define class: Loader\n");
+        return -4;
+    }
+    jmethodID load = env->GetStaticMethodID(loader, "load", "([B)Ljava/lang/Class;");
+    if (load == nullptr) {
+        showWarning("Fail to find method: Loader#load(byte[])\n");
+        return -5;
+    }
+
+    // 11: the archive, defined from memory; its main class.
+    const std::uint32_t jarSize = getResourceSize("JAR");
+    jbyteArray jar = env->NewByteArray(jsize(jarSize));
+    jobject loaded = nullptr;
+    if (jar != nullptr) {
+        env->SetByteArrayRegion(jar, 0, jsize(jarSize),
+                                reinterpret_cast<const jbyte*>(getResourceBytes("JAR")));
+        loaded = env->CallStaticObjectMethod(loader, load, jar);
+    }
+    if (loaded == nullptr) {
+        reportException(env, platform::textMainClassLoadFailed);
+        return -8;
+    }
+    // Forwarding workers use the class from threads of their own.
+    mainClass = static_cast<jclass>(forwarding ? env->NewGlobalRef(loaded) : loaded);
+
+    // 12: main.
+    mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    if (mainMethod == nullptr) {
+        showWarning(platform::textMainMissing);
+        return -9;
+    }
+    publishMain(true);
+
+    // 13: the uncaught-exception hook on 1.5 and later (silent unless registering fails).
+    jmethodID version = env->GetStaticMethodID(loader, "getRuntimeVersion", "()I");
+    if (version == nullptr) {
+        forgetFailure();
+    } else if (env->CallStaticIntMethod(loader, version) > 149) {
+        jclass handler = defineFromResource(systemLoader, "UncaughtHandler", "HANDLER");
+        jmethodID init = handler ? env->GetStaticMethodID(handler, "initialize", "()V") : nullptr;
+        if (init == nullptr) {
+            forgetFailure();
+        } else {
+            env->CallStaticVoidMethod(handler, init);
+            JNINativeMethod native{const_cast<char*>("UncaughtException"),
+                                   const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)V"),
+                                   reinterpret_cast<void*>(&nativeUncaughtException)};
+            if (env->RegisterNatives(handler, &native, 1) != 0) {
+                std::fputs("Fail to regist native method: UncaughtException\n", stderr);
+                return -6;
+            }
+        }
+    }
+
+    // 14-15: main(String[]) with the arguments after the program path.
+    jclass stringClass = env->FindClass("java/lang/String");
+    jobjectArray args =
+        stringClass ? env->NewObjectArray(jsize(argc - 1), stringClass, nullptr) : nullptr;
+    if (args == nullptr) {
+        reportException(env, nullptr);
+        return -1;
+    }
+    for (int i = 1; i < argc; ++i)
+        env->SetObjectArrayElement(args, jsize(i - 1), toJavaString(env, argv[i]));
+    env->CallStaticVoidMethod(mainClass, mainMethod, args);
+
+    // 16: an exception out of main, or the wait for the last non-daemon thread.
+    if (env->ExceptionCheck()) {
+        reportException(env, nullptr);
+        return -1;
+    }
+    destroyJavaVm();
+    return 0;
+}
+
+} // namespace
+
+int launch(int argc, char** argv) {
+    // 1: launch flags. With both flags, forwarding wins: a first instance serves forwarded
+    // command lines and keeps running.
+    bool forwarding = false;
+    if (getResourceSize("EXTFLAGS") != 0) {
+        const LaunchFlags flags = parseLaunchFlags(getResourceText("EXTFLAGS"));
+        if (flags.ddeConnect) {
+            if (ddeSingleInstance(runForwardedMain, getMutexName(), argc, argv) == 1) return 0;
+            forwarding = true;
+        } else if (flags.single) {
+            if (platform::acquireInstanceLock(getMutexName()) ==
+                platform::InstanceLock::HeldElsewhere)
+                return 0;
+        }
+    }
+    const int code = runLaunch(argc, argv, forwarding);
+    publishMain(false); // no effect once the main class was published
+    return code;
+}
+
+} // namespace kestrel

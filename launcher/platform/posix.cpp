@@ -1,0 +1,502 @@
+// POSIX (Linux) implementation of the platform interface.
+#include "platform.h"
+
+#include "../resource_block.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kestrel::platform {
+
+const char* const textCreateVmFailed = "JavaVM を作成できませんでした。";
+const char* const textClassLoaderMissing = "ClassLoader が見つかりません。";
+const char* const textMainClassLoadFailed = "メインクラスのロードに失敗しました。\r\n";
+const char* const textMainMissing = "main が実装されていません。";
+
+namespace {
+
+enum class Charset { Utf8, Ascii, Other };
+Charset charset = Charset::Ascii;
+std::string codeset = "ANSI_X3.4-1968";
+
+} // namespace
+
+void initialize() {
+    std::setlocale(LC_CTYPE, "");
+    const char* name = nl_langinfo(CODESET);
+    codeset = name != nullptr && *name != '\0' ? name : "ANSI_X3.4-1968";
+    if (codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8")
+        charset = Charset::Utf8;
+    else if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII")
+        charset = Charset::Ascii;
+    else
+        charset = Charset::Other;
+}
+
+char pathSeparator() { return '/'; }
+char listSeparator() { return ':'; }
+
+std::string executablePath() {
+    static std::string cached;
+    if (!cached.empty()) return cached;
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (std::size_t(n) < buffer.size()) {
+            cached.assign(buffer.data(), std::size_t(n));
+            return cached;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- resources --------------------------------------------------------------------------------
+
+namespace {
+
+struct ResourceTable {
+    bool loaded = false;
+    unsigned char* data = nullptr; // data region, then the manifest; never freed
+    std::vector<resblock::Entry> entries;
+};
+ResourceTable resources;
+
+bool readAt(int fd, unsigned char* out, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = pread(fd, out, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        size -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
+    return true;
+}
+
+// Reads the resource block once into private memory; any inconsistency means no resources.
+void loadResourceBlock() {
+    resources.loaded = true;
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    unsigned char tail[resblock::trailerSize];
+    resblock::Trailer trailer;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        std::uint64_t(st.st_size) >= resblock::trailerSize &&
+        readAt(fd, tail, sizeof tail, std::uint64_t(st.st_size) - sizeof tail) &&
+        resblock::parseTrailer(tail, std::uint64_t(st.st_size), trailer)) {
+        const std::size_t body = std::size_t(trailer.dataSize) + trailer.manifestSize;
+        auto* block = static_cast<unsigned char*>(std::malloc(body == 0 ? 1 : body));
+        std::vector<resblock::Entry> entries;
+        if (block != nullptr && readAt(fd, block, body, trailer.blockStart) &&
+            resblock::parseManifest(block + trailer.dataSize, trailer, entries)) {
+            resources.data = block;
+            resources.entries = std::move(entries);
+        } else {
+            std::free(block);
+        }
+    }
+    close(fd);
+}
+
+} // namespace
+
+bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
+    if (!resources.loaded) loadResourceBlock();
+    for (const resblock::Entry& e : resources.entries) {
+        if (e.name == name) {
+            *data = resources.data + e.offset;
+            *size = e.size;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- character sets ---------------------------------------------------------------------------
+
+namespace {
+
+// UTF-8 decoding of one code point at p (n bytes left); sets len; invalid input gives U+FFFD
+// over one byte.
+char32_t decodeUtf8(const unsigned char* p, std::size_t n, std::size_t& len) {
+    const unsigned char c = p[0];
+    len = 1;
+    if (c < 0x80) return c;
+    std::size_t need;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { need = 2; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { need = 3; cp = c & 0x07; }
+    else return 0xFFFD;
+    if (n < need + 1) return 0xFFFD;
+    for (std::size_t i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0xFFFD;
+    len = need + 1;
+    return cp;
+}
+
+std::size_t encodeUtf8(char32_t cp, unsigned char out[4]) {
+    if (cp < 0x80) { out[0] = static_cast<unsigned char>(cp); return 1; }
+    if (cp < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Next code point of UTF-16 text; an unpaired surrogate gives U+FFFD.
+char32_t decodeUtf16(const char16_t* p, std::size_t n, std::size_t& len) {
+    const char16_t u = p[0];
+    len = 1;
+    if (u < 0xD800 || u > 0xDFFF) return u;
+    if (u <= 0xDBFF && n >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        len = 2;
+        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[1] - 0xDC00);
+    }
+    return 0xFFFD;
+}
+
+// Byte-wise conversion through iconv for character sets other than UTF-8 and ASCII. Writes
+// what fits into out (capacity in bytes) and returns the bytes the whole conversion needs.
+std::size_t iconvConvert(const char* to, const char* from, const char* in, std::size_t inSize,
+                         char* out, std::size_t capacity, const char* replacement,
+                         std::size_t replacementSize, std::size_t inStep) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return 0;
+    std::size_t total = 0;
+    char scratch[256];
+    auto* src = const_cast<char*>(in);
+    std::size_t srcLeft = inSize;
+    auto emit = [&](const char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, ++total)
+            if (out != nullptr && total < capacity) out[total] = bytes[i];
+    };
+    while (srcLeft > 0) {
+        char* dst = scratch;
+        std::size_t dstLeft = sizeof scratch;
+        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        emit(scratch, sizeof scratch - dstLeft);
+        if (r == std::size_t(-1) && errno != E2BIG) {
+            // Unmappable or cut input: one replacement for one input unit.
+            emit(replacement, replacementSize);
+            const std::size_t skip = srcLeft < inStep ? srcLeft : inStep;
+            src += skip;
+            srcLeft -= skip;
+        }
+    }
+    char* dst = scratch;
+    std::size_t dstLeft = sizeof scratch;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    emit(scratch, sizeof scratch - dstLeft);
+    iconv_close(cd);
+    return total;
+}
+
+} // namespace
+
+std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t cap) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t n = 0;
+    auto put = [&](char16_t u) {
+        if (out != nullptr && n < cap) out[n] = u;
+        ++n;
+    };
+    if (charset == Charset::Other) {
+        const char16_t replacement = 0xFFFD;
+        const std::size_t bytes = iconvConvert(
+            "UTF-16LE", codeset.c_str(), text, length, reinterpret_cast<char*>(out),
+            out != nullptr ? cap * 2 : 0, reinterpret_cast<const char*>(&replacement), 2, 1);
+        return bytes / 2;
+    }
+    for (std::size_t i = 0; i < length;) {
+        if (p[i] < 0x80 || charset == Charset::Ascii) {
+            put(p[i] < 0x80 ? char16_t(p[i]) : char16_t(0xFFFD));
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        const char32_t cp = decodeUtf8(p + i, length - i, len);
+        i += len;
+        if (cp >= 0x10000) {
+            put(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            put(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            put(char16_t(cp));
+        }
+    }
+    return n;
+}
+
+std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t cap) {
+    if (charset == Charset::Other)
+        return iconvConvert(codeset.c_str(), "UTF-16LE", reinterpret_cast<const char*>(text),
+                            length * 2, out, cap, "?", 1, 2);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < length;) {
+        std::size_t len;
+        const char32_t cp = decodeUtf16(text + i, length - i, len);
+        i += len;
+        unsigned char bytes[4];
+        std::size_t count;
+        if (charset == Charset::Ascii) {
+            bytes[0] = cp < 0x80 ? static_cast<unsigned char>(cp) : '?';
+            count = 1;
+        } else {
+            count = encodeUtf8(cp, bytes);
+        }
+        for (std::size_t k = 0; k < count; ++k, ++n)
+            if (out != nullptr && n < cap) out[n] = static_cast<char>(bytes[k]);
+    }
+    return n;
+}
+
+// ---- user interface ---------------------------------------------------------------------------
+
+namespace {
+
+// UTF-8 form of ANSI text, as SDL wants it.
+std::string toUtf8(const char* text) {
+    if (charset == Charset::Utf8) return text;
+    const std::size_t length = std::strlen(text);
+    std::vector<char16_t> units(ansiToUtf16(text, length, nullptr, 0));
+    ansiToUtf16(text, length, units.data(), units.size());
+    std::string out;
+    for (std::size_t i = 0; i < units.size();) {
+        std::size_t len;
+        unsigned char bytes[4];
+        const std::size_t n = encodeUtf8(decodeUtf16(units.data() + i, units.size() - i, len), bytes);
+        i += len;
+        out.append(reinterpret_cast<char*>(bytes), n);
+    }
+    return out;
+}
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it.
+bool showSdlWarning(const std::string& title, const char* text) {
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (sdl == nullptr) return false;
+    using ShowSimple = int (*)(std::uint32_t, const char*, const char*, void*);
+    auto show = reinterpret_cast<ShowSimple>(dlsym(sdl, "SDL_ShowSimpleMessageBox"));
+    constexpr std::uint32_t warningFlag = 0x20; // SDL_MESSAGEBOX_WARNING
+    return show != nullptr &&
+           show(warningFlag, toUtf8(title.c_str()).c_str(), toUtf8(text).c_str(), nullptr) == 0;
+}
+
+} // namespace
+
+void showWarningBox(const std::string& title, const char* text) {
+    if (hasDisplay() && showSdlWarning(title, text)) return;
+    std::string line = title + ": " + text;
+    if (line.empty() || line.back() != '\n') line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// ---- environment ------------------------------------------------------------------------------
+
+bool getEnv(const char* name, std::string& value) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) return false;
+    value = v;
+    return true;
+}
+
+void setEnv(const char* name, const std::string& value) {
+    setenv(name, value.c_str(), 1);
+}
+
+// ---- Java runtime -----------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr const char* archDir = "amd64";
+#elif defined(__aarch64__)
+constexpr const char* archDir = "aarch64";
+#elif defined(__i386__)
+constexpr const char* archDir = "i386";
+#else
+constexpr const char* archDir = "";
+#endif
+
+bool hasJvmLibrary(const std::string& dir) {
+    return pathExists(dir + "/libjvm.so");
+}
+
+// The folder of libjvm.so inside a runtime root, or empty.
+std::string findJvmDir(const std::string& root) {
+    const std::string candidates[] = {
+        root + "/lib/server",
+        root + "/lib/client",
+        root + "/lib/" + archDir + "/server",
+        root + "/jre/lib/" + archDir + "/server", // an 8 development kit
+    };
+    for (const std::string& dir : candidates)
+        if (hasJvmLibrary(dir)) return dir;
+    return {};
+}
+
+// The `java` of PATH with its links resolved, as a runtime root (its bin folder's parent).
+std::string runtimeOnPath() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (entry.empty()) continue; // an empty entry would mean the working directory
+        const std::string candidate = std::string(entry) + "/java";
+        struct stat st;
+        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            access(candidate.c_str(), X_OK) != 0)
+            continue;
+        char* real = realpath(candidate.c_str(), nullptr);
+        if (real == nullptr) continue;
+        std::string resolved(real);
+        std::free(real);
+        const std::string suffix = "/bin/java";
+        if (resolved.size() > suffix.size() &&
+            resolved.compare(resolved.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return resolved.substr(0, resolved.size() - suffix.size());
+        return {};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string sideBySideJvmDir(const std::string& root) {
+    const std::string dir = findJvmDir(root);
+    return dir.empty() ? root + "/lib/server" : dir;
+}
+
+bool findInstalledRuntime(InstalledRuntime& found) {
+    const char* home = std::getenv("JAVA_HOME");
+    if (home != nullptr && *home != '\0') {
+        const std::string dir = findJvmDir(home);
+        if (!dir.empty()) {
+            found.jvmDir = dir;
+            found.javaHome = home;
+            return true;
+        }
+    }
+    const std::string root = runtimeOnPath();
+    if (root.empty()) return false;
+    const std::string dir = findJvmDir(root);
+    if (dir.empty()) return false;
+    found.jvmDir = dir;
+    found.javaHome = root;
+    return true;
+}
+
+void* loadJvmLibrary(const std::string& jvmDir) {
+    if (!jvmDir.empty()) {
+        if (void* lib = dlopen((jvmDir + "/libjvm.so").c_str(), RTLD_NOW | RTLD_GLOBAL)) return lib;
+    }
+    return dlopen("libjvm.so", RTLD_NOW | RTLD_GLOBAL);
+}
+
+void* findSymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+
+// ---- single instance and forwarding -----------------------------------------------------------
+
+InstanceLock acquireInstanceLock(const std::string&) {
+    return InstanceLock::Failed;
+}
+
+bool startForwardServer(const std::string&, ForwardReceiver) {
+    return false;
+}
+
+bool forwardToRunningInstance(const std::string&, const char*, std::size_t) {
+    return false;
+}
+
+std::uint32_t currentProcessId() {
+    return std::uint32_t(getpid());
+}
+
+void sleepMilliseconds(unsigned ms) {
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+namespace {
+struct ThreadStart {
+    void (*proc)(void*);
+    void* arg;
+};
+void* threadMain(void* p) {
+    ThreadStart start = *static_cast<ThreadStart*>(p);
+    delete static_cast<ThreadStart*>(p);
+    start.proc(start.arg);
+    return nullptr;
+}
+} // namespace
+
+bool startThread(void (*proc)(void*), void* arg) {
+    auto* start = new ThreadStart{proc, arg};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, threadMain, start) != 0) {
+        delete start;
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
+}
+
+} // namespace kestrel::platform

@@ -1,0 +1,55 @@
+#include "kestrel.h"
+#include "platform/platform.h"
+#include "resources.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace kestrel {
+
+void showWarning(const char* message) {
+    const std::string path = platform::executablePath();
+    const std::size_t last = path.rfind(platform::pathSeparator());
+    const std::string title = last == std::string::npos ? path : path.substr(last + 1);
+    platform::showWarningBox(title, message != nullptr ? message : "");
+}
+
+void reportException(JNIEnv* env, const char* prefix) {
+    if (!env->ExceptionCheck()) {
+        showWarning(prefix);
+        return;
+    }
+    jthrowable exception = env->ExceptionOccurred();
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+
+    char* text = nullptr;
+    if (jclass throwable = env->FindClass("java/lang/Throwable")) {
+        if (jmethodID toString = env->GetMethodID(throwable, "toString", "()Ljava/lang/String;")) {
+            auto string = static_cast<jstring>(env->CallObjectMethod(exception, toString));
+            text = fromJavaString(env, string);
+        }
+    }
+    if (env->ExceptionCheck()) env->ExceptionClear(); // toString itself failed
+
+    // Held in a string of its own size: a long exception text is shown whole.
+    std::string message;
+    if (prefix != nullptr) message = std::string(prefix) + "\r\n";
+    if (text != nullptr) message += text;
+    showWarning(message.c_str());
+    std::free(text);
+}
+
+void JNICALL nativeUncaughtException(JNIEnv* env, jclass, jstring text, jstring) {
+    // Not freed: the process ends right after. Kept reachable for leak checkers.
+    static char* shown = nullptr;
+    shown = fromJavaString(env, text);
+    showWarning(shown);
+    std::exit(0);
+}
+
+void destroyJavaVm() {
+    if (javaVm != nullptr) javaVm->DestroyJavaVM();
+}
+
+} // namespace kestrel

@@ -1,0 +1,102 @@
+#include "resource_block.h"
+
+#include <cstring>
+
+namespace kestrel::resblock {
+namespace {
+
+constexpr unsigned char magic[8] = {'K', 'S', 'T', 'R', 'L', 'R', 'E', 'S'};
+
+std::uint32_t readU32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void putU32(std::vector<unsigned char>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+} // namespace
+
+std::uint32_t crc32(const unsigned char* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+bool isValidName(const std::string& name) {
+    if (name.empty() || name.size() > maxNameLength) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+bool parseTrailer(const unsigned char* tail, std::uint64_t fileSize, Trailer& t) {
+    if (fileSize < trailerSize || std::memcmp(tail, magic, sizeof magic) != 0) return false;
+    if (readU32(tail + 8) != formatVersion) return false;
+    t.entryCount = readU32(tail + 12);
+    t.dataSize = readU32(tail + 16);
+    t.manifestSize = readU32(tail + 20);
+    t.manifestCrc = readU32(tail + 24);
+    const std::uint64_t body = std::uint64_t(t.dataSize) + t.manifestSize + trailerSize;
+    if (body > fileSize) return false;
+    // Each entry takes at least 10 manifest bytes: this also bounds the count.
+    if (std::uint64_t(t.entryCount) * 10 > t.manifestSize) return false;
+    t.blockStart = fileSize - body;
+    return true;
+}
+
+bool parseManifest(const unsigned char* m, const Trailer& t, std::vector<Entry>& entries) {
+    entries.clear();
+    if (crc32(m, t.manifestSize) != t.manifestCrc) return false;
+    std::size_t pos = 0;
+    const std::size_t end = t.manifestSize;
+    for (std::uint32_t i = 0; i < t.entryCount; ++i) {
+        if (end - pos < 1) return false;
+        const std::size_t len = m[pos++];
+        if (len == 0 || len > maxNameLength || end - pos < len + 8) return false;
+        Entry e;
+        e.name.assign(reinterpret_cast<const char*>(m + pos), len);
+        pos += len;
+        e.offset = readU32(m + pos);
+        e.size = readU32(m + pos + 4);
+        pos += 8;
+        if (!isValidName(e.name)) return false;
+        if (std::uint64_t(e.offset) + e.size > t.dataSize) return false;
+        for (const Entry& seen : entries)
+            if (seen.name == e.name) return false;
+        entries.push_back(std::move(e));
+    }
+    if (pos != end) {
+        entries.clear();
+        return false;
+    }
+    return true;
+}
+
+std::vector<unsigned char> build(const std::vector<Item>& items) {
+    std::vector<unsigned char> out;
+    std::vector<unsigned char> manifest;
+    for (const Item& item : items) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        out.insert(out.end(), item.bytes.begin(), item.bytes.end());
+        manifest.push_back(static_cast<unsigned char>(item.name.size()));
+        manifest.insert(manifest.end(), item.name.begin(), item.name.end());
+        putU32(manifest, offset);
+        putU32(manifest, static_cast<std::uint32_t>(item.bytes.size()));
+    }
+    const auto dataSize = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), manifest.begin(), manifest.end());
+    out.insert(out.end(), magic, magic + sizeof magic);
+    putU32(out, formatVersion);
+    putU32(out, static_cast<std::uint32_t>(items.size()));
+    putU32(out, dataSize);
+    putU32(out, static_cast<std::uint32_t>(manifest.size()));
+    putU32(out, crc32(manifest.data(), manifest.size()));
+    return out;
+}
+
+} // namespace kestrel::resblock

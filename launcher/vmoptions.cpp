@@ -1,0 +1,179 @@
+#include "vmoptions.h"
+
+#include "kestrel.h"
+#include "platform/platform.h"
+
+namespace kestrel {
+
+VmOptionState vmOptions;
+
+ExeLocation describeExecutable(const std::string& fullPath, char sep) {
+    ExeLocation loc;
+    const std::size_t last = fullPath.rfind(sep);
+    if (last == std::string::npos) {
+        loc.fileName = fullPath;
+    } else {
+        loc.exeDir = fullPath.substr(0, last);
+        loc.fileName = fullPath.substr(last + 1);
+    }
+    const std::size_t parentCut = loc.exeDir.rfind(sep);
+    if (parentCut != std::string::npos) {
+        loc.hasParent = true;
+        loc.parentDir = loc.exeDir.substr(0, parentCut);
+    }
+    const std::size_t dot = loc.fileName.rfind('.');
+    loc.baseName = dot == std::string::npos ? loc.fileName : loc.fileName.substr(0, dot);
+    return loc;
+}
+
+std::string selfContainedDir(const std::string& dir, char sep) {
+    if (dir.find(sep) == std::string::npos) return dir + sep;
+    return dir;
+}
+
+void prependPath(const std::string& dir) {
+    std::string old;
+    platform::getEnv("PATH", old);
+    platform::setEnv("PATH", dir + platform::listSeparator() + old);
+}
+
+void buildVmOptions() {
+    const char sep = platform::pathSeparator();
+    const char list = platform::listSeparator();
+    VmOptionState& o = vmOptions;
+    o.jvmDir.clear();
+    o.extDirsOption.clear();
+    o.libraryPathOption.clear();
+    o.classPathOption.clear();
+
+    const ExeLocation loc = describeExecutable(platform::executablePath(), sep);
+    o.appPathOption = "-Djava.application.path=" + loc.exeDir;
+    o.appNameOption = "-Djava.application.name=" + loc.fileName;
+
+    const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
+    o.policyOption = platform::pathExists(policy) ? "-Djava.security.policy=" + policy : "";
+
+    // A runtime placed beside the executable, or one level up.
+    std::string jre = loc.exeDir + sep + "jre";
+    if (!platform::isDirectory(jre) && loc.hasParent) jre = loc.parentDir + sep + "jre";
+    if (platform::isDirectory(jre)) {
+        platform::setEnv("JAVA_HOME", jre);
+        o.jvmDir = platform::sideBySideJvmDir(jre);
+        o.javaHome = jre;
+    }
+
+    if (o.jvmDir.empty()) {
+        platform::InstalledRuntime installed;
+        const bool found = platform::findInstalledRuntime(installed);
+        o.jvmDir = installed.jvmDir;
+        if (!found) return; // the three list options stay empty
+        o.javaHome = installed.javaHome;
+    }
+
+    // The executable's own folder where a bare "." would name the working directory.
+    const std::string self = selfContainedDir(loc.exeDir, sep);
+    o.classPathOption = "-Djava.class.path=" + self;
+    o.extDirsOption = "-Djava.ext.dirs=" + self + list;
+    o.libraryPathOption = "-Djava.library.path=" + self + list;
+
+    auto addLib = [&](const std::string& lib) {
+        if (!platform::isDirectory(lib)) return;
+        o.classPathOption += list + lib;
+        o.extDirsOption += lib + list;
+        o.libraryPathOption += lib + list;
+        prependPath(lib);
+    };
+    addLib(loc.exeDir + sep + "lib");
+    if (loc.hasParent) addLib(loc.parentDir + sep + "lib");
+
+    o.extDirsOption += o.javaHome + sep + "lib" + sep + "ext";
+
+    std::string path;
+    if (platform::getEnv("PATH", path) && !path.empty()) o.libraryPathOption += path;
+}
+
+std::vector<std::string> composeVmOptions(char* text) {
+    const VmOptionState& o = vmOptions;
+    const char sep = platform::pathSeparator();
+    // A modular runtime (9 and later) refuses java.ext.dirs; its lib folders are on the class
+    // path already. The AWT toolkit option is left out: Toolkit is no AWT toolkit class.
+    const bool modular =
+        !o.javaHome.empty() && platform::pathExists(o.javaHome + sep + "lib" + sep + "modules");
+    std::vector<std::string> options;
+    options.push_back(o.appPathOption);
+    options.push_back(o.appNameOption);
+    options.push_back(o.classPathOption);
+    if (!modular) options.push_back(o.extDirsOption);
+    options.push_back(o.libraryPathOption);
+    if (!o.policyOption.empty()) {
+        options.emplace_back("-Djava.security.manager");
+        options.push_back(o.policyOption);
+    }
+    if (text != nullptr)
+        while (char* arg = nextVmArg(text)) options.emplace_back(arg);
+    return options;
+}
+
+char* VmArgTokenizer::next(char* text) {
+    if (next_ == nullptr && scan_ == nullptr) next_ = text;
+    scan_ = next_;
+    if (next_ == nullptr) return nullptr;
+    for (;;) {
+        if (*scan_ == '\0') {
+            if (scan_ == next_) return nullptr;
+            char* option = next_;
+            next_ = nullptr;
+            return option;
+        }
+        if (*scan_ == ' ' && scan_[1] == '-') {
+            *scan_ = '\0';
+            char* option = next_;
+            next_ = scan_ + 1;
+            return option;
+        }
+        ++scan_;
+    }
+}
+
+char* nextVmArg(char* text) {
+    static VmArgTokenizer tokenizer;
+    return tokenizer.next(text);
+}
+
+JNIEnv* createJavaVm(char* text) {
+    buildVmOptions();
+    prependPath(vmOptions.jvmDir);
+
+    void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
+    if (library == nullptr) return nullptr;
+    using GetDefaultArgs = jint(JNICALL*)(void*);
+    using CreateVm = jint(JNICALL*)(JavaVM**, void**, void*);
+    auto getDefaultArgs =
+        reinterpret_cast<GetDefaultArgs>(platform::findSymbol(library, "JNI_GetDefaultJavaVMInitArgs"));
+    auto createVm = reinterpret_cast<CreateVm>(platform::findSymbol(library, "JNI_CreateJavaVM"));
+    if (getDefaultArgs == nullptr || createVm == nullptr) return nullptr;
+
+    // Every VMARGS option is passed: the option list grows as needed.
+    std::vector<std::string> texts = composeVmOptions(text);
+    std::vector<JavaVMOption> options(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        options[i].optionString = texts[i].data();
+        options[i].extraInfo = nullptr;
+    }
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_2;
+    args.nOptions = jint(options.size());
+    args.options = options.data();
+    args.ignoreUnrecognized = JNI_TRUE;
+
+    getDefaultArgs(&args);
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    if (createVm(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK || env == nullptr)
+        return nullptr;
+    javaVm = vm;
+    mainEnv = env;
+    return mainEnv;
+}
+
+} // namespace kestrel

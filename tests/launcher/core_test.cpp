@@ -1,0 +1,182 @@
+// Pure pieces of the launcher core: tokenizer, flags, path parts, forwarded lines, conversions,
+// the resource block format.
+#include "forward.h"
+#include "platform/platform.h"
+#include "resource_block.h"
+#include "resources.h"
+#include "vmoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace kestrel;
+
+namespace {
+
+std::vector<std::string> tokenize(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    VmArgTokenizer t;
+    std::vector<std::string> out;
+    while (char* arg = t.next(buffer.data())) out.emplace_back(arg);
+    return out;
+}
+
+TEST(VmArgs, SplitAtASpaceBeforeADash) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"-Xmx64m", V{"-Xmx64m"}},
+        {"-Da=1 -Db=2 -Dc=3", V{"-Da=1", "-Db=2", "-Dc=3"}},
+        {"-Dname=a b c", V{"-Dname=a b c"}},
+        {"-Dx=1   ", V{"-Dx=1   "}},
+        {" -Dx=1", V{"", "-Dx=1"}},
+        {"-Da=1  -Db", V{"-Da=1 ", "-Db"}},
+        {"-Da=x-y -", V{"-Da=x-y", "-"}},
+        {"", V{}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(tokenize(text), expected) << text;
+}
+
+TEST(LaunchFlags, FoundAnywhereInAnyCase) {
+    struct Case {
+        const char* text;
+        bool dde, single;
+        const char* upper;
+    };
+    const Case cases[] = {
+        {"", false, false, ""},
+        {"single", false, true, "SINGLE"},
+        {"Dde_Connect", true, false, "DDE_CONNECT"},
+        {"NOTSINGLEDOUT", false, true, "NOTSINGLEDOUT"},
+        {"dde_connect,single", true, true, "DDE_CONNECT,SINGLE"},
+        {"dde connect sing le", false, false, "DDE CONNECT SING LE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
+        const LaunchFlags f = parseLaunchFlags(text.data());
+        EXPECT_EQ(f.ddeConnect, c.dde) << c.text;
+        EXPECT_EQ(f.single, c.single) << c.text;
+        EXPECT_STREQ(text.data(), c.upper);
+    }
+    EXPECT_FALSE(parseLaunchFlags(nullptr).single);
+}
+
+TEST(ExePath, PartsOfTheExecutablePath) {
+    struct Case {
+        const char* path;
+        char sep;
+        const char* dir;
+        bool hasParent;
+        const char* parent;
+        const char* file;
+        const char* base;
+        const char* self;
+    };
+    const Case cases[] = {
+        {"/opt/app/velkor", '/', "/opt/app", true, "/opt", "velkor", "velkor", "/opt/app"},
+        {"/opt/velkor", '/', "/opt", true, "", "velkor", "velkor", "/opt"},
+        {"/velkor", '/', "", false, "", "velkor", "velkor", "/"},
+        {"/a/tool.v2.bin", '/', "/a", true, "", "tool.v2.bin", "tool.v2", "/a"},
+        {"C:\\app\\velkor.exe", '\\', "C:\\app", true, "C:", "velkor.exe", "velkor", "C:\\app"},
+        {"C:\\velkor.exe", '\\', "C:", false, "", "velkor.exe", "velkor", "C:\\"},
+    };
+    for (const Case& c : cases) {
+        const ExeLocation loc = describeExecutable(c.path, c.sep);
+        EXPECT_EQ(loc.exeDir, c.dir) << c.path;
+        EXPECT_EQ(loc.hasParent, c.hasParent) << c.path;
+        if (c.hasParent) EXPECT_EQ(loc.parentDir, c.parent) << c.path;
+        EXPECT_EQ(loc.fileName, c.file) << c.path;
+        EXPECT_EQ(loc.baseName, c.base) << c.path;
+        EXPECT_EQ(selfContainedDir(loc.exeDir, c.sep), c.self) << c.path;
+    }
+}
+
+TEST(Forwarding, CommandLineRoundTrip) {
+    const char* argv[] = {"/opt/velkor", "a", "", "b c"};
+    std::string line = composeCommandLine(4, const_cast<char**>(argv));
+    EXPECT_EQ(line, std::string("/opt/velkor\na\n\nb c\n\0", 20));
+    char* text = acceptPayload(line.data(), line.size());
+    ASSERT_NE(text, nullptr);
+    const auto lines = splitLines(text);
+    ASSERT_EQ(lines.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(lines[i], argv[i]);
+    std::free(text);
+}
+
+TEST(Forwarding, PayloadsThatAreNoCommandLineAreDropped) {
+    const std::string cases[] = {
+        std::string("no terminator\n"),        // no NUL inside the received bytes
+        std::string("no line feed\0", 13),     // nothing before the NUL is a line
+        std::string("\0late\n", 6),            // the line feed comes after the NUL
+        std::string(),
+    };
+    for (const std::string& c : cases) EXPECT_EQ(acceptPayload(c.data(), c.size()), nullptr);
+    // Bytes after the NUL are ignored.
+    char* text = acceptPayload("x\n\0junk", 7);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "x\n");
+    std::free(text);
+}
+
+TEST(Conversions, LocaleCharacterSetBothWays) {
+    // The test binary runs in a UTF-8 locale (see main below).
+    struct Case {
+        std::string ansi;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"セーブ", u"セーブ"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t n = platform::ansiToUtf16(c.ansi.data(), c.ansi.size(), nullptr, 0);
+        std::u16string out(n, u'\0');
+        EXPECT_EQ(platform::ansiToUtf16(c.ansi.data(), c.ansi.size(), out.data(), n), n);
+        EXPECT_EQ(out, c.utf16);
+        // Exact sizing: a three-byte character per UTF-16 unit does not fit 2 x len + 1 - 1.
+        const std::size_t bytes = platform::utf16ToAnsi(c.utf16.data(), c.utf16.size(), nullptr, 0);
+        EXPECT_EQ(bytes, c.ansi.size());
+        std::string back(bytes, '\0');
+        platform::utf16ToAnsi(c.utf16.data(), c.utf16.size(), back.data(), bytes);
+        EXPECT_EQ(back, c.ansi);
+    }
+    // Invalid input is replaced, never read beyond its length.
+    const char bad[] = {'a', char(0xE3), char(0x81)};
+    std::u16string out(8, u'\0');
+    const std::size_t n = platform::ansiToUtf16(bad, sizeof bad, out.data(), out.size());
+    EXPECT_EQ(out.substr(0, n), std::u16string(u"a\uFFFD\uFFFD"));
+    const char16_t lone[] = {0xD800, u'x'};
+    std::string ansi(8, '\0');
+    const std::size_t m = platform::utf16ToAnsi(lone, 2, ansi.data(), ansi.size());
+    EXPECT_EQ(ansi.substr(0, m), "\xEF\xBF\xBDx");
+}
+
+TEST(ResourceBlockFormat, RoundTrip) {
+    const std::vector<resblock::Item> items{
+        {"JAR", {1, 2, 3}}, {"EMPTY", {}}, {std::string(32, 'N'), {9}}};
+    const auto block = resblock::build(items);
+    resblock::Trailer t;
+    ASSERT_TRUE(resblock::parseTrailer(block.data() + block.size() - resblock::trailerSize,
+                                       block.size(), t));
+    EXPECT_EQ(t.blockStart, 0u);
+    std::vector<resblock::Entry> entries;
+    ASSERT_TRUE(resblock::parseManifest(block.data() + t.dataSize, t, entries));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "JAR");
+    EXPECT_EQ(entries[0].size, 3u);
+    EXPECT_EQ(entries[1].size, 0u);
+    EXPECT_EQ(entries[2].offset, 3u);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    platform::initialize();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

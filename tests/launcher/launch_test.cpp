@@ -1,0 +1,226 @@
+// The launch sequence run end to end on packed executables with the scripted VM.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using harness::Sandbox;
+
+namespace {
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The box text as the launcher prints it without a display: "TITLE: TEXT", one line feed.
+std::string box(const std::string& text) {
+    return "velkor: " + text + (text.empty() || text.back() != '\n' ? "\n" : "");
+}
+
+TEST(Launch, FullStartCallsTheVmInOrder) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    const auto r = s.launch("app/velkor", {"one", "two"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const std::vector<std::string> expected{
+        "JNI_GetDefaultJavaVMInitArgs", "JNI_CreateJavaVM",
+        "FindClass", "GetStaticMethodID", "CallStaticObjectMethod", "DefineClass",
+        "GetStaticMethodID", "NewString", "CallStaticVoidMethod", "DefineClass", "DefineClass",
+        "GetStaticMethodID", "NewByteArray", "SetByteArrayRegion", "CallStaticObjectMethod",
+        "GetStaticMethodID", "GetStaticMethodID", "CallStaticIntMethod", "DefineClass",
+        "GetStaticMethodID", "CallStaticVoidMethod", "RegisterNatives", "FindClass",
+        "NewObjectArray", "NewString", "SetObjectArrayElement", "NewString",
+        "SetObjectArrayElement", "CallStaticVoidMethod", "ExceptionCheck", "DestroyJavaVM"};
+    EXPECT_EQ(s.calls(), expected);
+
+    const auto log = s.log();
+    const std::string exe = s.path("app/velkor");
+    for (const std::string& line : {
+             std::string("JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=5"),
+             std::string("DefineClass FileLogStream size=13"),
+             "CallStaticVoidMethod FileLogStream.initialize \"" + exe + "\"",
+             std::string("DefineClass Toolkit size=12"), std::string("DefineClass Loader size=11"),
+             std::string("GetStaticMethodID Loader.load ([B)Ljava/lang/Class;"),
+             std::string("NewByteArray 300"),
+             std::string("GetStaticMethodID velkor/Velkor.main ([Ljava/lang/String;)V"),
+             std::string("GetStaticMethodID Loader.getRuntimeVersion ()I"),
+             std::string("DefineClass UncaughtHandler size=14"),
+             std::string("GetStaticMethodID UncaughtHandler.initialize ()V"),
+             std::string("RegisterNatives UncaughtHandler n=1 UncaughtException "
+                         "(Ljava/lang/String;Ljava/lang/String;)V"),
+             std::string("NewObjectArray 2 java/lang/String"),
+             std::string("CallStaticVoidMethod velkor/Velkor.main [\"one\", \"two\"]")}) {
+        bool found = false;
+        for (const auto& l : log) found = found || l.rfind(line, 0) == 0;
+        EXPECT_TRUE(found) << "missing: " << line;
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> packExtra;
+    std::string err;
+    int exitCode; // as the shell sees it
+};
+
+class FailureTable : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTable, ShowsItsMessageAndEndsWithItsCode) {
+    const FailureCase& c = GetParam();
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor", c.packExtra);
+    const auto r = s.launch("app/velkor", {}, c.env);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+}
+
+const std::string loadFailed = "メインクラスのロードに失敗しました。\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, FailureTable,
+    testing::Values(
+        FailureCase{"VmNotCreated", {{"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}}, {},
+                    box("JavaVM を作成できませんでした。"), 255},
+        FailureCase{"NoClassLoader", {{"SCRIPTEDJVM_FAIL", "FindClass:java/lang/ClassLoader"}}, {},
+                    box("ClassLoader が見つかりません。"), 255},
+        FailureCase{"NoGetSystemClassLoader",
+                    {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getSystemClassLoader"}}, {},
+                    box("Fail to find method: ClassLoader#getSystemClassLoader()\n"), 254},
+        FailureCase{"NullSystemClassLoader",
+                    {{"SCRIPTEDJVM_FAIL", "CallStaticObjectMethod:getSystemClassLoader"}}, {},
+                    box("Fail to execute method: ClassLoader#getSystemClassLoader()\n"), 253},
+        FailureCase{"ToolkitNotDefined", {{"SCRIPTEDJVM_FAIL", "DefineClass:Toolkit"}}, {},
+                    box("Fialed to define class: Toolkit\n"), 253},
+        FailureCase{"ToolkitMissing", {}, {"--remove", "TOOLKIT"},
+                    box("Fialed to define class: Toolkit\n"), 253},
+        FailureCase{"LoaderNotDefined", {{"SCRIPTEDJVM_FAIL", "DefineClass:Loader"}}, {},
+                    box("Fail to define class: Loader\n"), 252},
+        FailureCase{"LoaderMissing", {}, {"--remove", "LOADER"},
+                    box("Fail to define class: Loader\n"), 252},
+        FailureCase{"NoLoadMethod", {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:load"}}, {},
+                    box("Fail to find method: Loader#load(byte[])\n"), 251},
+        FailureCase{"NativeNotRegistered", {{"SCRIPTEDJVM_FAIL", "RegisterNatives"}}, {},
+                    "Fail to regist native method: UncaughtException\n", 250},
+        FailureCase{"LoadReturnsNull", {{"SCRIPTEDJVM_FAIL", "CallStaticObjectMethod:load"}}, {},
+                    box(loadFailed), 248},
+        FailureCase{"LoadThrows",
+                    {{"SCRIPTEDJVM_THROW", "load:java.lang.ClassNotFoundException: velkor.Velkor"}},
+                    {}, box(loadFailed + "\r\njava.lang.ClassNotFoundException: velkor.Velkor"), 248},
+        FailureCase{"NoMain", {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:main"}}, {},
+                    box("main が実装されていません。"), 247},
+        FailureCase{"MainThrows", {{"SCRIPTEDJVM_THROW", "main:java.lang.IllegalStateException: x"}},
+                    {}, box("java.lang.IllegalStateException: x"), 255},
+        FailureCase{"UncaughtException", {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"}}, {},
+                    box("java.lang.Error: late"), 0}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(Launch, MainThrowingLeavesTheVmAlone) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    s.launch("app/velkor", {}, {{"SCRIPTEDJVM_THROW", "main:java.lang.Error: x"}});
+    const auto calls = s.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyJavaVM"), 0);
+    EXPECT_TRUE(contains(calls, "ExceptionDescribe"));
+}
+
+TEST(Launch, ALongExceptionTextIsShownWhole) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    const std::string text = "java.lang.Error: " + std::string(5000, 'x');
+    const auto r = s.launch("app/velkor", {}, {{"SCRIPTEDJVM_THROW", "main:" + text}});
+    EXPECT_EQ(r.err, box(text));
+    EXPECT_EQ(r.exitCode, 255);
+}
+
+TEST(Launch, NoRuntimeAnywhereCannotCreateTheVm) {
+    Sandbox s;
+    s.packFull("app/velkor");
+    const auto r = s.launch("app/velkor", {}, {{"PATH", s.path("empty")}});
+    EXPECT_EQ(r.err, box("JavaVM を作成できませんでした。"));
+    EXPECT_EQ(r.exitCode, 255);
+}
+
+// Optional resources and the runtime version decide the silent steps.
+struct SilentCase {
+    const char* name;
+    std::vector<std::string> packExtra;
+    std::string version;
+    bool logDefined;
+    bool hookInstalled;
+};
+
+class SilentSteps : public testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentSteps, GoOnWithoutAWord) {
+    const SilentCase& c = GetParam();
+    Sandbox s;
+    s.installRuntime("app/jre");
+    // VMARGS is looked up just before FILELOG: a stale cache would answer for the missing one.
+    std::vector<std::string> extra{"--text", "VMARGS", "-Xss1m"};
+    extra.insert(extra.end(), c.packExtra.begin(), c.packExtra.end());
+    s.packFull("app/velkor", extra);
+    const auto r = s.launch("app/velkor", {}, {{"SCRIPTEDJVM_VERSION", c.version}});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const auto log = s.log();
+    EXPECT_EQ(contains(log, "DefineClass FileLogStream size=13"), c.logDefined);
+    bool anyLog = false;
+    for (const auto& l : log) anyLog = anyLog || l.rfind("DefineClass FileLogStream", 0) == 0;
+    EXPECT_EQ(anyLog, c.logDefined);
+    bool handler = false;
+    for (const auto& l : log) handler = handler || l.rfind("DefineClass UncaughtHandler", 0) == 0;
+    EXPECT_EQ(handler, c.hookInstalled);
+    EXPECT_EQ(contains(s.calls(), "RegisterNatives"), c.hookInstalled);
+    EXPECT_TRUE(contains(log, "CallStaticVoidMethod velkor/Velkor.main []"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, SilentSteps,
+    testing::Values(SilentCase{"Version150InstallsTheHook", {}, "150", true, true},
+                    SilentCase{"Version149DoesNot", {}, "149", true, false},
+                    SilentCase{"NoHandlerResource", {"--remove", "HANDLER"}, "150", true, false},
+                    SilentCase{"NoFileLogResource", {"--remove", "FILELOG"}, "150", false, true}),
+    [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+
+TEST(Launch, ArgumentsReachMainInOrder) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {{}, "[]"},
+        {{""}, "[\"\"]"},
+        {{"a", "", "b c"}, "[\"a\", \"\", \"b c\"]"},
+        {{"セーブ.dat"}, "[\"セーブ.dat\"]"},
+    };
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    for (const Case& c : cases) {
+        const auto r = s.launch("app/velkor", c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(contains(s.log(), "CallStaticVoidMethod velkor/Velkor.main " + c.logged))
+            << c.logged;
+    }
+}
+
+TEST(Launch, UncaughtExceptionBeforeTheHookIsNotHandled) {
+    // On a runtime before 1.5 no native is registered: the launcher does not react.
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    const auto r = s.launch("app/velkor", {},
+                            {{"SCRIPTEDJVM_VERSION", "149"}, {"SCRIPTEDJVM_UNCAUGHT", "x"}});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace

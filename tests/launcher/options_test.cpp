@@ -1,0 +1,165 @@
+// Runtime discovery and the VM option list, for each layout around the executable.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using harness::Sandbox;
+
+namespace {
+
+const std::string basePath = "/usr/bin:/bin";
+
+TEST(Options, SideBySideRuntimeInTheExeDir) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.installRuntime("jre"); // one level up loses against the exe dir's own
+    s.packFull("app/velkor");
+    s.launch("app/velkor", {}, {{"JAVA_HOME", "/elsewhere"}});
+    const std::string app = s.path("app");
+    const std::string jre = app + "/jre";
+    EXPECT_EQ(s.options(), (std::vector<std::string>{
+                               "-Djava.application.path=" + app,
+                               "-Djava.application.name=velkor",
+                               "-Djava.class.path=" + app,
+                               "-Djava.ext.dirs=" + app + ":" + jre + "/lib/ext",
+                               "-Djava.library.path=" + app + ":" + basePath,
+                           }));
+    EXPECT_EQ(s.vmEnv("JAVA_HOME"), jre);
+    EXPECT_EQ(s.vmEnv("PATH"), jre + "/lib/server:" + basePath);
+}
+
+TEST(Options, SideBySideRuntimeInTheParentDir) {
+    Sandbox s;
+    s.installRuntime("jre");
+    s.packFull("app/velkor");
+    const auto r = s.launch("app/velkor");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(s.options().at(3), "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("jre/lib/ext"));
+    EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path("jre"));
+}
+
+TEST(Options, LibFoldersBesideAndOneLevelUp) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    harness::makeDirs(s.path("app/lib"));
+    harness::makeDirs(s.path("lib"));
+    s.packFull("app/velkor");
+    s.launch("app/velkor");
+    const std::string app = s.path("app"), own = s.path("app/lib"), up = s.path("lib");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 5u);
+    EXPECT_EQ(o[2], "-Djava.class.path=" + app + ":" + own + ":" + up);
+    EXPECT_EQ(o[3], "-Djava.ext.dirs=" + app + ":" + own + ":" + up + ":" + app + "/jre/lib/ext");
+    // PATH already holds both lib folders (the one up in front) when it is read.
+    EXPECT_EQ(o[4], "-Djava.library.path=" + app + ":" + own + ":" + up + ":" + up + ":" + own +
+                        ":" + basePath);
+    EXPECT_EQ(s.vmEnv("PATH"), app + "/jre/lib/server:" + up + ":" + own + ":" + basePath);
+}
+
+TEST(Options, PolicyFileAddsTheSecurityManagerBeforeVmArgs) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    harness::writeFile(s.path("app/velkor.policy"), "grant {};\n");
+    s.packFull("app/velkor", {"--text", "VMARGS", "-Xmx64m -Dwith.space=a b -Dlast=1"});
+    s.launch("app/velkor");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 10u);
+    EXPECT_EQ(o[5], "-Djava.security.manager");
+    EXPECT_EQ(o[6], "-Djava.security.policy=" + s.path("app/velkor.policy"));
+    EXPECT_EQ(o[7], "-Xmx64m");
+    EXPECT_EQ(o[8], "-Dwith.space=a b");
+    EXPECT_EQ(o[9], "-Dlast=1");
+}
+
+TEST(Options, PolicyIsNamedAfterTheBaseName) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    harness::writeFile(s.path("app/tool.policy"), "");
+    s.packFull("app/tool.bin");
+    s.launch("app/tool.bin");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 7u);
+    EXPECT_EQ(o[1], "-Djava.application.name=tool.bin");
+    EXPECT_EQ(o[6], "-Djava.security.policy=" + s.path("app/tool.policy"));
+}
+
+TEST(Options, VmArgsFollowTheLauncherOptions) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor", {"--text", "VMARGS", "-Da=1 -Db=2 -Dc=3"});
+    s.launch("app/velkor");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(o.begin() + 5, o.end()),
+              (std::vector<std::string>{"-Da=1", "-Db=2", "-Dc=3"}));
+}
+
+TEST(Options, EveryVmArgIsPassedBeyondSixtyFour) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += (i ? " -Dn" : "-Dn") + std::to_string(i) + "=x";
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor", {"--text", "VMARGS", text});
+    s.launch("app/velkor");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 105u);
+    EXPECT_EQ(o.back(), "-Dn99=x");
+}
+
+TEST(Options, VmArgsWithoutTerminatorStayInsideTheResource) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    harness::writeFile(s.path("vmargs"), " -Dfirst -Dsecond  ");
+    s.packFull("app/velkor", {"--file", "VMARGS", s.path("vmargs")});
+    s.launch("app/velkor");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 8u);
+    EXPECT_EQ(o[5], "");
+    EXPECT_EQ(o[6], "-Dfirst");
+    EXPECT_EQ(o[7], "-Dsecond  ");
+}
+
+TEST(Options, InstalledRuntimeFromJavaHome) {
+    Sandbox s;
+    s.installRuntime("jdk");
+    s.packFull("app/velkor");
+    const std::string home = s.path("jdk");
+    s.launch("app/velkor", {}, {{"JAVA_HOME", home}});
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 5u);
+    EXPECT_EQ(o[3], "-Djava.ext.dirs=" + s.path("app") + ":" + home + "/lib/ext");
+    EXPECT_EQ(s.vmEnv("JAVA_HOME"), home); // as inherited
+    EXPECT_EQ(s.vmEnv("PATH"), home + "/lib/server:" + basePath);
+}
+
+TEST(Options, InstalledRuntimeFromJavaOnPath) {
+    Sandbox s;
+    s.installRuntime("jvm/jdk");
+    harness::makeDirs(s.path("jvm/jdk/bin"));
+    harness::makeDirs(s.path("bin"));
+    harness::writeFile(s.path("jvm/jdk/bin/java"), "");
+    std::filesystem::permissions(s.path("jvm/jdk/bin/java"), std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
+    s.packFull("app/velkor");
+    const std::string path = s.path("bin") + ":" + basePath;
+    const auto r = s.launch("app/velkor", {}, {{"PATH", path}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(s.options().at(3),
+              "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("jvm/jdk") + "/lib/ext");
+    EXPECT_EQ(s.vmEnv("JAVA_HOME"), "<unset>");
+}
+
+TEST(Options, ModularRuntimeGetsNoExtensionFolders) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    harness::writeFile(s.path("app/jre/lib/modules"), "");
+    s.packFull("app/velkor");
+    s.launch("app/velkor");
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 4u);
+    for (const auto& opt : o) EXPECT_EQ(opt.rfind("-Djava.ext.dirs", 0), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,606 @@
+// A scripted stand-in for a Java VM library: the JNI invocation interface and the JNIEnv
+// functions the launcher calls, without any Java. Every call is appended to a log; a test names
+// one call to fail (or return null) and can make a method throw. Built as libjvm.so (and, from
+// the same source, as a 32-bit jvm.dll).
+//
+// Environment:
+//   SCRIPTEDJVM_LOG       file that receives one line per call (appended)
+//   SCRIPTEDJVM_FAIL      CALL or CALL:ARG - that call fails or returns null. ARG is the class
+//                         name (FindClass, DefineClass) or the method name (GetStaticMethodID,
+//                         GetMethodID, CallStaticObjectMethod)
+//   SCRIPTEDJVM_THROW     METHOD:TEXT - calling METHOD (load, main, initialize) leaves a pending
+//                         exception whose toString() is TEXT; load then returns null
+//   SCRIPTEDJVM_VERSION   what Loader.getRuntimeVersion returns (default 160)
+//   SCRIPTEDJVM_UNCAUGHT  TEXT - DestroyJavaVM hands TEXT to the registered UncaughtException
+//                         native, as the VM does for an exception nobody caught
+//   SCRIPTEDJVM_WAIT_MS   DestroyJavaVM waits this long first (a window still open)
+//
+// Lines of calls start with the call's name; details of a call (options, arguments) are
+// indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
+// and \uXXXX escapes for other control characters.
+#include <jni.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- configuration and log --------------------------------------------------------------------
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : fallback;
+}
+
+std::atomic_flag logLock = ATOMIC_FLAG_INIT;
+
+void logLine(const std::string& line) {
+    static const std::string path = envOr("SCRIPTEDJVM_LOG", "");
+    if (path.empty()) return;
+    while (logLock.test_and_set(std::memory_order_acquire)) {
+    }
+    if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+        std::fputs((line + "\n").c_str(), f);
+        std::fclose(f);
+    }
+    logLock.clear(std::memory_order_release);
+}
+
+// Fail the call `call` (optionally only for `arg`)?
+bool failing(const char* call, const std::string& arg = "") {
+    static const std::string rule = envOr("SCRIPTEDJVM_FAIL", "");
+    if (rule.empty()) return false;
+    const std::size_t colon = rule.find(':');
+    if (rule.compare(0, colon, call) != 0 || (colon == std::string::npos && rule.size() != std::strlen(call)))
+        return false;
+    return colon == std::string::npos || rule.substr(colon + 1) == arg;
+}
+
+// The text an exception thrown by `method` carries, or none.
+bool throwing(const std::string& method, std::string& text) {
+    static const std::string rule = envOr("SCRIPTEDJVM_THROW", "");
+    const std::size_t colon = rule.find(':');
+    if (colon == std::string::npos || rule.substr(0, colon) != method) return false;
+    text = rule.substr(colon + 1);
+    return true;
+}
+
+std::u16string utf8ToUtf16(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        std::size_t n;
+        if (c < 0x80) { cp = c; n = 1; }
+        else if ((c >> 5) == 6 && i + 1 < s.size()) { cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F); n = 2; }
+        else if ((c >> 4) == 14 && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); n = 3;
+        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
+            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            n = 4;
+        } else { cp = 0xFFFD; n = 1; }
+        i += n;
+        if (cp >= 0x10000) {
+            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
+}
+
+std::string quote(const std::u16string& s) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        char buf[8];
+        switch (cp) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        default: break;
+        }
+        if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(cp));
+            out += buf;
+        } else if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out + "\"";
+}
+
+[[noreturn]] void fault(const std::string& what) {
+    logLine("FAULT " + what);
+    std::fprintf(stderr, "scripted jvm: %s\n", what.c_str());
+    std::abort();
+}
+
+// ---- objects ----------------------------------------------------------------------------------
+
+struct Object {
+    enum Kind { Class, String, ObjectArray, ByteArray, Loader, Throwable } kind;
+    std::string name;           // class name; throwable's class
+    std::u16string text;        // string content; throwable's toString()
+    std::vector<Object*> items; // object array
+    std::vector<jbyte> bytes;   // byte array
+    Object* element = nullptr;  // object array's element class
+};
+
+struct Method {
+    Object* owner;
+    std::string name;
+    std::string signature;
+    bool isStatic;
+};
+
+std::atomic_flag heapLock = ATOMIC_FLAG_INIT;
+std::deque<Object> objects; // never freed: the process is short-lived
+std::deque<Method> methods;
+
+Object* make(Object::Kind kind, std::string name = {}, std::u16string text = {}) {
+    while (heapLock.test_and_set(std::memory_order_acquire)) {
+    }
+    objects.push_back(Object{kind, std::move(name), std::move(text), {}, {}, nullptr});
+    Object* o = &objects.back();
+    heapLock.clear(std::memory_order_release);
+    return o;
+}
+
+Method* makeMethod(Object* owner, const char* name, const char* sig, bool isStatic) {
+    while (heapLock.test_and_set(std::memory_order_acquire)) {
+    }
+    methods.push_back(Method{owner, name, sig, isStatic});
+    Method* m = &methods.back();
+    heapLock.clear(std::memory_order_release);
+    return m;
+}
+
+Object* as(jobject o, Object::Kind kind, const char* what) {
+    auto* obj = reinterpret_cast<Object*>(o);
+    if (obj == nullptr || obj->kind != kind) fault(std::string("bad object passed as ") + what);
+    return obj;
+}
+
+thread_local Object* pending = nullptr;
+
+void raise(const std::string& className, const std::string& text) {
+    pending = make(Object::Throwable, className, utf8ToUtf16(text));
+}
+
+Object* systemLoader = nullptr;
+void* uncaughtNative = nullptr;
+Object* uncaughtClass = nullptr;
+
+// ---- JNIEnv functions -------------------------------------------------------------------------
+
+jclass JNICALL FindClass(JNIEnv*, const char* name) {
+    logLine(std::string("FindClass ") + name);
+    static const char* known[] = {"java/lang/ClassLoader", "java/lang/String", "java/lang/Throwable"};
+    bool isKnown = false;
+    for (const char* k : known) isKnown = isKnown || std::strcmp(k, name) == 0;
+    if (!isKnown || failing("FindClass", name)) {
+        raise("java.lang.NoClassDefFoundError", std::string("java.lang.NoClassDefFoundError: ") + name);
+        return nullptr;
+    }
+    return reinterpret_cast<jclass>(make(Object::Class, name));
+}
+
+jclass JNICALL DefineClass(JNIEnv*, const char* name, jobject loader, const jbyte* buf, jsize len) {
+    logLine(std::string("DefineClass ") + name + " size=" + std::to_string(len));
+    as(loader, Object::Loader, "DefineClass loader");
+    if (buf == nullptr || len <= 0 || failing("DefineClass", name)) {
+        raise("java.lang.ClassFormatError", std::string("java.lang.ClassFormatError: ") + name);
+        return nullptr;
+    }
+    return reinterpret_cast<jclass>(make(Object::Class, name));
+}
+
+jmethodID lookup(const char* call, jclass cls, const char* name, const char* sig, bool isStatic) {
+    Object* owner = as(cls, Object::Class, call);
+    logLine(std::string(call) + " " + owner->name + "." + name + " " + sig);
+    if (failing(call, name)) {
+        raise("java.lang.NoSuchMethodError", std::string("java.lang.NoSuchMethodError: ") + name);
+        return nullptr;
+    }
+    return reinterpret_cast<jmethodID>(makeMethod(owner, name, sig, isStatic));
+}
+
+jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* sig) {
+    return lookup("GetStaticMethodID", cls, name, sig, true);
+}
+
+jmethodID JNICALL GetMethodID(JNIEnv*, jclass cls, const char* name, const char* sig) {
+    return lookup("GetMethodID", cls, name, sig, false);
+}
+
+Method* method(jmethodID id) {
+    auto* m = reinterpret_cast<Method*>(id);
+    if (m == nullptr) fault("null method id");
+    return m;
+}
+
+std::string arrayText(Object* array) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < array->items.size(); ++i) {
+        if (i) out += ", ";
+        Object* s = array->items[i];
+        out += s == nullptr ? "null" : quote(as(reinterpret_cast<jobject>(s), Object::String, "argument")->text);
+    }
+    return out + "]";
+}
+
+jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
+    as(cls, Object::Class, "CallStaticObjectMethod class");
+    Method* m = method(id);
+    if (m->name == "getSystemClassLoader") {
+        logLine("CallStaticObjectMethod " + m->owner->name + ".getSystemClassLoader");
+        if (failing("CallStaticObjectMethod", m->name)) return nullptr;
+        if (systemLoader == nullptr) systemLoader = make(Object::Loader, "system");
+        return reinterpret_cast<jobject>(systemLoader);
+    }
+    if (m->name == "load") {
+        Object* jar = as(va_arg(args, jobject), Object::ByteArray, "Loader.load argument");
+        unsigned hash = 2166136261u;
+        for (jbyte b : jar->bytes) hash = (hash ^ static_cast<unsigned char>(b)) * 16777619u;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x", hash);
+        logLine("CallStaticObjectMethod " + m->owner->name + ".load size=" +
+                std::to_string(jar->bytes.size()) + " fnv=" + hex);
+        std::string text;
+        if (throwing("load", text)) {
+            raise("java.lang.ClassNotFoundException", text);
+            return nullptr;
+        }
+        if (failing("CallStaticObjectMethod", m->name)) return nullptr;
+        return reinterpret_cast<jobject>(make(Object::Class, envOr("SCRIPTEDJVM_MAIN_CLASS", "velkor/Velkor")));
+    }
+    fault("CallStaticObjectMethod of unknown method " + m->name);
+}
+
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass cls, jmethodID id, va_list args) {
+    return callStaticObject(cls, id, args);
+}
+
+jobject JNICALL CallStaticObjectMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
+    va_list args;
+    va_start(args, id);
+    jobject r = callStaticObject(cls, id, args);
+    va_end(args);
+    return r;
+}
+
+void callStaticVoid(jclass cls, jmethodID id, va_list args) {
+    as(cls, Object::Class, "CallStaticVoidMethod class");
+    Method* m = method(id);
+    std::string line = "CallStaticVoidMethod " + m->owner->name + "." + m->name;
+    if (m->signature == "(Ljava/lang/String;)V") {
+        auto* s = reinterpret_cast<Object*>(va_arg(args, jobject));
+        line += " " + (s == nullptr ? std::string("null") : quote(as(reinterpret_cast<jobject>(s), Object::String, "string argument")->text));
+    } else if (m->signature == "([Ljava/lang/String;)V") {
+        line += " " + arrayText(as(va_arg(args, jobject), Object::ObjectArray, "main argument"));
+    } else if (m->signature != "()V") {
+        fault("CallStaticVoidMethod with signature " + m->signature);
+    }
+    logLine(line);
+    std::string text;
+    if (throwing(m->name, text)) raise("java.lang.RuntimeException", text);
+}
+
+void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass cls, jmethodID id, va_list args) {
+    callStaticVoid(cls, id, args);
+}
+
+void JNICALL CallStaticVoidMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
+    va_list args;
+    va_start(args, id);
+    callStaticVoid(cls, id, args);
+    va_end(args);
+}
+
+jint callStaticInt(jclass cls, jmethodID id) {
+    as(cls, Object::Class, "CallStaticIntMethod class");
+    Method* m = method(id);
+    logLine("CallStaticIntMethod " + m->owner->name + "." + m->name);
+    if (m->name != "getRuntimeVersion") fault("CallStaticIntMethod of " + m->name);
+    return std::atoi(envOr("SCRIPTEDJVM_VERSION", "160").c_str());
+}
+
+jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass cls, jmethodID id, va_list) {
+    return callStaticInt(cls, id);
+}
+
+jint JNICALL CallStaticIntMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
+    return callStaticInt(cls, id);
+}
+
+jobject callObject(jobject obj, jmethodID id) {
+    Method* m = method(id);
+    Object* o = reinterpret_cast<Object*>(obj);
+    if (o == nullptr) fault("CallObjectMethod on null");
+    logLine("CallObjectMethod " + m->name);
+    if (m->name == "toString" && o->kind == Object::Throwable)
+        return reinterpret_cast<jobject>(make(Object::String, {}, o->text));
+    fault("CallObjectMethod of " + m->name);
+}
+
+jobject JNICALL CallObjectMethodV(JNIEnv*, jobject obj, jmethodID id, va_list) {
+    return callObject(obj, id);
+}
+
+jobject JNICALL CallObjectMethod(JNIEnv*, jobject obj, jmethodID id, ...) {
+    return callObject(obj, id);
+}
+
+jint JNICALL RegisterNatives(JNIEnv*, jclass cls, const JNINativeMethod* natives, jint n) {
+    Object* owner = as(cls, Object::Class, "RegisterNatives class");
+    std::string line = "RegisterNatives " + owner->name + " n=" + std::to_string(n);
+    for (jint i = 0; i < n; ++i) line += std::string(" ") + natives[i].name + " " + natives[i].signature;
+    logLine(line);
+    if (failing("RegisterNatives")) return -1;
+    if (n == 1) {
+        uncaughtNative = natives[0].fnPtr;
+        uncaughtClass = owner;
+    }
+    return 0;
+}
+
+jstring JNICALL NewString(JNIEnv*, const jchar* chars, jsize len) {
+    std::u16string text(reinterpret_cast<const char16_t*>(chars), std::size_t(len));
+    logLine("NewString " + quote(text));
+    return reinterpret_cast<jstring>(make(Object::String, {}, std::move(text)));
+}
+
+jsize JNICALL GetStringLength(JNIEnv*, jstring s) {
+    logLine("GetStringLength");
+    return jsize(as(s, Object::String, "GetStringLength")->text.size());
+}
+
+const jchar* JNICALL GetStringChars(JNIEnv*, jstring s, jboolean* isCopy) {
+    logLine("GetStringChars");
+    Object* o = as(s, Object::String, "GetStringChars");
+    if (isCopy) *isCopy = JNI_TRUE;
+    auto* copy = new jchar[o->text.size() + 1];
+    std::memcpy(copy, o->text.data(), o->text.size() * sizeof(jchar));
+    copy[o->text.size()] = 0;
+    return copy;
+}
+
+void JNICALL ReleaseStringChars(JNIEnv*, jstring, const jchar* chars) {
+    logLine("ReleaseStringChars");
+    delete[] chars;
+}
+
+jbyteArray JNICALL NewByteArray(JNIEnv*, jsize len) {
+    logLine("NewByteArray " + std::to_string(len));
+    if (len < 0 || failing("NewByteArray")) {
+        raise("java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError");
+        return nullptr;
+    }
+    Object* a = make(Object::ByteArray);
+    a->bytes.resize(std::size_t(len));
+    return reinterpret_cast<jbyteArray>(a);
+}
+
+void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize len, const jbyte* buf) {
+    logLine("SetByteArrayRegion " + std::to_string(start) + " " + std::to_string(len));
+    Object* a = as(array, Object::ByteArray, "SetByteArrayRegion");
+    if (start < 0 || len < 0 || std::size_t(start) + std::size_t(len) > a->bytes.size())
+        fault("SetByteArrayRegion out of bounds");
+    if (len > 0) std::memcpy(a->bytes.data() + start, buf, std::size_t(len));
+}
+
+jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize len, jclass element, jobject init) {
+    Object* cls = as(element, Object::Class, "NewObjectArray element class");
+    logLine("NewObjectArray " + std::to_string(len) + " " + cls->name);
+    if (len < 0 || failing("NewObjectArray")) {
+        raise("java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError");
+        return nullptr;
+    }
+    Object* a = make(Object::ObjectArray);
+    a->element = cls;
+    a->items.assign(std::size_t(len), reinterpret_cast<Object*>(init));
+    return reinterpret_cast<jobjectArray>(a);
+}
+
+void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value) {
+    logLine("SetObjectArrayElement " + std::to_string(index));
+    Object* a = as(array, Object::ObjectArray, "SetObjectArrayElement");
+    if (index < 0 || std::size_t(index) >= a->items.size()) fault("SetObjectArrayElement out of bounds");
+    a->items[std::size_t(index)] = reinterpret_cast<Object*>(value);
+}
+
+jboolean JNICALL ExceptionCheck(JNIEnv*) {
+    logLine("ExceptionCheck");
+    return pending != nullptr ? JNI_TRUE : JNI_FALSE;
+}
+
+jthrowable JNICALL ExceptionOccurred(JNIEnv*) {
+    logLine("ExceptionOccurred");
+    return reinterpret_cast<jthrowable>(pending);
+}
+
+void JNICALL ExceptionDescribe(JNIEnv*) {
+    logLine("ExceptionDescribe");
+}
+
+void JNICALL ExceptionClear(JNIEnv*) {
+    logLine("ExceptionClear");
+    pending = nullptr;
+}
+
+jobject JNICALL NewGlobalRef(JNIEnv*, jobject o) {
+    logLine("NewGlobalRef");
+    return o;
+}
+
+void JNICALL DeleteLocalRef(JNIEnv*, jobject) {
+    logLine("DeleteLocalRef");
+}
+
+// Any other slot: the launcher called something this library does not script.
+template <int N>
+void JNICALL unexpected() {
+    fault("unexpected JNIEnv function #" + std::to_string(N));
+}
+
+template <int... N>
+void fillTraps(void** slots, std::size_t count, std::integer_sequence<int, N...>) {
+    void* traps[] = {reinterpret_cast<void*>(&unexpected<N>)...};
+    for (std::size_t i = 0; i < count && i < sizeof...(N); ++i) slots[i] = traps[i];
+}
+
+JNINativeInterface_ makeFunctions() {
+    JNINativeInterface_ f;
+    fillTraps(reinterpret_cast<void**>(&f), sizeof f / sizeof(void*), std::make_integer_sequence<int, 320>());
+    f.FindClass = FindClass;
+    f.DefineClass = DefineClass;
+    f.GetStaticMethodID = GetStaticMethodID;
+    f.GetMethodID = GetMethodID;
+    f.CallStaticObjectMethod = CallStaticObjectMethod;
+    f.CallStaticObjectMethodV = CallStaticObjectMethodV;
+    f.CallStaticVoidMethod = CallStaticVoidMethod;
+    f.CallStaticVoidMethodV = CallStaticVoidMethodV;
+    f.CallStaticIntMethod = CallStaticIntMethod;
+    f.CallStaticIntMethodV = CallStaticIntMethodV;
+    f.CallObjectMethod = CallObjectMethod;
+    f.CallObjectMethodV = CallObjectMethodV;
+    f.RegisterNatives = RegisterNatives;
+    f.NewString = NewString;
+    f.GetStringLength = GetStringLength;
+    f.GetStringChars = GetStringChars;
+    f.ReleaseStringChars = ReleaseStringChars;
+    f.NewByteArray = NewByteArray;
+    f.SetByteArrayRegion = SetByteArrayRegion;
+    f.NewObjectArray = NewObjectArray;
+    f.SetObjectArrayElement = SetObjectArrayElement;
+    f.ExceptionCheck = ExceptionCheck;
+    f.ExceptionOccurred = ExceptionOccurred;
+    f.ExceptionDescribe = ExceptionDescribe;
+    f.ExceptionClear = ExceptionClear;
+    f.NewGlobalRef = NewGlobalRef;
+    f.DeleteLocalRef = DeleteLocalRef;
+    return f;
+}
+
+const JNINativeInterface_ functions = makeFunctions();
+JNIEnv_ theEnv{&functions};
+
+// ---- invocation interface ---------------------------------------------------------------------
+
+using UncaughtFn = void(JNICALL*)(JNIEnv*, jclass, jstring, jstring);
+
+jint JNICALL DestroyJavaVM(JavaVM*) {
+    logLine("DestroyJavaVM");
+    const int wait = std::atoi(envOr("SCRIPTEDJVM_WAIT_MS", "0").c_str());
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    const char* uncaught = std::getenv("SCRIPTEDJVM_UNCAUGHT");
+    if (uncaught != nullptr && uncaughtNative != nullptr) {
+        logLine("  uncaught " + quote(utf8ToUtf16(uncaught)));
+        auto text = reinterpret_cast<jstring>(make(Object::String, {}, utf8ToUtf16(uncaught)));
+        auto trace = reinterpret_cast<jstring>(make(Object::String, {}, u"\tat somewhere"));
+        reinterpret_cast<UncaughtFn>(uncaughtNative)(&theEnv, reinterpret_cast<jclass>(uncaughtClass), text, trace);
+        logLine("  uncaught native returned");
+    }
+    return 0;
+}
+
+jint JNICALL AttachCurrentThread(JavaVM*, void** penv, void*) {
+    logLine("AttachCurrentThread");
+    if (failing("AttachCurrentThread")) return JNI_ERR;
+    *penv = &theEnv;
+    return JNI_OK;
+}
+
+jint JNICALL DetachCurrentThread(JavaVM*) {
+    logLine("DetachCurrentThread");
+    return JNI_OK;
+}
+
+jint JNICALL GetEnv(JavaVM*, void** penv, jint) {
+    logLine("GetEnv");
+    *penv = &theEnv;
+    return JNI_OK;
+}
+
+JNIInvokeInterface_ makeInvoke() {
+    JNIInvokeInterface_ f{};
+    f.DestroyJavaVM = DestroyJavaVM;
+    f.AttachCurrentThread = AttachCurrentThread;
+    f.DetachCurrentThread = DetachCurrentThread;
+    f.GetEnv = GetEnv;
+    f.AttachCurrentThreadAsDaemon = AttachCurrentThread;
+    return f;
+}
+
+const JNIInvokeInterface_ invoke = makeInvoke();
+JavaVM_ theVm{&invoke};
+
+} // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void*) {
+    logLine("JNI_GetDefaultJavaVMInitArgs");
+    return JNI_OK;
+}
+
+JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs) {
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch()).count();
+    auto* args = static_cast<JavaVMInitArgs*>(rawArgs);
+    char version[16];
+    std::snprintf(version, sizeof version, "0x%05x", unsigned(args->version));
+    logLine(std::string("JNI_CreateJavaVM version=") + version + " ignoreUnrecognized=" +
+            std::to_string(int(args->ignoreUnrecognized)) + " nOptions=" + std::to_string(args->nOptions) +
+            " t=" + std::to_string(now));
+    for (const char* name : {"JAVA_HOME", "PATH"}) {
+        const char* value = std::getenv(name);
+        logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
+    }
+    for (jint i = 0; i < args->nOptions; ++i) {
+        if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
+        logLine(std::string("  option ") + args->options[i].optionString);
+    }
+    if (failing("JNI_CreateJavaVM")) return JNI_ERR;
+    *vm = &theVm;
+    *penv = &theEnv;
+    return JNI_OK;
+}
+
+JNIEXPORT jint JNICALL JNI_GetCreatedJavaVMs(JavaVM** vms, jsize, jsize* count) {
+    logLine("JNI_GetCreatedJavaVMs");
+    if (vms) vms[0] = &theVm;
+    if (count) *count = 1;
+    return JNI_OK;
+}
+
+} // extern "C"
