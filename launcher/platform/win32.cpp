@@ -392,6 +392,8 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
 
 std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
 
+void sleepMilliseconds(unsigned ms) { Sleep(ms); }
+
 bool startThread(void (*proc)(void*), void* arg)
 {
     return _beginthread(proc, 0, arg) != static_cast<uintptr_t>(-1);
