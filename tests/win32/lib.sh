@@ -62,6 +62,31 @@ box_text() { # box_text UTF8_TEXT
     done
 }
 
+# One argument quoted for a Windows command line, as msvcrt splits it again.
+win_quote() {
+  local a=$1
+  if [[ -n $a && $a != *[[:space:]\"]* ]]; then
+    printf '%s' "$a"
+    return
+  fi
+  local out='"' slashes=0 i c
+  for ((i = 0; i < ${#a}; i++)); do
+    c=${a:i:1}
+    if [[ $c == '\' ]]; then
+      slashes=$((slashes + 1))
+      continue
+    fi
+    if [[ $c == '"' ]]; then
+      out+=$(printf '%*s' $((2 * slashes + 1)) '' | tr ' ' '\\')'"'
+    else
+      out+=$(printf '%*s' "$slashes" '' | tr ' ' '\\')$c
+    fi
+    slashes=0
+  done
+  out+=$(printf '%*s' $((2 * slashes)) '' | tr ' ' '\\')'"'
+  printf '%s' "$out"
+}
+
 # Packs the stub (or another executable) with resources: w32_pack IN OUT [kestrel-pe-pack args].
 w32_pack() {
   "$W32_PACK" "$@" || fail "packing $2 failed"
@@ -90,7 +115,11 @@ w32_run() {
   local log=run.$$.$RANDOM
   W32_BOXES_FILE=$log.boxes
   : >"$W32_BOXES_FILE"
-  WINEDEBUG=+msgbox wine_ "$W32_WINRUN" "$(winpath "$exe")" "$@" >"$log.out" 2>"$log.err" &
+  local line arg
+  line=$(win_quote "$(winpath "$exe")")
+  for arg in "$@"; do line+=" $(win_quote "$arg")"; done
+  printf '%s' "$line" >"$log.cmd"
+  WINEDEBUG=+msgbox wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
   local pid=$!
   local seen=0 deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
@@ -137,4 +166,54 @@ expect_outcome() { # expect_outcome EXIT_HEX [BOX_TEXT_UTF8]
   else
     expect_eq "message boxes" 0 "$W32_BOXES"
   fi
+}
+
+# ---- the launcher with the scripted VM ------------------------------------------------------
+
+unset JAVA_HOME # the host's value would reach the Windows side
+
+# Small stand-ins of distinct sizes for the archive and the class files (the scripted VM only
+# records what it is given).
+mkdir -p res
+head -c 300 /dev/zero | tr '\0' 'J' >res/jar
+printf 'LoaderBytes' >res/loader
+printf 'ToolkitBytes' >res/toolkit
+printf 'FileLogBytes!' >res/filelog
+printf 'HandlerBytes!!' >res/handler
+W32_FAKE=(--file JAR res/jar --file LOADER res/loader --file TOOLKIT res/toolkit
+  --file FILELOG res/filelog --file HANDLER res/handler)
+
+# w32_runtime ROOT [client|server]: the scripted VM as ROOT\bin\<vm>\jvm.dll.
+w32_runtime() {
+  mkdir -p "$1/bin/${2:-client}"
+  cp "$W32_JVM" "$1/bin/${2:-client}/jvm.dll"
+}
+
+# w32_app EXE [kestrel-pe-pack args]: the stub with the stand-in resources and the extra entries.
+w32_app() {
+  local exe=$1
+  shift
+  mkdir -p "$(dirname "$exe")"
+  w32_pack "$W32_STUB" "$exe" "${W32_FAKE[@]}" "$@"
+}
+
+# w32_launch EXE [ARGS...]: w32_run with the scripted VM's log in W32_LOG (started empty).
+W32_LOG=$PWD/jvm.log
+w32_launch() {
+  : >"$W32_LOG"
+  SCRIPTEDJVM_LOG=$(winpath "$W32_LOG") w32_run "$@"
+}
+
+# The call names of the last launch, one per line.
+w32_calls() { grep -v '^  ' "$W32_LOG" | cut -d' ' -f1; }
+
+# expect_logged LINE...: each line occurs in the log, as it is or as its beginning.
+expect_logged() {
+  local line
+  for line in "$@"; do
+    if ! W32_LINE=$line awk 'index($0, ENVIRON["W32_LINE"]) == 1 { found = 1 } END { exit !found }' \
+      "$W32_LOG"; then
+      fail "not logged: $line"
+    fi
+  done
 }

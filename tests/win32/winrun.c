@@ -1,38 +1,41 @@
-/* winrun PROGRAM [ARGUMENTS]: starts the rest of its own command line, unchanged, as a new process,
-   waits for it and prints "exit=0xXXXXXXXX" with the 32-bit exit code that Windows reports for it
-   (under Wine the caller's own exit status keeps only the low 8 bits). */
+/* winrun FILE: starts the command line held in FILE (UTF-8) as a new process, waits for it and
+   prints "exit=0xXXXXXXXX" with the 32-bit exit code that Windows reports for it (under Wine the
+   caller's own exit status keeps only the low 8 bits). The command line travels in a file so that
+   no Unix-side character set conversion touches it: the program receives its arguments in the
+   Windows code page, as from any Windows caller. Its standard streams are ours. */
 #include <windows.h>
 #include <stdio.h>
 
-int main(void)
+int main(int argc, char **argv)
 {
-    const char *line = GetCommandLineA();
-    /* Skip this program's own path, quoted or not, and the blanks after it. */
-    if (*line == '"') {
-        ++line;
-        while (*line && *line != '"') ++line;
-        if (*line) ++line;
-    } else {
-        while (*line && *line != ' ' && *line != '\t') ++line;
+    if (argc != 2) {
+        fprintf(stderr, "usage: winrun FILE\n");
+        return 125;
     }
-    while (*line == ' ' || *line == '\t') ++line;
+    FILE *in = fopen(argv[1], "rb");
+    if (!in) {
+        fprintf(stderr, "winrun: cannot read %s\n", argv[1]);
+        return 125;
+    }
+    char utf8[32768];
+    size_t n = fread(utf8, 1, sizeof utf8 - 1, in);
+    fclose(in);
+    while (n > 0 && (utf8[n - 1] == '\n' || utf8[n - 1] == '\r')) --n;
+    utf8[n] = '\0';
 
-    size_t n = strlen(line) + 1;
-    char *command = HeapAlloc(GetProcessHeap(), 0, n);
-    if (!command) return 125;
-    memcpy(command, line, n);
+    static wchar_t command[32768];
+    if (!MultiByteToWideChar(CP_UTF8, 0, utf8, -1, command, 32768)) return 125;
 
-    STARTUPINFOA startup;
+    STARTUPINFOW startup;
     PROCESS_INFORMATION process;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    /* The program's standard streams are ours, so its standard error output can be read. */
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
-        fprintf(stderr, "winrun: cannot start %s (error %lu)\n", command, GetLastError());
+    if (!CreateProcessW(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
+        fprintf(stderr, "winrun: cannot start %s (error %lu)\n", utf8, GetLastError());
         return 126;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
