@@ -104,7 +104,8 @@ w32_standard_resources() {
 
 # Runs a Windows program: w32_run EXE [ARGS...]. Every message box it shows is recorded (its
 # text, as the trace prints it, one line each in $W32_BOXES_FILE), checked to carry the title
-# EXE's file name, and closed with its OK button. Sets W32_EXIT to the 32-bit exit code
+# EXE's file name, and closed with its OK button. W32_PATH_OVERRIDE, when set, is the Windows
+# path the program is started by. Sets W32_EXIT to the 32-bit exit code
 # ("0x%08X") and W32_BOXES to the number of boxes.
 W32_TIMEOUT=${W32_TIMEOUT:-60}
 w32_run() {
@@ -116,7 +117,7 @@ w32_run() {
   W32_BOXES_FILE=$log.boxes
   : >"$W32_BOXES_FILE"
   local line arg
-  line=$(win_quote "$(winpath "$exe")")
+  line=$(win_quote "${W32_PATH_OVERRIDE:-$(winpath "$exe")}")
   for arg in "$@"; do line+=" $(win_quote "$arg")"; done
   printf '%s' "$line" >"$log.cmd"
   WINEDEBUG=+msgbox wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
@@ -217,3 +218,11 @@ expect_logged() {
     fi
   done
 }
+
+# The VM options of the last launch, one per line; the environment the VM saw.
+w32_options() { sed -n 's/^  option //p' "$W32_LOG"; }
+w32_vm_env() { sed -n "s/^  env $1=//p" "$W32_LOG"; } # empty output: check with w32_vm_env_unset
+w32_vm_env_unset() { grep -qx "  env $1 unset" "$W32_LOG"; }
+
+# Registry edits in the session's prefix (32-bit prefix: one registry view).
+w32_reg() { wine_ reg "$@" >/dev/null 2>&1; }
