@@ -4,6 +4,7 @@
 #include "../resource_block.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -453,16 +454,170 @@ void* findSymbol(void* library, const char* name) {
 
 // ---- single instance and forwarding -----------------------------------------------------------
 
-InstanceLock acquireInstanceLock(const std::string&) {
-    return InstanceLock::Failed;
+// The single-instance name is an abstract-namespace stream socket, "<name>:<uid>": bound for the
+// life of the process it is the mutex; listening, it is the forwarding server. Exchanges:
+//   request: 'R'                      -> 4 bytes, the server's process id, little-endian
+//   poke:    'P', u32 size, payload   -> 'A' once the payload was taken
+// Any other byte ends the conversation. Only peers of the same user id are served, and a client
+// talks only to a server of its own user id.
+
+namespace {
+
+int instanceSocket = -1;
+constexpr std::uint32_t maxPayload = 4u << 20; // well above the longest command line
+constexpr int exchangeTimeoutMs = 500;
+
+std::string socketName(const std::string& name) {
+    std::string full = name + ":" + std::to_string(getuid());
+    constexpr std::size_t room = sizeof(sockaddr_un::sun_path) - 1; // after the leading NUL
+    if (full.size() <= room) return full;
+    // Too long for the address: a prefix and a hash of the whole name.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : full) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return full.substr(0, room - 17) + "#" + hex;
 }
 
-bool startForwardServer(const std::string&, ForwardReceiver) {
-    return false;
+socklen_t makeAddress(const std::string& name, sockaddr_un& addr) {
+    const std::string abstract = socketName(name);
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, abstract.data(), abstract.size());
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + abstract.size());
 }
 
-bool forwardToRunningInstance(const std::string&, const char*, std::size_t) {
-    return false;
+bool sameUser(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred &&
+           cred.uid == getuid();
+}
+
+void setTimeouts(int fd) {
+    timeval tv{0, exchangeTimeoutMs * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool readExactly(int fd, void* out, std::size_t size) {
+    auto* p = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        const ssize_t n = recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void putLe32(unsigned char out[4], std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::uint32_t getLe32(const unsigned char in[4]) {
+    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
+           std::uint32_t(in[3]) << 24;
+}
+
+ForwardReceiver forwardReceiver = nullptr;
+
+void serveConversation(int fd) {
+    if (!sameUser(fd)) return;
+    setTimeouts(fd);
+    for (;;) {
+        unsigned char type;
+        if (!readExactly(fd, &type, 1)) return;
+        if (type == 'R') {
+            unsigned char pid[4];
+            putLe32(pid, currentProcessId());
+            if (!writeAll(fd, pid, 4)) return;
+        } else if (type == 'P') {
+            unsigned char header[4];
+            if (!readExactly(fd, header, 4)) return;
+            const std::uint32_t size = getLe32(header);
+            if (size > maxPayload) return;
+            std::vector<char> payload(size);
+            if (!readExactly(fd, payload.data(), size)) return;
+            forwardReceiver(payload.data(), payload.size());
+            const unsigned char ack = 'A';
+            if (!writeAll(fd, &ack, 1)) return;
+        } else {
+            return;
+        }
+    }
+}
+
+void serverLoop(void*) {
+    for (;;) {
+        const int fd = accept4(instanceSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno != EINTR) sleepMilliseconds(10);
+            continue;
+        }
+        serveConversation(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+InstanceLock acquireInstanceLock(const std::string& name) {
+    if (instanceSocket >= 0) return InstanceLock::Acquired;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return InstanceLock::Failed;
+    sockaddr_un addr;
+    const socklen_t len = makeAddress(name, addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        const int error = errno;
+        close(fd);
+        return error == EADDRINUSE ? InstanceLock::HeldElsewhere : InstanceLock::Failed;
+    }
+    instanceSocket = fd; // never closed: the name stays taken until the process ends
+    return InstanceLock::Acquired;
+}
+
+bool startForwardServer(const std::string& name, ForwardReceiver received) {
+    if (acquireInstanceLock(name) != InstanceLock::Acquired || received == nullptr) return false;
+    forwardReceiver = received;
+    if (listen(instanceSocket, 16) != 0) return false;
+    return startThread(serverLoop, nullptr);
+}
+
+bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size) {
+    if (size > maxPayload) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr;
+    const socklen_t len = makeAddress(name, addr);
+    bool taken = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && sameUser(fd)) {
+        setTimeouts(fd);
+        // The process id answers the request; there is no foreground permission to grant here.
+        unsigned char pid[4];
+        const unsigned char request = 'R';
+        if (writeAll(fd, &request, 1)) readExactly(fd, pid, 4);
+        unsigned char header[5] = {'P'};
+        putLe32(header + 1, std::uint32_t(size));
+        unsigned char ack = 0;
+        taken = writeAll(fd, header, 5) && writeAll(fd, payload, size) &&
+                readExactly(fd, &ack, 1) && ack == 'A';
+    }
+    close(fd);
+    return taken;
 }
 
 std::uint32_t currentProcessId() {

@@ -43,12 +43,15 @@ void copyFile(const std::string& from, const std::string& to, bool executable) {
     if (executable) fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
 }
 
-Result run(const std::string& program, const std::vector<std::string>& args,
-           const std::map<std::string, std::string>& env, const std::string& cwd) {
+Process start(const std::string& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env, const std::string& cwd) {
+    Process p;
     char outName[] = "/tmp/kestrel-out-XXXXXX";
     char errName[] = "/tmp/kestrel-err-XXXXXX";
     const int outFd = mkstemp(outName);
     const int errFd = mkstemp(errName);
+    p.outFile = outName;
+    p.errFile = errName;
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -60,9 +63,8 @@ Result run(const std::string& program, const std::vector<std::string>& args,
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    Result r;
-    const pid_t pid = fork();
-    if (pid == 0) {
+    p.pid = fork();
+    if (p.pid == 0) {
         dup2(outFd, 1);
         dup2(errFd, 2);
         const int devNull = open("/dev/null", O_RDONLY);
@@ -71,17 +73,28 @@ Result run(const std::string& program, const std::vector<std::string>& args,
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     close(outFd);
     close(errFd);
-    r.out = readFile(outName);
-    r.err = readFile(errName);
-    unlink(outName);
-    unlink(errName);
+    return p;
+}
+
+Result finish(Process& p) {
+    Result r;
+    int status = 0;
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    r.out = readFile(p.outFile);
+    r.err = readFile(p.errFile);
+    unlink(p.outFile.c_str());
+    unlink(p.errFile.c_str());
     return r;
+}
+
+Result run(const std::string& program, const std::vector<std::string>& args,
+           const std::map<std::string, std::string>& env, const std::string& cwd) {
+    Process p = start(program, args, env, cwd);
+    return finish(p);
 }
 
 Sandbox::Sandbox() {
@@ -122,9 +135,8 @@ void Sandbox::packFull(const std::string& exe, const std::vector<std::string>& e
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-Result Sandbox::launch(const std::string& exe, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env) {
-    std::remove(path("vm.log").c_str());
+Process Sandbox::startLaunch(const std::string& exe, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> full{
         {"PATH", "/usr/bin:/bin"},
         {"LC_ALL", "C.UTF-8"},
@@ -136,7 +148,23 @@ Result Sandbox::launch(const std::string& exe, const std::vector<std::string>& a
         else
             full[k] = v;
     }
-    return run(path(exe), args, full, root_);
+    return start(path(exe), args, full, root_);
+}
+
+Result Sandbox::launch(const std::string& exe, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+    std::remove(path("vm.log").c_str());
+    Process p = startLaunch(exe, args, env);
+    return finish(p);
+}
+
+bool Sandbox::waitForLog(const std::string& prefix, double seconds) const {
+    for (int i = 0; i < int(seconds * 100); ++i) {
+        for (const std::string& line : log())
+            if (line.rfind(prefix, 0) == 0) return true;
+        usleep(10000);
+    }
+    return false;
 }
 
 std::vector<std::string> Sandbox::log() const {

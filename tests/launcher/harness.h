@@ -18,6 +18,16 @@ struct Result {
     std::string err;
 };
 
+// A started child process whose output goes to temporary files.
+struct Process {
+    int pid = -1;
+    std::string outFile, errFile;
+};
+Process start(const std::string& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env, const std::string& cwd = "/");
+// Waits for the child and collects its exit status and output.
+Result finish(Process& process);
+
 // Runs `program` with `args` (argv[1..]) and exactly the environment `env`, in `cwd`.
 Result run(const std::string& program, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env, const std::string& cwd = "/");
@@ -52,6 +62,11 @@ public:
     // the environment is a clean one plus `env` (an empty value removes a variable).
     Result launch(const std::string& exe, const std::vector<std::string>& args = {},
                   const std::map<std::string, std::string>& env = {});
+    // The same, without waiting (the log is not cleared).
+    Process startLaunch(const std::string& exe, const std::vector<std::string>& args = {},
+                        const std::map<std::string, std::string>& env = {});
+    // Waits up to `seconds` for a log line that starts with `prefix`.
+    bool waitForLog(const std::string& prefix, double seconds = 10) const;
 
     // The scripted VM's log lines of the last launch.
     std::vector<std::string> log() const;

@@ -14,6 +14,7 @@
 //   SCRIPTEDJVM_UNCAUGHT  TEXT - DestroyJavaVM hands TEXT to the registered UncaughtException
 //                         native, as the VM does for an exception nobody caught
 //   SCRIPTEDJVM_WAIT_MS   DestroyJavaVM waits this long first (a window still open)
+//   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
 //
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <thread>
@@ -576,12 +578,14 @@ JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void*) {
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto cpu = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::duration<double>(double(std::clock()) / CLOCKS_PER_SEC)).count();
     auto* args = static_cast<JavaVMInitArgs*>(rawArgs);
     char version[16];
     std::snprintf(version, sizeof version, "0x%05x", unsigned(args->version));
     logLine(std::string("JNI_CreateJavaVM version=") + version + " ignoreUnrecognized=" +
             std::to_string(int(args->ignoreUnrecognized)) + " nOptions=" + std::to_string(args->nOptions) +
-            " t=" + std::to_string(now));
+            " t=" + std::to_string(now) + " cpu=" + std::to_string(cpu));
     for (const char* name : {"JAVA_HOME", "PATH"}) {
         const char* value = std::getenv(name);
         logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
@@ -590,6 +594,8 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
         logLine(std::string("  option ") + args->options[i].optionString);
     }
+    const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
+    if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
     if (failing("JNI_CreateJavaVM")) return JNI_ERR;
     *vm = &theVm;
     *penv = &theEnv;
