@@ -120,40 +120,37 @@ w32_run() {
   line=$(win_quote "${W32_PATH_OVERRIDE:-$(winpath "$exe")}")
   for arg in "$@"; do line+=" $(win_quote "$arg")"; done
   printf '%s' "$line" >"$log.cmd"
-  WINEDEBUG=+msgbox wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
+  WINEDEBUG=${W32_WINEDEBUG:-+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
   local pid=$!
-  local seen=0 deadline=$((SECONDS + W32_TIMEOUT))
+  local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
+  local closed=" " window
+  # Every window titled with the file name is a box of this program: press its OK button.
   while kill -0 "$pid" 2>/dev/null; do
+    # W32_HOLD_BOXES=N: no box is closed before N are open (boxes of concurrent threads).
     local shown
     shown=$(grep -c 'msgbox:MSGBOX_OnInit' "$log.err" 2>/dev/null)
-    if ((shown > seen)); then
-      local window=""
-      for _ in $(seq 1 100); do
-        window=$(xdotool search --name "$pattern" 2>/dev/null | head -1)
-        [[ -n $window ]] && break
-        sleep 0.1
-      done
-      if [[ -z $window ]]; then
-        fail "message box without the title $title"
-        break
-      fi
-      while xdotool search --name "$pattern" >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null; do
-        xdotool key --window "$window" Return 2>/dev/null
-        sleep 0.2
-      done
-      seen=$((seen + 1))
+    if ((${shown:-0} < ${W32_HOLD_BOXES:-0} && SECONDS <= deadline)); then
+      sleep 0.1
+      continue
     fi
+    for window in $(xdotool search --name "$pattern" 2>/dev/null); do
+      xdotool key --window "$window" Return 2>/dev/null
+      [[ $closed == *" $window "* ]] || closed+="$window "
+    done
     if ((SECONDS > deadline)); then
       fail "$title did not end within $W32_TIMEOUT s"
       break
     fi
-    sleep 0.05
+    sleep 0.1
   done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   grep 'msgbox:MSGBOX_OnInit' "$log.err" | sed 's/^.*MSGBOX_OnInit L"//; s/"$//' >"$W32_BOXES_FILE"
   W32_BOXES=$(wc -l <"$W32_BOXES_FILE")
+  local windows
+  windows=$(wc -w <<<"$closed")
+  ((windows >= W32_BOXES)) || fail "$((W32_BOXES - windows)) message box(es) without the title $title"
   W32_EXIT=$(sed -n 's/^exit=//p' "$log.out" | tr -d '\r')
   W32_STDERR=$log.err
 }
@@ -226,3 +223,43 @@ w32_vm_env_unset() { grep -qx "  env $1 unset" "$W32_LOG"; }
 
 # Registry edits in the session's prefix (32-bit prefix: one registry view).
 w32_reg() { wine_ reg "$@" >/dev/null 2>&1; }
+
+# w32_start TAG RUNNER EXE [ARGS...]: RUNNER (w32_launch, w32_second) in the background;
+# w32_finish TAG waits for it and sets W32_EXIT and W32_BOXES_FILE as w32_run does.
+w32_start() {
+  local tag=$1 runner=$2
+  shift 2
+  (
+    "$runner" "$@"
+    echo "$W32_EXIT" >"$tag.exit"
+    cp "$W32_BOXES_FILE" "$tag.boxes"
+  ) &
+  eval "W32_PID_$tag=\$!"
+}
+w32_finish() {
+  local pid_var="W32_PID_$1"
+  wait "${!pid_var}"
+  W32_EXIT=$(cat "$1.exit")
+  W32_BOXES_FILE=$1.boxes
+  W32_BOXES=$(wc -l <"$W32_BOXES_FILE")
+}
+
+# w32_second EXE [ARGS...]: a start whose VM calls (if any) go to the same log, not emptied.
+w32_second() { SCRIPTEDJVM_LOG=$(winpath "$W32_LOG") w32_run "$@"; }
+
+# w32_wait_log LINE [SECONDS]: waits until the log holds a line beginning with LINE.
+w32_wait_log() {
+  local deadline=$((SECONDS + ${2:-20}))
+  while ((SECONDS < deadline)); do
+    W32_LINE=$1 awk 'index($0, ENVIRON["W32_LINE"]) == 1 { found = 1 } END { exit !found }' \
+      "$W32_LOG" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "not logged within ${2:-20} s: $1"
+  return 1
+}
+
+# count_logged PREFIX: how many log lines begin with PREFIX.
+count_logged() {
+  W32_LINE=$1 awk 'index($0, ENVIRON["W32_LINE"]) == 1 { n++ } END { print n + 0 }' "$W32_LOG"
+}
