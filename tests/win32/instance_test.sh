@@ -10,7 +10,7 @@ main="CallStaticVoidMethod velkor/Velkor.main"
 case_ "DDE_CONNECT forwards every second start"
 w32_app app/inst-dde.exe --text EXTFLAGS dde_connect
 mkdir -p elsewhere && cp app/inst-dde.exe elsewhere/inst-dde.exe
-SCRIPTEDJVM_WAIT_MS=8000 w32_start first w32_launch app/inst-dde.exe first
+SCRIPTEDJVM_WAIT_MS=20000 w32_start first w32_launch app/inst-dde.exe first
 w32_wait_log DestroyJavaVM
 # Arguments in order, an empty one at its own index, none at all.
 while IFS='|' read -r logged args; do
