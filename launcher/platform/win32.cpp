@@ -291,16 +291,24 @@ HDDEDATA processIdData = nullptr;
 DWORD serverProcessId = 0;
 ForwardReceiver forwardReceiver = nullptr;
 
+// Whether a string handle of a transaction names "COMMAND_LINE". DdeCmpStringHandles gives what
+// comparing the handles gives on Windows, and stays right where the system re-creates the
+// string's atom under another value between conversations.
+bool isCommandLine(HSZ handle)
+{
+    return handle && DdeCmpStringHandles(handle, commandLineTopic) == 0;
+}
+
 HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversation*/, HSZ topic,
                                     HSZ item, HDDEDATA data, ULONG_PTR, ULONG_PTR)
 {
     switch (type) {
     case XTYP_CONNECT:
-        return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(topic == commandLineTopic));
+        return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(isCommandLine(topic)));
     case XTYP_REQUEST:
-        return topic == commandLineTopic && item == commandLineTopic ? processIdData : nullptr;
+        return isCommandLine(topic) && isCommandLine(item) ? processIdData : nullptr;
     case XTYP_POKE:
-        if (topic == commandLineTopic && item == commandLineTopic && data) {
+        if (isCommandLine(topic) && isCommandLine(item) && data) {
             const DWORD size = DdeGetData(data, nullptr, 0, 0);
             std::vector<char> block(size);
             const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;

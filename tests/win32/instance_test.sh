@@ -12,9 +12,11 @@ w32_app app/inst-dde.exe --text EXTFLAGS dde_connect
 mkdir -p elsewhere && cp app/inst-dde.exe elsewhere/inst-dde.exe
 SCRIPTEDJVM_WAIT_MS=20000 w32_start first w32_launch app/inst-dde.exe first
 w32_wait_log DestroyJavaVM
+w32_wait_service KESTREL:MUTEX:inst-dde.exe
 # Arguments in order, an empty one at its own index, none at all.
 while IFS='|' read -r logged args; do
   eval "set -- $args"
+  sleep 0.5 # the previous second start's windows are gone from the desktop
   w32_second app/inst-dde.exe "$@"
   expect_outcome 0x00000000
   w32_wait_log "$main $logged" 5
@@ -25,11 +27,16 @@ done <<'CASES'
 ["セーブ.dat"]|セーブ.dat
 CASES
 # A copy under the same file name in another folder is the same program.
+sleep 0.5
 w32_second elsewhere/inst-dde.exe from-copy
 expect_outcome 0x00000000
 w32_wait_log "$main [\"from-copy\"]" 5
 # Three quick second starts: three workers, three calls.
-for i in 1 2 3; do w32_start quick$i w32_second app/inst-dde.exe "quick $i"; done
+# (Started 0.3 s apart: each exchange may take 500 ms, and Wine's process starts are slow.)
+for i in 1 2 3; do
+  w32_start quick$i w32_second app/inst-dde.exe "quick $i"
+  sleep 0.3
+done
 for i in 1 2 3; do
   w32_finish quick$i
   expect_outcome 0x00000000
@@ -42,9 +49,35 @@ expect_eq "worker attaches" 8 "$(count_logged AttachCurrentThread)"
 expect_eq "worker detaches" 8 "$(count_logged DetachCurrentThread)"
 expect_eq "main calls" 9 "$(count_logged "$main ")"
 
+case_ "the DDE server answers as the protocol says"
+w32_app app/inst-peer.exe --text EXTFLAGS DDE_CONNECT
+SCRIPTEDJVM_WAIT_MS=15000 w32_start first w32_launch app/inst-peer.exe first
+w32_wait_log DestroyJavaVM
+service=KESTREL:MUTEX:inst-peer.exe
+w32_wait_service "$service"
+expect_eq "request" "size=4
+value=$(w32_pid first)" "$(ddepeer request "$service" COMMAND_LINE COMMAND_LINE)"
+expect_eq "request for another item" "failed" "$(ddepeer request "$service" COMMAND_LINE OTHER)"
+expect_eq "another topic" "no conversation" "$(ddepeer request "$service" OTHER COMMAND_LINE)"
+# Pokes that are no forwarded command line, or for another item, are acknowledged and dropped.
+while IFS='|' read -r what item text nul; do
+  expect_eq "poke: $what" "ack=0x8000" "$(ddepeer poke "$service" COMMAND_LINE "$item" "$text" $nul)"
+done <<'CASES'
+no terminating NUL|COMMAND_LINE|x\nnot-terminated\n|
+no line feed|COMMAND_LINE|no-line-feed|nul
+only a NUL|COMMAND_LINE||nul
+another item|OTHER|x\nother-item\n|nul
+CASES
+# The server goes on: a well-formed poke still reaches main; text after the NUL is ignored.
+expect_eq "poke" "ack=0x8000" "$(ddepeer poke "$service" COMMAND_LINE COMMAND_LINE 'x\nafter\n\0x\nignored\n' nul)"
+w32_wait_log "$main [\"after\"]" 5
+w32_finish first
+expect_outcome 0x00000000
+expect_eq "main calls" 2 "$(count_logged "$main ")"
+
 case_ "SINGLE ends a second start and tells the first nothing"
 w32_app app/inst-single.exe --text EXTFLAGS Single
-SCRIPTEDJVM_WAIT_MS=3000 w32_start first w32_launch app/inst-single.exe first
+SCRIPTEDJVM_WAIT_MS=8000 w32_start first w32_launch app/inst-single.exe first
 w32_wait_log DestroyJavaVM
 w32_second app/inst-single.exe ignored
 expect_outcome 0x00000000
@@ -79,8 +112,7 @@ case_ "an exception in a forwarded main is shown by its worker"
 w32_app app/inst-throw.exe --text EXTFLAGS DDE_CONNECT
 SCRIPTEDJVM_CREATE_MS=3000 SCRIPTEDJVM_THROW='main:java.lang.Error: thrown' W32_HOLD_BOXES=2 \
   w32_start first w32_launch app/inst-throw.exe first
-w32_wait_log JNI_CreateJavaVM
-sleep 1 # the server thread registers its service meanwhile
+w32_wait_service KESTREL:MUTEX:inst-throw.exe
 w32_second app/inst-throw.exe boom
 expect_outcome 0x00000000
 w32_finish first

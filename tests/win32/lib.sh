@@ -113,7 +113,7 @@ w32_run() {
   shift
   local title
   title=$(basename "$exe")
-  local log=run.$$.$RANDOM
+  local log=${W32_RUN_TAG:-run.$$.$RANDOM}
   W32_BOXES_FILE=$log.boxes
   : >"$W32_BOXES_FILE"
   local line arg
@@ -197,9 +197,16 @@ w32_app() {
 
 # w32_launch EXE [ARGS...]: w32_run with the scripted VM's log in W32_LOG (started empty).
 W32_LOG=$PWD/jvm.log
-w32_launch() {
+W32_LAUNCHES=0
+w32_reset_log() {
+  # The log of the launch before is kept for a look after a failure.
+  if [[ -s $W32_LOG ]]; then cp "$W32_LOG" "$W32_LOG.$W32_LAUNCHES"; fi
+  W32_LAUNCHES=$((W32_LAUNCHES + 1))
   : >"$W32_LOG"
-  SCRIPTEDJVM_LOG=$(winpath "$W32_LOG") w32_run "$@"
+}
+w32_launch() {
+  w32_reset_log
+  w32_second "$@"
 }
 
 # The call names of the last launch, one per line.
@@ -229,8 +236,13 @@ w32_reg() { wine_ reg "$@" >/dev/null 2>&1; }
 w32_start() {
   local tag=$1 runner=$2
   shift 2
+  # The log is emptied before the caller looks at it for this start's lines.
+  if [[ $runner == w32_launch ]]; then
+    w32_reset_log
+    runner=w32_second
+  fi
   (
-    "$runner" "$@"
+    W32_RUN_TAG=$tag.run "$runner" "$@"
     echo "$W32_EXIT" >"$tag.exit"
     cp "$W32_BOXES_FILE" "$tag.boxes"
   ) &
@@ -242,6 +254,32 @@ w32_finish() {
   W32_EXIT=$(cat "$1.exit")
   W32_BOXES_FILE=$1.boxes
   W32_BOXES=$(wc -l <"$W32_BOXES_FILE")
+}
+
+# w32_pid TAG: the Windows process id of the program that w32_start TAG started.
+w32_pid() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    if grep -q '^pid=' "$1.run.out" 2>/dev/null; then
+      sed -n 's/^pid=//p' "$1.run.out" | tr -d '\r'
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# ddepeer ARGS...: our DDE client (see ddepeer.c); its output with line ends of Unix.
+ddepeer() { wine_ "$W32_DDEPEER" "$@" 2>/dev/null | tr -d '\r'; }
+
+# w32_wait_service NAME: waits until a DDE server answers for NAME. The scripted VM starts in no
+# time, while the server thread's first window (DDE runs on hidden windows) needs the display.
+w32_wait_service() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    [[ $(ddepeer request "$1" COMMAND_LINE COMMAND_LINE) == size=4* ]] && return 0
+    sleep 0.2
+  done
+  fail "no DDE server for $1"
 }
 
 # w32_second EXE [ARGS...]: a start whose VM calls (if any) go to the same log, not emptied.

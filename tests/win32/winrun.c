@@ -1,5 +1,5 @@
-/* winrun FILE: starts the command line held in FILE (UTF-8) as a new process, waits for it and
-   prints "exit=0xXXXXXXXX" with the 32-bit exit code that Windows reports for it (under Wine the
+/* winrun FILE: starts the command line held in FILE (UTF-8) as a new process, prints "pid=N"
+   with its process id, waits for it and prints "exit=0xXXXXXXXX" with the 32-bit exit code that Windows reports for it (under Wine the
    caller's own exit status keeps only the low 8 bits). The command line travels in a file so that
    no Unix-side character set conversion touches it: the program receives its arguments in the
    Windows code page, as from any Windows caller. Its standard streams are ours. */
@@ -38,6 +38,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "winrun: cannot start %s (error %lu)\n", utf8, GetLastError());
         return 126;
     }
+    printf("pid=%lu\n", (unsigned long)process.dwProcessId);
+    fflush(stdout);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
