@@ -32,9 +32,12 @@ std::string selfContainedDir(const std::string& dir, char sep) {
 }
 
 void prependPath(const std::string& dir) {
+    // An empty entry in PATH names the working directory on POSIX: none is ever added, neither
+    // for an empty dir nor after it when PATH was empty.
+    if (dir.empty()) return;
     std::string old;
     platform::getEnv("PATH", old);
-    platform::setEnv("PATH", dir + platform::listSeparator() + old);
+    platform::setEnv("PATH", old.empty() ? dir : dir + platform::listSeparator() + old);
 }
 
 void buildVmOptions() {
@@ -89,7 +92,10 @@ void buildVmOptions() {
     o.extDirsOption += o.javaHome + sep + "lib" + sep + "ext";
 
     std::string path;
-    if (platform::getEnv("PATH", path) && !path.empty()) o.libraryPathOption += path;
+    if (platform::getEnv("PATH", path) && !path.empty())
+        o.libraryPathOption += path;
+    else
+        o.libraryPathOption.pop_back(); // a trailing empty entry would mean the working directory
 }
 
 std::vector<std::string> composeVmOptions(char* text) {

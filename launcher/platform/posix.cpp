@@ -2,7 +2,9 @@
 #include "platform.h"
 
 #include "../resource_block.h"
+#include "posix_channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <clocale>
@@ -25,18 +27,33 @@
 
 namespace kestrel::platform {
 
-const char* const textCreateVmFailed = "JavaVM を作成できませんでした。";
-const char* const textClassLoaderMissing = "ClassLoader が見つかりません。";
-const char* const textMainClassLoadFailed = "メインクラスのロードに失敗しました。\r\n";
-const char* const textMainMissing = "main が実装されていません。";
-
 namespace {
+
+// The fixed texts, written here in UTF-8; initialize() re-encodes them for a locale of another
+// multi-byte character set. In an ASCII locale they stay UTF-8, the likelier terminal encoding.
+struct FixedText {
+    const char* utf8;
+    char text[256];
+};
+FixedText fixedTexts[] = {
+    {"JavaVM を作成できませんでした。", {}},
+    {"ClassLoader が見つかりません。", {}},
+    {"メインクラスのロードに失敗しました。\r\n", {}},
+    {"main が実装されていません。", {}},
+};
 
 enum class Charset { Utf8, Ascii, Other };
 Charset charset = Charset::Ascii;
 std::string codeset = "ANSI_X3.4-1968";
 
 } // namespace
+
+const char* const textCreateVmFailed = fixedTexts[0].text;
+const char* const textClassLoaderMissing = fixedTexts[1].text;
+const char* const textMainClassLoadFailed = fixedTexts[2].text;
+const char* const textMainMissing = fixedTexts[3].text;
+
+std::size_t utf8ToLocale(const char* utf8, char* out, std::size_t capacity);
 
 void initialize() {
     std::setlocale(LC_CTYPE, "");
@@ -48,6 +65,13 @@ void initialize() {
         charset = Charset::Ascii;
     else
         charset = Charset::Other;
+    for (FixedText& t : fixedTexts) {
+        const std::size_t n = charset == Charset::Other
+                                  ? utf8ToLocale(t.utf8, t.text, sizeof t.text - 1)
+                                  : std::size_t(-1);
+        if (n >= sizeof t.text) std::strncpy(t.text, t.utf8, sizeof t.text - 1);
+        else t.text[n] = '\0';
+    }
 }
 
 char pathSeparator() { return '/'; }
@@ -295,6 +319,17 @@ std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std
     return n;
 }
 
+// UTF-8 text to the locale's character set; returns the bytes needed (more than capacity: cut).
+std::size_t utf8ToLocale(const char* utf8, char* out, std::size_t capacity) {
+    const Charset saved = charset;
+    charset = Charset::Utf8;
+    const std::size_t length = std::strlen(utf8);
+    std::vector<char16_t> units(ansiToUtf16(utf8, length, nullptr, 0));
+    ansiToUtf16(utf8, length, units.data(), units.size());
+    charset = saved;
+    return utf16ToAnsi(units.data(), units.size(), out, capacity);
+}
+
 // ---- user interface ---------------------------------------------------------------------------
 
 namespace {
@@ -535,7 +570,9 @@ std::uint32_t getLe32(const unsigned char in[4]) {
 
 ForwardReceiver forwardReceiver = nullptr;
 
-void serveConversation(int fd) {
+} // namespace
+
+void posix::serveConversation(int fd, ForwardReceiver received) {
     if (!sameUser(fd)) return;
     setTimeouts(fd);
     for (;;) {
@@ -550,9 +587,14 @@ void serveConversation(int fd) {
             if (!readExactly(fd, header, 4)) return;
             const std::uint32_t size = getLe32(header);
             if (size > maxPayload) return;
-            std::vector<char> payload(size);
-            if (!readExactly(fd, payload.data(), size)) return;
-            forwardReceiver(payload.data(), payload.size());
+            // Grown as bytes arrive: a claimed size costs nothing until it is sent.
+            std::vector<char> payload;
+            while (payload.size() < size) {
+                const std::size_t at = payload.size();
+                payload.resize(at + std::min<std::size_t>(size - at, 65536));
+                if (!readExactly(fd, payload.data() + at, payload.size() - at)) return;
+            }
+            received(payload.data(), payload.size());
             const unsigned char ack = 'A';
             if (!writeAll(fd, &ack, 1)) return;
         } else {
@@ -561,6 +603,8 @@ void serveConversation(int fd) {
     }
 }
 
+namespace {
+
 void serverLoop(void*) {
     for (;;) {
         const int fd = accept4(instanceSocket, nullptr, nullptr, SOCK_CLOEXEC);
@@ -568,7 +612,7 @@ void serverLoop(void*) {
             if (errno != EINTR) sleepMilliseconds(10);
             continue;
         }
-        serveConversation(fd);
+        posix::serveConversation(fd, forwardReceiver);
         close(fd);
     }
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include <iconv.h>
 
 using harness::Sandbox;
 
@@ -221,6 +224,44 @@ TEST(Launch, UncaughtExceptionBeforeTheHookIsNotHandled) {
                             {{"SCRIPTEDJVM_VERSION", "149"}, {"SCRIPTEDJVM_UNCAUGHT", "x"}});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+}
+
+std::string convert(const std::string& text, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    char* dst = out.data();
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST(Launch, TextCrossesInTheLocalesCharacterSet) {
+    // A double-byte locale built for the test: arguments come in as its bytes, and the
+    // exception text goes out as its bytes.
+    Sandbox s;
+    harness::makeDirs(s.path("loc"));
+    const auto made = harness::run("/usr/bin/localedef",
+                                   {"-i", "ja_JP", "-f", "EUC-JP", s.path("loc/ja_JP.EUC-JP")},
+                                   {{"PATH", "/usr/bin:/bin"}});
+    if (!std::filesystem::exists(s.path("loc/ja_JP.EUC-JP")))
+        GTEST_SKIP() << "cannot build a ja_JP.EUC-JP locale: " << made.err;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    const std::map<std::string, std::string> env{
+        {"LOCPATH", s.path("loc")}, {"LC_ALL", "ja_JP.EUC-JP"},
+        {"SCRIPTEDJVM_THROW", "main:java.lang.Error: ファイル"}};
+    const auto r = s.launch("app/velkor", {convert("セーブ", "EUC-JP", "UTF-8")}, env);
+    EXPECT_TRUE(contains(s.log(), "CallStaticVoidMethod velkor/Velkor.main [\"セーブ\"]"));
+    EXPECT_EQ(r.err, "velkor: " + convert("java.lang.Error: ファイル", "EUC-JP", "UTF-8") + "\n");
+    EXPECT_EQ(r.exitCode, 255);
+    // The launcher's own texts too.
+    const auto failed = s.launch("app/velkor", {},
+                                 {{"LOCPATH", s.path("loc")}, {"LC_ALL", "ja_JP.EUC-JP"},
+                                  {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}});
+    EXPECT_EQ(failed.err, convert("velkor: JavaVM を作成できませんでした。\n", "EUC-JP", "UTF-8"));
 }
 
 } // namespace

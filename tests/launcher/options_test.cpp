@@ -144,11 +144,16 @@ TEST(Options, InstalledRuntimeFromJavaOnPath) {
     std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
     s.packFull("app/velkor");
     const std::string path = s.path("bin") + ":" + basePath;
-    const auto r = s.launch("app/velkor", {}, {{"PATH", path}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(s.options().at(3),
-              "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("jvm/jdk") + "/lib/ext");
-    EXPECT_EQ(s.vmEnv("JAVA_HOME"), "<unset>");
+    // A JAVA_HOME without a VM library does not stop the search.
+    harness::makeDirs(s.path("not-a-runtime"));
+    const std::string noRuntime = s.path("not-a-runtime");
+    for (const std::string& home : {std::string(), std::string("/no/such/folder"), noRuntime}) {
+        const auto r = s.launch("app/velkor", {}, {{"PATH", path}, {"JAVA_HOME", home}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(s.options().at(3),
+                  "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("jvm/jdk") + "/lib/ext");
+        EXPECT_EQ(s.vmEnv("JAVA_HOME"), home.empty() ? "<unset>" : home);
+    }
 }
 
 TEST(Options, ModularRuntimeGetsNoExtensionFolders) {
@@ -160,6 +165,28 @@ TEST(Options, ModularRuntimeGetsNoExtensionFolders) {
     const auto o = s.options();
     ASSERT_EQ(o.size(), 4u);
     for (const auto& opt : o) EXPECT_EQ(opt.rfind("-Djava.ext.dirs", 0), std::string::npos);
+}
+
+TEST(Options, NoEmptyEntryNamesTheWorkingDirectory) {
+    // Without PATH: the VM folder alone, and no trailing separator in the library path.
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    s.launch("app/velkor", {}, {{"PATH", ""}});
+    EXPECT_EQ(s.vmEnv("PATH"), s.path("app/jre/lib/server"));
+    EXPECT_EQ(s.options().at(4), "-Djava.library.path=" + s.path("app"));
+
+    // No runtime found, yet a VM library reachable by plain name: the list options stay empty
+    // and PATH gains no empty entry.
+    Sandbox t;
+    t.installRuntime("elsewhere");
+    t.packFull("app/velkor");
+    const auto r = t.launch("app/velkor", {},
+                            {{"LD_LIBRARY_PATH", t.path("elsewhere/lib/server")}, {"PATH", t.path("no-java")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(t.options(), (std::vector<std::string>{"-Djava.application.path=" + t.path("app"),
+                                                     "-Djava.application.name=velkor", "", "", ""}));
+    EXPECT_EQ(t.vmEnv("PATH"), t.path("no-java"));
 }
 
 } // namespace

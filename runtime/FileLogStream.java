@@ -1,0 +1,119 @@
+import java.io.File;
+import java.io.FileOutputStream;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.io.PrintStream;
+import java.security.AccessController;
+import java.security.PrivilegedActionException;
+import java.security.PrivilegedExceptionAction;
+
+/**
+ * Sends System.out and System.err to a log file named after the executable. The file is opened
+ * (and an old log truncated) at the first write only, and every write reaches it at once.
+ */
+public class FileLogStream extends OutputStream {
+    private static String filename;
+    private static FileOutputStream out;
+
+    public FileLogStream() {
+    }
+
+    public static void initialize(String exePath) {
+        File exe = new File(exePath);
+        String exeDir = exe.getParent();
+        if (exeDir == null) {
+            exeDir = new File(exe.getAbsolutePath()).getParent();
+        }
+        String logName = logName(exe.getName());
+        String upDir = new File(exeDir).getParent();
+        // An executable directly in a root ("C:\", "/") has no folder above its own.
+        boolean inRoot = upDir == null || exeDir.endsWith(":\\");
+        if (!inRoot && new File(join(upDir, "log")).exists()) {
+            filename = join(join(upDir, "log"), logName);
+        } else if (new File(join(exeDir, "log")).exists()) {
+            filename = join(join(exeDir, "log"), logName);
+        } else {
+            filename = join(exeDir, logName);
+        }
+        FileLogStream stream = new FileLogStream();
+        System.setOut(new PrintStream(stream));
+        System.setErr(new PrintStream(stream));
+    }
+
+    /** "app.exe" gives "app.log"; a name without a four-character extension is kept whole. */
+    private static String logName(String exeName) {
+        int n = exeName.length();
+        if (n > 4 && exeName.charAt(n - 4) == '.') {
+            return exeName.substring(0, n - 4) + ".log";
+        }
+        return exeName + ".log";
+    }
+
+    private static String join(String dir, String name) {
+        return dir.endsWith(File.separator) ? dir + name : dir + File.separator + name;
+    }
+
+    private void open() {
+        try {
+            if (System.getSecurityManager() == null) {
+                out = new FileOutputStream(filename);
+            } else {
+                // The log is the launcher's, not the application's: a policy that keeps the
+                // application from writing files must not silence it. A lambda, not a nested
+                // class: the launcher defines this single class file.
+                out = AccessController.doPrivileged(
+                        (PrivilegedExceptionAction<FileOutputStream>) () -> new FileOutputStream(filename));
+            }
+        } catch (IOException e) {
+            out = null;
+        } catch (PrivilegedActionException e) {
+            out = null;
+        } catch (SecurityException e) {
+            out = null;
+        }
+    }
+
+    // Both PrintStreams share this instance: the lock makes the lazy open happen once.
+    public synchronized void write(int b) {
+        if (out == null) {
+            open();
+        }
+        if (out == null) {
+            return;
+        }
+        try {
+            out.write(b);
+            out.flush();
+        } catch (IOException e) {
+            // A log that cannot be written must not disturb the application.
+        }
+    }
+
+    public void write(byte[] b) {
+        write(b, 0, b.length);
+    }
+
+    public synchronized void write(byte[] b, int off, int len) {
+        if (out == null) {
+            open();
+        }
+        if (out == null) {
+            return;
+        }
+        try {
+            out.write(b, off, len);
+            out.flush();
+        } catch (IOException e) {
+            // A log that cannot be written must not disturb the application.
+        }
+    }
+
+    public void flush() {
+    }
+
+    public synchronized void close() throws IOException {
+        if (out != null) {
+            out.close();
+        }
+    }
+}

@@ -1,0 +1,77 @@
+// Fuzzes the launcher's readers of packed data: the EXTFLAGS flags, the VMARGS tokenizer and the
+// resource block (as found at the end of a file, and with a hostile manifest under a valid CRC).
+#include "resource_block.h"
+#include "resources.h"
+#include "vmoptions.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using namespace kestrel;
+
+namespace {
+
+void checkEntries(const std::vector<resblock::Entry>& entries, const resblock::Trailer& t) {
+    for (const auto& e : entries)
+        if (std::uint64_t(e.offset) + e.size > t.dataSize || !resblock::isValidName(e.name))
+            std::abort();
+}
+
+void parseFile(const std::vector<unsigned char>& file) {
+    if (file.size() < resblock::trailerSize) return;
+    resblock::Trailer t;
+    if (!resblock::parseTrailer(file.data() + file.size() - resblock::trailerSize, file.size(), t))
+        return;
+    if (t.blockStart + t.dataSize + t.manifestSize + resblock::trailerSize != file.size())
+        std::abort();
+    std::vector<resblock::Entry> entries;
+    if (resblock::parseManifest(file.data() + t.blockStart + t.dataSize, t, entries))
+        checkEntries(entries, t);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned mode = data[0] % 4;
+    std::vector<unsigned char> rest(data + 1, data + size);
+    switch (mode) {
+    case 0: { // flags
+        std::vector<char> text(rest.begin(), rest.end());
+        text.push_back('\0');
+        parseLaunchFlags(text.data());
+        break;
+    }
+    case 1: { // VMARGS: every option lies inside the text, and the options run out
+        std::vector<char> text(rest.begin(), rest.end());
+        text.push_back('\0');
+        VmArgTokenizer tokenizer;
+        std::size_t count = 0;
+        while (char* arg = tokenizer.next(text.data())) {
+            if (arg < text.data() || arg >= text.data() + text.size()) std::abort();
+            if (++count > text.size() + 1) std::abort();
+        }
+        break;
+    }
+    case 2: // a file that may end in a block
+        parseFile(rest);
+        break;
+    case 3: { // a well-formed block whose manifest is then overwritten, CRC made to match
+        std::vector<resblock::Item> items;
+        for (std::size_t i = 0; i + 1 < rest.size() && items.size() < 4; i += 8)
+            items.push_back({"R" + std::to_string(i), std::vector<unsigned char>(rest[i] % 32, rest[i + 1])});
+        std::vector<unsigned char> file = resblock::build(items);
+        resblock::Trailer t;
+        if (!resblock::parseTrailer(file.data() + file.size() - resblock::trailerSize, file.size(), t))
+            std::abort();
+        unsigned char* manifest = file.data() + t.dataSize;
+        for (std::size_t i = 0; i < t.manifestSize && i < rest.size(); ++i) manifest[i] ^= rest[i];
+        const std::uint32_t crc = resblock::crc32(manifest, t.manifestSize);
+        for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<unsigned char>(crc >> (8 * i));
+        parseFile(file);
+        break;
+    }
+    }
+    return 0;
+}

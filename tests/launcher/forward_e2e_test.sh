@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# With DDE_CONNECT, a second start of the real editor on a real runtime opens a second,
+# independent window in the running process and ends with 0.
+# usage: forward_e2e_test.sh PACKER VELKOR JAVA_HOME   (under a running X server)
+set -euo pipefail
+packer=$1 velkor=$2 home=$3
+if [[ ! -d $home ]]; then echo "SKIP: no runtime at $home"; exit 0; fi
+work=$(mktemp -d)
+name=velkor-fwd-$$
+first=
+cleanup() { [[ -n $first ]] && kill "$first" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$work/app"
+"$packer" "$velkor" "$work/app/$name" --text EXTFLAGS DDE_CONNECT
+
+windows() { # top-level editor windows owned by process $1
+  local count=0 wid
+  for wid in $(xwininfo -root -children | awk '/"Velkor": /{print $1}'); do
+    xprop -id "$wid" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && count=$((count + 1))
+  done
+  echo $count
+}
+wait_windows() { # pid count
+  for _ in $(seq 300); do
+    [[ $(windows "$1") -ge $2 ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: process $1 has $(windows "$1") editor windows, expected $2"
+  exit 1
+}
+
+cd "$work"
+JAVA_HOME=$home "$work/app/$name" &
+first=$!
+wait_windows "$first" 1
+rc=0
+JAVA_HOME=$home "$work/app/$name" some-argument || rc=$?
+[[ $rc -eq 0 ]] || { echo "FAIL: second start ended with $rc"; exit 1; }
+wait_windows "$first" 2
+kill -0 "$first" || { echo "FAIL: the first instance ended"; exit 1; }
+echo "second window opened in process $first"

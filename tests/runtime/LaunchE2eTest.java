@@ -1,0 +1,281 @@
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
+
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayOutputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.stream.Stream;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * The packed launcher on the installed runtimes: archives of ours and one that this project did
+ * not write, run from memory with the hosted classes. Boxes appear as "TITLE: TEXT" on standard
+ * error, since the runs have no display.
+ */
+class LaunchE2eTest {
+    static final String LOAD_FAILED = "メインクラスのロードに失敗しました。\r\n\r\n";
+
+    @TempDir
+    static Path work;
+    static Map<String, byte[]> classes;
+    static byte[] png;
+
+    /** The runtimes to run on; one that is not installed is skipped with its path named. */
+    static Stream<String> runtimes() {
+        return Stream.of("/usr/lib/jvm/java-17-openjdk-amd64", "/usr/lib/jvm/temurin-25-jdk-amd64");
+    }
+
+    @BeforeAll
+    static void compileApplications() throws Exception {
+        BufferedImage image = new BufferedImage(5, 3, BufferedImage.TYPE_INT_ARGB);
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ImageIO.write(image, "png", out);
+        png = out.toByteArray();
+        classes = Fixtures.compileWith(work.resolve("apps"), 8, Fixtures.RUNTIME_CLASSES,
+            "Base", "public class Base { public String who() { return \"base\"; } }",
+            "Sub", "public class Sub extends Base { public String who() { return \"sub of \" + super.who(); } }",
+            "Leaf", "public class Leaf extends Sub { public String who() { return \"leaf of \" + super.who(); } }",
+            "Demo", """
+                public class Demo {
+                    public static void main(String[] args) {
+                        System.out.println(new Leaf().who() + ", " + args.length + " arguments");
+                        for (String a : args) System.out.println("[" + a + "]");
+                        System.err.println("to err");
+                    }
+                }""",
+            "Quiet", "public class Quiet { public static void main(String[] args) { } }",
+            "Images", """
+                import java.io.*;
+                import java.net.URL;
+                import javax.swing.ImageIcon;
+                public class Images {
+                    public static void main(String[] args) throws Exception {
+                        URL url = Images.class.getResource("/img/box.png");
+                        System.out.println(url + " " + new ImageIcon(url).getIconWidth() + "x" + new ImageIcon(url).getIconHeight());
+                        System.out.println("toolkit " + new ImageIcon(new Toolkit().getImage(url)).getIconWidth());
+                        new Toolkit().getImage("missing.png");
+                        URL disk = new File("disk.png").toURI().toURL();
+                        System.out.println("disk " + new ImageIcon(new Toolkit().getImage(disk)).getIconWidth());
+                        BufferedReader r = new BufferedReader(new InputStreamReader(
+                            Images.class.getResourceAsStream("/notes/read-me.txt"), "UTF-8"));
+                        System.out.println(r.readLine());
+                    }
+                }""",
+            "Thrower", "public class Thrower { public static void main(String[] a) throws Exception { throw new java.io.IOException(\"main failed\"); } }",
+            "Uncaught", """
+                public class Uncaught {
+                    public static void main(String[] a) throws Exception {
+                        Thread t = new Thread(() -> { throw new IllegalStateException("worker failed"); }, "worker-1");
+                        t.start();
+                        t.join();
+                        Thread.sleep(20000);
+                        System.out.println("not reached");
+                    }
+                }""",
+            "Gone", "public class Gone { }",
+            "Mid", "public class Mid extends Gone { }",
+            "Needy", "public class Needy extends Mid { public static void main(String[] a) { } }");
+    }
+
+    private static Path jdk(String home) {
+        Path path = Path.of(home);
+        assumeTrue(Files.isExecutable(path.resolve("bin/java")), "no runtime at " + home + ": skipped");
+        return path;
+    }
+
+    /** Packs the launcher with JAR and the four hosted classes into DIR/NAME. */
+    private static Path pack(Path dir, String name, Fixtures.Jar jar) throws Exception {
+        Files.createDirectories(dir);
+        Path jarFile = jar.write(dir.resolve(name + ".jar.in"));
+        return pack(dir, name, jarFile);
+    }
+
+    private static Path pack(Path dir, String name, Path jarFile) throws Exception {
+        Files.createDirectories(dir);
+        Path exe = dir.resolve(name);
+        List<String> cmd = new ArrayList<>(List.of(System.getProperty("kestrel.pack"),
+                System.getProperty("kestrel.stub"), exe.toString(), "--file", "JAR", jarFile.toString()));
+        String[][] hosted = {{"LOADER", "Loader"}, {"TOOLKIT", "Toolkit"}, {"FILELOG", "FileLogStream"},
+            {"HANDLER", "UncaughtHandler"}};
+        for (String[] h : hosted) {
+            cmd.addAll(List.of("--file", h[0], Fixtures.RUNTIME_CLASSES + "/" + h[1] + ".class"));
+        }
+        Fixtures.Run run = Fixtures.run(dir, cmd, Map.of());
+        assertEquals(0, run.exit(), run::toString);
+        return exe;
+    }
+
+    private static Fixtures.Run launch(Path jdk, Path exe, String... args) throws Exception {
+        List<String> cmd = new ArrayList<>();
+        cmd.add(exe.toString());
+        cmd.addAll(List.of(args));
+        return launchWith(jdk, exe.getParent(), cmd);
+    }
+
+    /** Runs CMD in DIR on the runtime at JDK, without a display. */
+    private static Fixtures.Run launchWith(Path jdk, Path dir, List<String> cmd) throws Exception {
+        Map<String, String> env = new HashMap<>();
+        env.put("JAVA_HOME", jdk.toString());
+        env.put("LC_ALL", "C.UTF-8");
+        return Fixtures.run(dir, cmd, env);
+    }
+
+    private static Path dir(Path jdk, String name) {
+        return work.resolve(jdk.getFileName().toString()).resolve(name);
+    }
+
+    private static Fixtures.Jar jar(String main, String... classNames) {
+        return new Fixtures.Jar().mainClass(main).classes(classes, classNames);
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void runsTheArchiveFromMemoryWithItsArguments(String home) throws Exception {
+        Path jdk = jdk(home);
+        // Sub comes before its superclass, Leaf after its own.
+        Path exe = pack(dir(jdk, "demo"), "demo", jar("Demo", "Sub", "Demo", "Base", "Leaf"));
+        Fixtures.Run run = launch(jdk, exe, "one", "", "two words");
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("", run.out() + run.err(), run::toString);
+        assertEquals("leaf of sub of base, 3 arguments\n[one]\n[]\n[two words]\nto err\n",
+                Files.readString(exe.resolveSibling("demo.log")));
+
+        Fixtures.Run none = launch(jdk, exe);
+        assertEquals(0, none.exit(), none::toString);
+        assertTrue(Files.readString(exe.resolveSibling("demo.log")).startsWith("leaf of sub of base, 0 arguments\n"));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void servesImagesAndTextOfTheArchive(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path exe = pack(dir(jdk, "images"), "images", jar("Images", "Images")
+                .add("img/box.png", png).add("notes/read-me.txt", "text from the archive\n"));
+        // An image on disk is no key of the archive's table: the platform toolkit reads the file.
+        ImageIO.write(new BufferedImage(7, 7, BufferedImage.TYPE_INT_RGB), "png", exe.resolveSibling("disk.png").toFile());
+        String expected = "file:///img/box.png 5x3\ntoolkit 5\nToolkit.getImage(String missing.png)\ndisk 7\n"
+                + "text from the archive\n";
+        Fixtures.Run run = launch(jdk, exe);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals(expected, Files.readString(exe.resolveSibling("images.log")));
+
+        Path xvfb = Path.of("/usr/bin/xvfb-run");
+        assumeTrue(Files.isExecutable(xvfb), "xvfb-run missing: the run with a display is skipped");
+        Files.delete(exe.resolveSibling("images.log"));
+        Fixtures.Run shown = launchWith(jdk, exe.getParent(),
+                List.of(xvfb.toString(), "-a", "-s", "-screen 0 1024x768x24", exe.toString()));
+        assertEquals(0, shown.exit(), shown::toString);
+        assertEquals(expected, Files.readString(exe.resolveSibling("images.log")));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void exceptionsOfTheApplication(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path thrower = pack(dir(jdk, "thrower"), "thrower", jar("Thrower", "Thrower"));
+        Fixtures.Run run = launch(jdk, thrower);
+        assertEquals(255, run.exit(), run::toString);
+        assertTrue(run.err().endsWith("thrower: java.io.IOException: main failed\n"), run::toString);
+        assertTrue(Files.readString(thrower.resolveSibling("thrower.log"))
+                .startsWith("java.io.IOException: main failed\n\tat Thrower.main("));
+
+        Path uncaught = pack(dir(jdk, "uncaught"), "uncaught", jar("Uncaught", "Uncaught"));
+        run = launch(jdk, uncaught);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("uncaught: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
+        String log = Files.readString(uncaught.resolveSibling("uncaught.log"));
+        assertTrue(log.startsWith("Exception in thread \"worker-1\" java.lang.IllegalStateException: worker failed\n"
+                + "\tat Uncaught.lambda$main$0("), log);
+        assertTrue(!log.contains("not reached"), log);
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void archivesThatCannotStart(String home) throws Exception {
+        Path jdk = jdk(home);
+        String vm = vmProperty(jdk, "java.vm.name") + " " + vmProperty(jdk, "java.vm.version");
+        byte[] future = classes.get("Quiet.class").clone();
+        future[6] = 0;
+        future[7] = 99;
+        Object[][] cases = {
+            {"needy", jar("Needy", "Needy", "Mid"), "java.lang.ClassNotFoundException: Gone"},
+            {"future", new Fixtures.Jar().mainClass("Quiet").add("Quiet.class", future),
+                "java.lang.UnsupportedClassVersionError: Quiet, " + vm + ")"},
+            {"nomanifest", new Fixtures.Jar().classes(classes, "Quiet"), "java.lang.ClassNotFoundException: "},
+            {"nomain", new Fixtures.Jar().mainClass(null).classes(classes, "Quiet"), "java.lang.NullPointerException"},
+        };
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            Path exe = pack(dir(jdk, name), name, (Fixtures.Jar) c[1]);
+            Fixtures.Run run = launch(jdk, exe);
+            assertEquals(248, run.exit(), run::toString);
+            assertTrue(run.err().endsWith(name + ": " + LOAD_FAILED + c[2] + "\n"), run::toString);
+        }
+        // The report of the classes that could not be defined is in the log.
+        assertTrue(Files.readString(dir(jdk, "needy").resolve("needy.log"))
+                .startsWith("NoClassDefFoundError: Needy\n\tNeedy depends on Mid\n\tMid depends on Gone\n\n"));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void logFileNextToTheExecutable(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path up = dir(jdk, "logs");
+        Path exe = pack(up.resolve("bin"), "APP.EXE", jar("Demo", "Demo", "Leaf", "Sub", "Base"));
+        assertEquals(0, launch(jdk, exe).exit());
+        assertTrue(Files.exists(up.resolve("bin/APP.log")));
+
+        Files.createDirectories(up.resolve("bin/log"));
+        launch(jdk, exe);
+        assertTrue(Files.exists(up.resolve("bin/log/APP.log")));
+        Files.createDirectories(up.resolve("log"));
+        launch(jdk, exe, "beside");
+        assertTrue(Files.readString(up.resolve("log/APP.log")).contains("[beside]"));
+
+        // A run that prints nothing leaves the last log as it was.
+        Path quiet = pack(up.resolve("q"), "quiet", jar("Quiet", "Quiet"));
+        Files.writeString(up.resolve("q/quiet.log"), "earlier\n");
+        assertEquals(0, launch(jdk, quiet).exit());
+        assertEquals("earlier\n", Files.readString(up.resolve("q/quiet.log")));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void debianArchiveLogsWhatItsOwnLauncherPrints(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path jar = Path.of("/usr/share/java/maven3-artifact.jar");
+        assertTrue(Files.exists(jar), "install the packages of scripts/packages.d/runtime.txt");
+        String[] args = {"1.0", "1.0.1", "2.0-SNAPSHOT", "1.0-alpha-1", "1.0.0.final"};
+        List<String> plain = new ArrayList<>(List.of(jdk.resolve("bin/java").toString(), "-jar", jar.toString()));
+        plain.addAll(List.of(args));
+        Fixtures.Run direct = Fixtures.run(work, plain, Map.of("LC_ALL", "C.UTF-8"));
+        assertEquals(0, direct.exit(), direct::toString);
+
+        Path exe = pack(dir(jdk, "debian"), "versions", jar);
+        Fixtures.Run run = launch(jdk, exe, args);
+        assertEquals(0, run.exit(), run::toString);
+        assertTrue(direct.out().contains("2.0-SNAPSHOT -> 2-snapshot"), direct::toString);
+        assertEquals(direct.out() + direct.err(), Files.readString(exe.resolveSibling("versions.log")));
+    }
+
+    private static String vmProperty(Path jdk, String name) throws Exception {
+        Fixtures.Run run = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), "-XshowSettings:properties",
+                "-version"), Map.of());
+        for (String line : run.err().split("\n")) {
+            if (line.trim().startsWith(name + " = ")) {
+                return line.substring(line.indexOf(" = ") + 3);
+            }
+        }
+        throw new IllegalStateException("no " + name);
+    }
+}

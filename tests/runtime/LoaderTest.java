@@ -1,0 +1,236 @@
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayOutputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.Map;
+import java.util.Random;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+class LoaderTest {
+    @TempDir
+    static Path work;
+    static Map<String, byte[]> classes;
+
+    @BeforeAll
+    static void compileFixtures() throws Exception {
+        String[] sources = {
+            "Base", "public class Base { public String who() { return \"base\"; } }",
+            "Sub", "public class Sub extends Base { public String who() { return \"sub of \" + super.who(); } }",
+            "Shape", "public interface Shape { int corners(); }",
+            "Square", "public class Square implements Shape { public int corners() { return 4; } }",
+            "Gone", "public class Gone { }",
+            "Mid", "public class Mid extends Gone { }",
+            "Top", "public class Top extends Mid { }",
+            "p/q/Chain0", "package p.q; public class Chain0 { }",
+            "p/q/Deep", "package p.q; public class Deep extends Chain9 { public static int depth() { return 10; } }",
+            "Upper", "public class Upper { public static String hi() { return \"upper\"; } }",
+            "App", """
+                public class App {
+                    static { System.out.println("init App"); }
+                    public static void main(String[] args) {
+                        System.out.println(new Sub().who() + ", " + new Square().corners() + " corners, depth "
+                            + p.q.Deep.depth() + ", package " + p.q.Deep.class.getPackage().getName());
+                    }
+                }""",
+            "UrlReader", """
+                import java.io.InputStream;
+                import java.net.URL;
+                public class UrlReader {
+                    public static void main(String[] args) throws Exception {
+                        URL url = UrlReader.class.getResource("/text/hello.txt");
+                        InputStream in = url.openStream();
+                        byte[] b = new byte[100];
+                        System.out.println(url + " " + new String(b, 0, in.read(b), "UTF-8"));
+                    }
+                }""",
+            "Stranded", "public class Stranded extends Mid { public static void main(String[] a) { } }",
+            "Resources", """
+                import java.io.*;
+                import java.net.URL;
+                public class Resources {
+                    public static void main(String[] args) throws Exception {
+                        ClassLoader cl = Resources.class.getClassLoader();
+                        String a = read(cl.getResourceAsStream("text/hello.txt"));
+                        String b = read(cl.getResourceAsStream("/text/hello.txt"));
+                        URL url = Resources.class.getResource("/text/hello.txt");
+                        System.out.println("streams: " + a + " | " + b);
+                        System.out.println("url: " + url + " file " + url.getFile() + " reads " + read(url.openStream()));
+                        System.out.println("big: " + read(cl.getResourceAsStream("big.bin")).length());
+                        System.out.println("icon: " + new javax.swing.ImageIcon(cl.getResource("img/dot.png")).getIconWidth());
+                        System.out.println("upper: " + Upper.hi());
+                        System.out.println("other: " + cl.getResource("java/lang/Object.class").getProtocol());
+                    }
+                    static String read(InputStream in) throws IOException {
+                        ByteArrayOutputStream out = new ByteArrayOutputStream();
+                        byte[] b = new byte[1000];
+                        for (int n; (n = in.read(b)) > 0; ) out.write(b, 0, n);
+                        return new String(out.toByteArray(), "ISO-8859-1");
+                    }
+                }"""};
+        String[] all = new String[sources.length + 18];
+        System.arraycopy(sources, 0, all, 0, sources.length);
+        for (int i = 1; i < 10; i++) {
+            all[sources.length + 2 * (i - 1)] = "p/q/Chain" + i;
+            all[sources.length + 2 * (i - 1) + 1] = "package p.q; public class Chain" + i + " extends "
+                    + (i == 1 ? "Chain0" : "Chain" + (i - 1)) + " { }";
+        }
+        classes = Fixtures.compile(work, 8, all);
+    }
+
+    private static String[] chainUp() {
+        String[] names = new String[10];
+        names[0] = "p.q.Chain0";
+        for (int i = 1; i < 10; i++) {
+            names[i] = "p.q.Chain" + i;
+        }
+        return names;
+    }
+
+    private static Fixtures.Run load(Fixtures.Jar jar, String name) throws Exception {
+        return Fixtures.harness(work, "load", jar.write(work.resolve(name)).toString());
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = ';', value = {
+        "subclasses first;    App Sub Base Square Shape p.q.Deep CHAIN_DOWN",
+        "superclasses first;  Base Sub Shape Square CHAIN_UP p.q.Deep App",
+        "mixed;               Sub App Base CHAIN_UP Square p.q.Deep Shape"})
+    void definesEveryClassWhateverTheArchiveOrder(String label, String order) throws Exception {
+        String[] up = chainUp();
+        String[] down = new String[up.length];
+        for (int i = 0; i < up.length; i++) {
+            down[i] = up[up.length - 1 - i];
+        }
+        String expanded = order.replace("CHAIN_UP", String.join(" ", up)).replace("CHAIN_DOWN", String.join(" ", down));
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("App").classes(classes, expanded.trim().split(" +"));
+        Fixtures.Run run = load(jar, label.replace(' ', '-') + ".jar");
+        assertEquals("init App\nmain: App (context loader)\nsub of base, 4 corners, depth 10, package p.q\n", run.out(), run::toString);
+        assertEquals("", run.err(), run::toString);
+    }
+
+    @Test
+    void keepsEveryOtherEntryInMemory() throws Exception {
+        BufferedImage image = new BufferedImage(3, 2, BufferedImage.TYPE_INT_RGB);
+        ByteArrayOutputStream png = new ByteArrayOutputStream();
+        ImageIO.write(image, "png", png);
+        byte[] big = new byte[100_000];
+        Random random = new Random(7);
+        for (int i = 0; i < big.length; i++) {
+            big[i] = (byte) ('a' + random.nextInt(4)); // compresses well: many deflate blocks
+        }
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Resources").classes(classes, "Resources")
+                .add("Upper.CLASS", classes.get("Upper.class"))
+                .add("text/", new byte[0])
+                .add("text/hello.txt", "hello, archive")
+                .add("/rooted.txt", "rooted")
+                .add("img/dot.png", png.toByteArray())
+                .add("big.bin", big);
+        Fixtures.Run run = load(jar, "resources.jar");
+        assertEquals("""
+                main: Resources (context loader)
+                resource: /big.bin 100000
+                resource: /img/dot.png %d
+                resource: /rooted.txt 6
+                resource: /text/ 0
+                resource: /text/hello.txt 14
+                streams: hello, archive | hello, archive
+                url: file:///text/hello.txt file /text/hello.txt reads hello, archive
+                big: 100000
+                icon: 3
+                upper: upper
+                other: jrt
+                """.formatted(png.size()), run.out(), run::toString);
+    }
+
+    @Test
+    void archiveURLsAndTheLogNeedNoPermissionOfTheApplication() throws Exception {
+        // The hosted and test classes may do anything, the archive's classes nothing.
+        Path policy = work.resolve("hosted.policy");
+        Files.writeString(policy, "grant codeBase \"file:" + Fixtures.RUNTIME_CLASSES + "/\" { permission java.security.AllPermission; };\n"
+                + "grant codeBase \"file:" + Fixtures.TEST_CLASSES + "/\" { permission java.security.AllPermission; };\n");
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("UrlReader").classes(classes, "UrlReader")
+                .add("text/hello.txt", "hello, archive");
+        Path exe = work.resolve("guarded");
+        Fixtures.Run run = Fixtures.harness(work, List.of("-Djava.security.manager",
+                "-Djava.security.policy==" + policy, "-Dharness.log=" + exe), "load",
+                jar.write(work.resolve("policy.jar")).toString());
+        assertEquals("main: UrlReader (context loader)\nresource: /text/hello.txt 14\n", run.out(), run::toString);
+        // The log is opened by the application's first print, although it may not write files.
+        assertEquals("file:///text/hello.txt hello, archive\n", Files.readString(work.resolve("guarded.log")), run::toString);
+    }
+
+    @Test
+    void reportsClassesThatCannotBeDefinedAndStillStarts() throws Exception {
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Upper").classes(classes, "Top", "Upper", "Mid");
+        Fixtures.Run run = load(jar, "stranded.jar");
+        assertEquals("NoClassDefFoundError: Top\nNoClassDefFoundError: Mid\n", run.err(), run::toString);
+        assertTrue(run.out().startsWith("\tTop depends on Mid\n\tMid depends on Gone\n\n\tMid depends on Gone\n\n"
+                + "main: Upper (context loader)\n"), run::toString);
+    }
+
+    @Test
+    void classesThatNameEachOtherAsSuperclassEndTheChain() throws Exception {
+        // Two compilations give class files that extend each other, which javac refuses.
+        byte[] ping = Fixtures.compile(work.resolve("cycle1"), 8, "Ping", "public class Ping extends Pong { }",
+                "Pong", "public class Pong { }").get("Ping.class");
+        byte[] pong = Fixtures.compile(work.resolve("cycle2"), 8, "Pong", "public class Pong extends Ping { }",
+                "Ping", "public class Ping { public static void main(String[] a) { } }").get("Pong.class");
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Ping").add("Ping.class", ping).add("Pong.class", pong);
+        Fixtures.Run run = load(jar, "cycle.jar");
+        assertEquals("NoClassDefFoundError: Ping\nNoClassDefFoundError: Pong\n", run.err(), run::toString);
+        assertEquals("\tPing depends on Pong\n\tPong depends on Ping\n\n\tPong depends on Ping\n\tPing depends on Pong\n\n"
+                + "thrown: java.lang.ClassNotFoundException: Pong\n", run.out(), run::toString);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = ';', value = {
+        "missing class behind another;  Stranded;  Stranded Mid;  java.lang.ClassNotFoundException: Gone",
+        "main class not in the archive; Absent;    Upper;         java.lang.ClassNotFoundException: Absent",
+        "no manifest;                   ;          Upper;         java.lang.ClassNotFoundException: ",
+        "manifest without Main-Class;   NONE;      Upper;         java.lang.NullPointerException"})
+    void mainClassFailures(String label, String main, String order, String thrown) throws Exception {
+        Fixtures.Jar jar = new Fixtures.Jar();
+        if (main != null) {
+            jar.mainClass(main.equals("NONE") ? null : main);
+        }
+        jar.classes(classes, order.split(" "));
+        Fixtures.Run run = load(jar, label.replace(' ', '-') + ".jar");
+        assertTrue(run.out().strip().endsWith("thrown: " + thrown), run::toString);
+    }
+
+    @Test
+    void namesTheClassTooNewForTheRuntime() throws Exception {
+        byte[] future = classes.get("Upper.class").clone();
+        future[6] = 0;
+        future[7] = 99; // class-file major version 99
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Base").classes(classes, "Base").add("Upper.class", future)
+                .classes(classes, "Sub");
+        Fixtures.Run run = load(jar, "future.jar");
+        assertEquals("thrown: java.lang.UnsupportedClassVersionError: Upper, " + System.getProperty("java.vm.name")
+                + " " + System.getProperty("java.vm.version") + ")\n", run.out(), run::toString);
+    }
+
+    @ParameterizedTest(name = "{0} -> {1}")
+    @CsvSource({"1.5.0_11-b03, 150", "1.4.2_13-b06, 142", "17.0.15+6-Debian-1deb12u1, 170", "25+36-LTS, 253",
+        "9, 0", "1.2, 0"})
+    void runtimeVersionFromTheFirstThreeDigits(String text, int expected) {
+        String saved = System.getProperty("java.runtime.version");
+        try {
+            System.setProperty("java.runtime.version", text);
+            assertEquals(expected, Loader.getRuntimeVersion());
+            System.clearProperty("java.runtime.version");
+            assertEquals(0, Loader.getRuntimeVersion());
+        } finally {
+            System.setProperty("java.runtime.version", saved);
+        }
+    }
+}
