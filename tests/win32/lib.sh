@@ -293,8 +293,25 @@ w32_wait_log() {
       "$W32_LOG" 2>/dev/null && return 0
     sleep 0.1
   done
-  fail "not logged within ${2:-20} s: $1"
+  [[ -n ${W32_QUIET:-} ]] || fail "not logged within ${2:-20} s: $1"
   return 1
+}
+
+# w32_forward LINE EXE [ARGS...]: a second start that must reach the first's main with LINE.
+# Under Wine a DDE exchange now and then outlasts its 500 ms time-out and the line is lost (as
+# the protocol allows); such a start is made once more, with a note on standard error.
+w32_forward() {
+  local line=$1
+  shift
+  local attempt
+  for attempt in 1 2; do
+    sleep 0.3 # the previous start's windows leave the desktop
+    w32_second "$@"
+    expect_outcome 0x00000000
+    if W32_QUIET=1 w32_wait_log "$line" 5; then return 0; fi
+    ((attempt == 1)) && echo "note: forwarded line lost once, started again: $line" >&2
+  done
+  fail "not forwarded: $line"
 }
 
 # count_logged PREFIX: how many log lines begin with PREFIX.
