@@ -67,6 +67,17 @@ w32_finish first
 expect_outcome 0x00000000
 expect_eq "main calls" 2 "$(count_logged "$main ")"
 
+case_ "with both flags forwarding wins and the first runs on"
+# On Windows a process that asks for its own mutex again is told that it exists already.
+w32_app app/inst-both.exe --text EXTFLAGS "SINGLE DDE_CONNECT"
+SCRIPTEDJVM_WAIT_MS=8000 w32_start first w32_launch app/inst-both.exe first
+w32_wait_log DestroyJavaVM
+w32_wait_service KESTREL:MUTEX:inst-both.exe
+w32_forward "$main [\"both\"]" app/inst-both.exe both
+w32_finish first
+expect_outcome 0x00000000
+expect_logged "$main [\"first\"]"
+
 case_ "SINGLE ends a second start and tells the first nothing"
 w32_app app/inst-single.exe --text EXTFLAGS Single
 SCRIPTEDJVM_WAIT_MS=8000 w32_start first w32_launch app/inst-single.exe first
