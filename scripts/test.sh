@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test through CTest.
+# Builds everything and runs every test through CTest: the linux build, then the win32 build
+# (which takes the Java artifacts from the linux one) with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh linux
-ctest --preset linux "$@"
+status=0
+ctest --preset linux "$@" || status=1
+scripts/build.sh win32
+ctest --preset win32 "$@" || status=1
+exit $status

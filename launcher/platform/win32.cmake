@@ -1,0 +1,83 @@
+# The win32 target (included by launcher/CMakeLists.txt when cross compiling for Windows):
+# the core over the Win32 platform layer, the stub kestrel.exe (icons and version block only),
+# the packed editor velkor.exe (all resources from launcher/resources/velkor.rc) and the
+# resource packer kestrel-pe-pack, a tool of the build machine.
+
+set(_launcher ${CMAKE_CURRENT_SOURCE_DIR})
+set(_resources ${_launcher}/resources)
+
+add_library(kestrel_core STATIC ${KESTREL_CORE_SOURCES} ${_launcher}/platform/win32.cpp)
+# Our jni_md.h (stdcall) comes before the development kit's folders.
+target_include_directories(kestrel_core PUBLIC ${_launcher}/platform/win32 ${KESTREL_JNI_INCLUDE}
+                                               ${_launcher})
+target_compile_options(kestrel_core PRIVATE -Wall -Wextra)
+target_link_libraries(kestrel_core PUBLIC user32 advapi32)
+
+# What the Java build produced (the editor archive and the hosted classes), if anything yet.
+if(NOT KESTREL_JAVA_BUILD_DIR)
+  set(KESTREL_JAVA_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/linux)
+endif()
+set(_java ${KESTREL_JAVA_BUILD_DIR})
+
+# generated.rc: version numbers, the RCDATA entries whose files exist, the optional texts.
+set(KESTREL_EXTFLAGS "" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
+set(KESTREL_VMARGS "" CACHE STRING "VMARGS text packed into velkor.exe (empty: none)")
+function(_kestrel_rc_text out name text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\"\"" text "${text}")
+  set(${out} "${${out}}${name} RCDATA { \"${text}\\0\" }\n" PARENT_SCOPE)
+endfunction()
+
+set(_stub_texts "#define KESTREL_STUB\n")
+set(_full_texts "")
+set(_full_depends "")
+set(_missing "")
+foreach(file velkor.jar runtime/Loader.class runtime/Toolkit.class runtime/FileLogStream.class
+             runtime/UncaughtHandler.class)
+  list(APPEND _full_depends ${_java}/${file})
+  if(NOT EXISTS ${_java}/${file})
+    list(APPEND _missing ${_java}/${file})
+  endif()
+endforeach()
+if(NOT KESTREL_EXTFLAGS STREQUAL "")
+  _kestrel_rc_text(_full_texts EXTFLAGS "${KESTREL_EXTFLAGS}")
+endif()
+if(NOT KESTREL_VMARGS STREQUAL "")
+  _kestrel_rc_text(_full_texts VMARGS "${KESTREL_VMARGS}")
+endif()
+
+foreach(variant stub full)
+  set(KESTREL_RC_TEXTS "${_${variant}_texts}")
+  configure_file(${_resources}/generated.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${variant}/generated.rc @ONLY)
+endforeach()
+
+set_source_files_properties(${_resources}/velkor.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_BINARY_DIR}/stub/generated.rc;${CMAKE_CURRENT_BINARY_DIR}/full/generated.rc;${_resources}/velkor.ico")
+function(_kestrel_exe target output variant)
+  add_executable(${target} WIN32 ${_launcher}/main.cpp ${_resources}/velkor.rc)
+  target_link_libraries(${target} PRIVATE kestrel_core)
+  target_link_options(${target} PRIVATE -s)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output}
+                                             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${variant} ${_resources}
+                                                ${_java})
+endfunction()
+_kestrel_exe(kestrel kestrel stub)
+if(_missing)
+  message(WARNING "velkor.exe is not built: ${_missing} missing (build the linux preset first)")
+else()
+  _kestrel_exe(velkor_exe velkor full)
+  # windres reads the archive and the class files: a change of them rebuilds the resources.
+  set_property(SOURCE ${_resources}/velkor.rc APPEND PROPERTY OBJECT_DEPENDS ${_full_depends})
+endif()
+
+# The packer runs on the build machine: compiled with the host's C++ compiler.
+find_program(KESTREL_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(KESTREL_PE_PACK ${CMAKE_BINARY_DIR}/kestrel-pe-pack CACHE INTERNAL "the PE resource packer")
+add_custom_command(OUTPUT ${KESTREL_PE_PACK}
+  COMMAND ${KESTREL_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -o ${KESTREL_PE_PACK}
+          ${_resources}/kestrel-pe-pack.cpp
+  DEPENDS ${_resources}/kestrel-pe-pack.cpp
+  COMMENT "host c++ kestrel-pe-pack"
+  VERBATIM)
+add_custom_target(kestrel_pe_pack ALL DEPENDS ${KESTREL_PE_PACK})

@@ -1,0 +1,410 @@
+// The launcher's operating-system interface on 32-bit Windows: kernel32, user32 (message boxes,
+// DDEML), advapi32 (registry) and msvcrt (_beginthread).
+#include "platform.h"
+
+#include <windows.h>
+#include <ddeml.h>
+#include <process.h>
+
+#include <cstring>
+#include <vector>
+
+namespace kestrel::platform {
+
+namespace {
+
+std::string parentOf(const std::string& path)
+{
+    const auto cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool holdsFile(const std::string& dir, const char* name)
+{
+    const DWORD attributes = GetFileAttributesA((dir + '\\' + name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Reads a string value of an open registry key; false when it is missing or not a string.
+bool queryString(HKEY key, const char* name, std::string& value)
+{
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+    std::vector<char> buffer(size + 1, '\0');
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size)
+        != ERROR_SUCCESS)
+        return false;
+    buffer[size] = '\0';
+    value = buffer.data();
+    return true;
+}
+
+} // namespace
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void initialize() {}
+
+// ---- paths ------------------------------------------------------------------------------------
+
+char pathSeparator() { return '\\'; }
+char listSeparator() { return ';'; }
+
+std::string executablePath()
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::string();
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        if (buffer.size() >= 32768) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool pathExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isDirectory(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// ---- resources --------------------------------------------------------------------------------
+
+bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
+{
+    HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    if (!found) return false;
+    const DWORD length = SizeofResource(nullptr, found);
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return false;
+
+    // The build marks the resource section writable, so the texts can be edited in place. An
+    // image whose section is read-only gets copy-on-write pages instead of a fault.
+    MEMORY_BASIC_INFORMATION info{};
+    if (length != 0 && VirtualQuery(bytes, &info, sizeof info) == sizeof info) {
+        const DWORD writable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE
+            | PAGE_EXECUTE_WRITECOPY;
+        if (!(info.Protect & writable)) {
+            DWORD old = 0;
+            if (!VirtualProtect(bytes, length, PAGE_WRITECOPY, &old)) return false;
+        }
+    }
+    *data = static_cast<unsigned char*>(bytes);
+    *size = length;
+    return true;
+}
+
+// ---- user interface ---------------------------------------------------------------------------
+
+void showWarningBox(const std::string& title, const char* text)
+{
+    MessageBoxA(nullptr, text, title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
+// Code page 932 (Shift-JIS) bytes, passed to the ANSI message box unchanged.
+const char* const textCreateVmFailed =
+    "JavaVM \202\360\215\354\220\254\202\305\202\253\202\334\202\271\202\361\202\305\202\265"
+    "\202\275\201B";
+const char* const textClassLoaderMissing =
+    "ClassLoader \202\252\214\251\202\302\202\251\202\350\202\334\202\271\202\361\201B";
+const char* const textMainClassLoadFailed =
+    "\203\201\203C\203\223\203N\203\211\203X\202\314\203\215\201[\203h\202\311\216\270\224s"
+    "\202\265\202\334\202\265\202\275\201B\r\n";
+const char* const textMainMissing =
+    "main \202\252\216\300\221\225\202\263\202\352\202\304\202\242\202\334\202\271\202\361\201B";
+
+// ---- environment ------------------------------------------------------------------------------
+
+bool getEnv(const char* name, std::string& value)
+{
+    std::vector<char> buffer(2048);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+            value.clear(); // set, but empty
+            return true;
+        }
+        if (n < buffer.size()) {
+            value.assign(buffer.data(), n);
+            return true;
+        }
+        buffer.resize(n + 1); // n is the size needed, terminator included
+    }
+}
+
+void setEnv(const char* name, const std::string& value)
+{
+    SetEnvironmentVariableA(name, value.c_str());
+}
+
+// ---- Java runtime -----------------------------------------------------------------------------
+
+// The client VM, as the runtimes of old shipped it; recent 32-bit runtimes often have only a
+// server VM, which is taken when the client folder holds no jvm.dll.
+std::string sideBySideJvmDir(const std::string& root)
+{
+    const std::string client = root + "\\bin\\client";
+    const std::string server = root + "\\bin\\server";
+    if (!holdsFile(client, "jvm.dll") && holdsFile(server, "jvm.dll")) return server;
+    return client;
+}
+
+bool findInstalledRuntime(InstalledRuntime& found)
+{
+    // Runtimes before 9 register under "Java Runtime Environment"; 9 and later under "JRE" (and a
+    // JDK under "JDK"). The later keys are read only when the classic one is missing.
+    static const char* const keys[] = {
+        "SOFTWARE\\JavaSoft\\Java Runtime Environment",
+        "SOFTWARE\\JavaSoft\\JRE",
+        "SOFTWARE\\JavaSoft\\JDK",
+    };
+    HKEY key = nullptr;
+    const char* keyPath = nullptr;
+    for (const char* candidate : keys) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            keyPath = candidate;
+            break;
+        }
+    }
+    if (!keyPath) {
+        // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
+        std::string home;
+        if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
+        while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
+        found.jvmDir = sideBySideJvmDir(home);
+        found.javaHome = home;
+        return true;
+    }
+
+    std::string version;
+    const bool haveVersion = queryString(key, "CurrentVersion", version);
+    RegCloseKey(key);
+    if (!haveVersion) return false;
+
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(keyPath) + '\\' + version).c_str(), 0,
+                      KEY_READ, &key)
+        != ERROR_SUCCESS)
+        return false;
+    std::string runtimeLib;
+    if (!queryString(key, "RuntimeLib", runtimeLib)) {
+        RegCloseKey(key);
+        return false;
+    }
+    found.jvmDir = parentOf(runtimeLib);
+    std::string home;
+    const bool haveHome = queryString(key, "JavaHome", home);
+    RegCloseKey(key);
+    if (!haveHome) return false;
+    found.javaHome = home;
+    return true;
+}
+
+void* loadJvmLibrary(const std::string& jvmDir)
+{
+    // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
+    // DLLs that the runtime ships there.
+    const std::string bin = parentOf(jvmDir);
+    std::string path;
+    if (!bin.empty() && isDirectory(bin) && getEnv("PATH", path)) {
+        const std::string head = jvmDir + ';';
+        if (path.compare(0, head.size(), head) == 0)
+            setEnv("PATH", head + bin + ';' + path.substr(head.size()));
+        else
+            setEnv("PATH", bin + ';' + path);
+    }
+    return reinterpret_cast<void*>(LoadLibraryA("jvm.dll"));
+}
+
+void* findSymbol(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+// ---- character sets ---------------------------------------------------------------------------
+
+std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity)
+{
+    if (length == 0) return 0;
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
+    if (n <= 0 || !out || capacity == 0) return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (capacity >= static_cast<std::size_t>(n)) {
+        MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length),
+                            reinterpret_cast<wchar_t*>(out), n);
+    } else {
+        std::vector<wchar_t> all(n);
+        MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), all.data(), n);
+        std::memcpy(out, all.data(), capacity * sizeof(wchar_t));
+    }
+    return static_cast<std::size_t>(n);
+}
+
+std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity)
+{
+    if (length == 0) return 0;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), nullptr, 0,
+                                      nullptr, nullptr);
+    if (n <= 0 || !out || capacity == 0) return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (capacity >= static_cast<std::size_t>(n)) {
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), out, n, nullptr, nullptr);
+    } else {
+        std::vector<char> all(n);
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), all.data(), n, nullptr,
+                            nullptr);
+        std::memcpy(out, all.data(), capacity);
+    }
+    return static_cast<std::size_t>(n);
+}
+
+// ---- single instance and forwarding -----------------------------------------------------------
+
+InstanceLock acquireInstanceLock(const std::string& name)
+{
+    // The handle is never closed: the name stays taken until this process ends.
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return InstanceLock::HeldElsewhere;
+    return mutex ? InstanceLock::Acquired : InstanceLock::Failed;
+}
+
+namespace {
+
+// DDE server state; written by the server thread before the service is registered, read only by
+// its callback, which runs on the same thread.
+const char* const commandLineText = "COMMAND_LINE";
+constexpr DWORD serverFlags = CBF_SKIP_ALLNOTIFICATIONS | CBF_FAIL_EXECUTES | CBF_FAIL_ADVISES
+    | CBF_FAIL_SELFCONNECTIONS; // 0x3CD000
+constexpr DWORD transactionTimeout = 500; // ms
+
+DWORD serverInstance = 0;
+HSZ commandLineTopic = nullptr;
+HDDEDATA processIdData = nullptr;
+DWORD serverProcessId = 0;
+ForwardReceiver forwardReceiver = nullptr;
+
+// Whether a string handle of a transaction names "COMMAND_LINE". DdeCmpStringHandles gives what
+// comparing the handles gives on Windows, and stays right where the system re-creates the
+// string's atom under another value between conversations.
+bool isCommandLine(HSZ handle)
+{
+    return handle && DdeCmpStringHandles(handle, commandLineTopic) == 0;
+}
+
+HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversation*/, HSZ topic,
+                                    HSZ item, HDDEDATA data, ULONG_PTR, ULONG_PTR)
+{
+    switch (type) {
+    case XTYP_CONNECT:
+        return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(isCommandLine(topic)));
+    case XTYP_REQUEST:
+        return isCommandLine(topic) && isCommandLine(item) ? processIdData : nullptr;
+    case XTYP_POKE:
+        if (isCommandLine(topic) && isCommandLine(item) && data) {
+            const DWORD size = DdeGetData(data, nullptr, 0, 0);
+            std::vector<char> block(size);
+            const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
+            forwardReceiver(block.data(), got);
+        }
+        return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
+    default:
+        return nullptr;
+    }
+}
+
+HDDEDATA CALLBACK ddeClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR)
+{
+    return nullptr;
+}
+
+void __cdecl ddeServerThread(void* argument)
+{
+    std::string* name = static_cast<std::string*>(argument); // kept for the life of the process
+    if (DdeInitializeA(&serverInstance, ddeServerCallback, serverFlags, 0) == DMLERR_NO_ERROR) {
+        HSZ service = DdeCreateStringHandleA(serverInstance, name->c_str(), CP_WINANSI);
+        commandLineTopic = DdeCreateStringHandleA(serverInstance, commandLineText, CP_WINANSI);
+        serverProcessId = GetCurrentProcessId();
+        const unsigned char id[4] = {
+            static_cast<unsigned char>(serverProcessId),
+            static_cast<unsigned char>(serverProcessId >> 8),
+            static_cast<unsigned char>(serverProcessId >> 16),
+            static_cast<unsigned char>(serverProcessId >> 24),
+        };
+        processIdData = DdeCreateDataHandle(serverInstance, const_cast<unsigned char*>(id), 4, 0,
+                                            commandLineTopic, CF_TEXT, HDATA_APPOWNED);
+        DdeNameService(serverInstance, service, nullptr, DNS_REGISTER);
+
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        DdeUninitialize(serverInstance);
+    }
+    _endthread();
+}
+
+} // namespace
+
+bool startForwardServer(const std::string& name, ForwardReceiver received)
+{
+    forwardReceiver = received;
+    auto* kept = new std::string(name);
+    if (_beginthread(ddeServerThread, 0, kept) == static_cast<uintptr_t>(-1)) {
+        delete kept;
+        return false;
+    }
+    return true;
+}
+
+bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size)
+{
+    DWORD instance = 0;
+    if (DdeInitializeA(&instance, ddeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
+        return false;
+    HSZ service = DdeCreateStringHandleA(instance, name.c_str(), CP_WINANSI);
+    HSZ topic = DdeCreateStringHandleA(instance, commandLineText, CP_WINANSI);
+    HCONV conversation = DdeConnect(instance, service, topic, nullptr);
+
+    HDDEDATA answer = DdeClientTransaction(nullptr, 0, conversation, topic, CF_TEXT, XTYP_REQUEST,
+                                           transactionTimeout, nullptr);
+    if (answer && DdeGetData(answer, nullptr, 0, 0) == 4) {
+        unsigned char id[4];
+        DdeGetData(answer, id, 4, 0);
+        const DWORD processId = id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<DWORD>(id[3]) << 24);
+        // Present from Windows 2000 on: looked up so that older systems still start.
+        if (HMODULE user32 = LoadLibraryA("user32.dll")) {
+            using AllowFunction = BOOL(WINAPI*)(DWORD);
+            if (auto allow = reinterpret_cast<AllowFunction>(
+                    reinterpret_cast<void*>(GetProcAddress(user32, "AllowSetForegroundWindow"))))
+                allow(processId);
+            FreeLibrary(user32);
+        }
+    }
+    DWORD result = 0;
+    const HDDEDATA poked = DdeClientTransaction(
+        reinterpret_cast<BYTE*>(const_cast<char*>(payload)), static_cast<DWORD>(size), conversation,
+        topic, CF_TEXT, XTYP_POKE, transactionTimeout, &result);
+    if (conversation) DdeDisconnect(conversation);
+    DdeUninitialize(instance);
+    return poked != nullptr;
+}
+
+std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
+
+void sleepMilliseconds(unsigned ms) { Sleep(ms); }
+
+bool startThread(void (*proc)(void*), void* arg)
+{
+    return _beginthread(proc, 0, arg) != static_cast<uintptr_t>(-1);
+}
+
+} // namespace kestrel::platform

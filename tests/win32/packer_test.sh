@@ -1,0 +1,55 @@
+# kestrel-pe-pack: entries added, replaced and removed while the other resources stay; a repack
+# rebuilds its own section in place; bad input is refused with a message and writes nothing.
+source "$(dirname "$0")/lib.sh"
+
+sections() { "$W32_OBJDUMP" -h "$1" | grep -cE '^ +[0-9]+ '; }
+rcdata() { # the RCDATA names of an executable, space-separated
+  "$W32_OBJDUMP" -p "$1" | sed -n 's/^.*Entry: name: \[[^]]*\]: \([A-Z]*\), Value.*$/\1/p' | tr '\n' ' ' |
+    sed 's/ $//'
+}
+
+case_ "add, replace, remove"
+w32_pack "$W32_STUB" one.exe --file JAR res/jar --text VMARGS "-Xmx1m" --text EXTFLAGS x
+expect_eq "entries" "EXTFLAGS JAR VMARGS" "$(rcdata one.exe)"
+# The stub's resource section is followed by its relocations: the first pack appends a section,
+# later packs rebuild that one where it is.
+expect_eq "sections" $(($(sections "$W32_STUB") + 1)) "$(sections one.exe)"
+w32_pack one.exe two.exe --remove VMARGS --text extflags single --file LOADER res/loader
+expect_eq "entries" "EXTFLAGS JAR LOADER" "$(rcdata two.exe)"
+expect_eq "sections" "$(sections one.exe)" "$(sections two.exe)"
+for type in 0x000003 0x00000e 0x000010; do
+  "$W32_OBJDUMP" -p two.exe | grep -q "Entry: ID: $type," || fail "resource type $type lost"
+done
+# The texts are stored with their NUL and the last entry of a name wins: the launcher sees them.
+w32_runtime jre
+w32_pack two.exe pack-texts.exe "${W32_FAKE[@]}" --text VMARGS "-Da=1 -Db=2" --text VMARGS "-Dc=3"
+w32_launch pack-texts.exe
+expect_outcome 0x00000000
+expect_eq "last option" "-Dc=3" "$(w32_options | tail -1)"
+
+case_ "refusals"
+# Damaged input: a resource directory that claims 65535 entries.
+cp "$W32_STUB" damaged.exe
+rsrc=$("$W32_OBJDUMP" -h damaged.exe | awk '$2 == ".rsrc" { print $6 }')
+printf '\377\377' | dd of=damaged.exe bs=1 seek=$((16#$rsrc + 14)) conv=notrunc status=none
+head -c 4096 "$W32_STUB" >truncated.exe
+while IFS='|' read -r what args message; do
+  eval "set -- $args"
+  rm -f out.exe
+  if err=$("$W32_PACK" "$@" 2>&1); then
+    fail "$what: accepted"
+  fi
+  [[ $err == *"$message"* ]] || fail "$what: message [$err], expected [$message]"
+  [[ ! -e out.exe && ! -e out.exe.part ]] || fail "$what: wrote out.exe"
+done <<'CASES'
+missing input|missing.exe out.exe|cannot read missing.exe
+not a PE file|res/jar out.exe|not a PE executable
+truncated PE file|truncated.exe out.exe|beyond the end of the file
+damaged resource directory|damaged.exe out.exe|resource directory is damaged
+missing resource file|"$W32_STUB" out.exe --file JAR nowhere.jar|cannot read nowhere.jar
+name over 32 characters|"$W32_STUB" out.exe --text ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 x|1 to 32 characters
+name with a blank|"$W32_STUB" out.exe --text "A B" x|printable ASCII
+unknown option|"$W32_STUB" out.exe --add X y|unknown option --add
+CASES
+
+finish

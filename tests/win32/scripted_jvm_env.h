@@ -1,0 +1,28 @@
+// Forced into the scripted VM's source for the win32 build: getenv reads the process environment
+// as it is now. msvcrt's getenv keeps the copy taken at start-up, which misses what the launcher
+// set with SetEnvironmentVariableA (PATH, JAVA_HOME) before it loaded the VM library.
+#pragma once
+#include <cstdlib>
+#include <string>
+#include <windows.h>
+
+namespace scriptedjvm_env {
+inline const char* liveGetenv(const char* name)
+{
+    // One value per variable name, kept for the life of the process (the VM is short-lived).
+    static thread_local std::string values[8];
+    static thread_local unsigned next = 0;
+    const DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
+    if (n == 0) return nullptr;
+    std::string& value = values[next++ % 8];
+    value.assign(n, '\0');
+    const DWORD got = GetEnvironmentVariableA(name, value.data(), n);
+    value.resize(got);
+    return value.c_str();
+}
+} // namespace scriptedjvm_env
+
+namespace std {
+using ::scriptedjvm_env::liveGetenv;
+}
+#define getenv liveGetenv
