@@ -28,3 +28,23 @@ function(kestrel_javac target outdir)
     add_dependencies(${target} ${A_DEPENDS})
   endif()
 endfunction()
+
+# kestrel_junit_test(NAME CLASS cls CLASSPATH cp LABELS l... [XVFB] [JAVA_ARGS a...] [ENV e...])
+# One JUnit 5 test class as one CTest test, run in a scratch folder of its own
+# (work/<class> under the current binary dir); XVFB runs it on a virtual 1024x768 display.
+function(kestrel_junit_test name)
+  cmake_parse_arguments(A "XVFB" "CLASS;CLASSPATH" "LABELS;JAVA_ARGS;ENV" ${ARGN})
+  set(cmd ${Java_JAVA_EXECUTABLE} -Dfile.encoding=UTF-8 ${A_JAVA_ARGS} -jar ${KESTREL_JUNIT_JAR}
+      --class-path "${A_CLASSPATH}" --select-class ${A_CLASS}
+      --fail-if-no-tests --disable-banner --details=tree)
+  if(A_XVFB)
+    find_program(XVFB_RUN xvfb-run REQUIRED)
+    set(cmd ${XVFB_RUN} -a -s "-screen 0 1024x768x24" ${cmd})
+  endif()
+  add_test(NAME ${name} COMMAND ${cmd})
+  string(REGEX REPLACE ".*\\." "" short ${A_CLASS})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/work/${short})
+  file(MAKE_DIRECTORY ${work})
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" WORKING_DIRECTORY ${work}
+    ENVIRONMENT "LC_ALL=C.UTF-8;${A_ENV}")
+endfunction()
