@@ -116,8 +116,8 @@ w32_app app/inst-throw.exe --text EXTFLAGS DDE_CONNECT
 SCRIPTEDJVM_CREATE_MS=3000 SCRIPTEDJVM_THROW='main:java.lang.Error: thrown' W32_HOLD_BOXES=2 \
   w32_start first w32_launch app/inst-throw.exe first
 w32_wait_service KESTREL:MUTEX:inst-throw.exe
-w32_second app/inst-throw.exe boom
-expect_outcome 0x00000000
+# The forwarded call waits for the first's VM (3 s), so give it time before sending again.
+W32_FORWARD_WAIT=15 w32_forward "$main [\"boom\"]" app/inst-throw.exe boom
 w32_finish first
 expect_eq "exit code of the first" 0xFFFFFFFF "$W32_EXIT"
 expected=$(box_text 'java.lang.Error: thrown')

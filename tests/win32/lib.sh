@@ -300,6 +300,7 @@ w32_wait_log() {
 # w32_forward LINE EXE [ARGS...]: a second start that must reach the first's main with LINE.
 # Under Wine a DDE exchange now and then outlasts its 500 ms time-out and the line is lost (as
 # the protocol allows); such a start is made once more, with a note on standard error.
+# W32_FORWARD_WAIT: seconds to wait for LINE before starting again (default 5).
 w32_forward() {
   local line=$1
   shift
@@ -308,7 +309,7 @@ w32_forward() {
     sleep 0.3 # the previous start's windows leave the desktop
     w32_second "$@"
     expect_outcome 0x00000000
-    if W32_QUIET=1 w32_wait_log "$line" 5; then return 0; fi
+    if W32_QUIET=1 w32_wait_log "$line" "${W32_FORWARD_WAIT:-5}"; then return 0; fi
     ((attempt == 1)) && echo "note: forwarded line lost once, started again: $line" >&2
   done
   fail "not forwarded: $line"
