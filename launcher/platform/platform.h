@@ -79,8 +79,9 @@ struct InstalledRuntime {
 // fields then hold what the lookup had found before failing (jvmDir may be set, javaHome not).
 bool findInstalledRuntime(InstalledRuntime& found);
 
-// Loads the VM library (jvm.dll by plain name through PATH, which already starts with jvmDir /
-// libjvm.so by full path inside jvmDir, else by plain name). Stays loaded; null when not loadable.
+// Loads the VM library inside jvmDir by its full path (jvm.dll, its own imports resolved from
+// its folder first / libjvm.so, else libjvm.so by plain name). Never from the working folder:
+// Windows loads nothing without a jvmDir. Stays loaded; null when not loadable.
 void* loadJvmLibrary(const std::string& jvmDir);
 
 // Address of an exported function of a library from loadJvmLibrary; null when missing.

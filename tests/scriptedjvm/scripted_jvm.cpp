@@ -15,11 +15,18 @@
 //                         native, as the VM does for an exception nobody caught
 //   SCRIPTEDJVM_WAIT_MS   DestroyJavaVM waits this long first (a window still open)
 //   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
+//   SCRIPTEDJVM_LOAD      NAME - JNI_CreateJavaVM loads the library NAME by plain name, as a VM
+//                         loads its own libraries, and logs whether it was found
 //
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
 // and \uXXXX escapes for other control characters.
 #include <jni.h>
+
+#ifndef SCRIPTEDJVM_LOAD_LIBRARY
+#include <dlfcn.h>
+#define SCRIPTEDJVM_LOAD_LIBRARY(name) (dlopen(name, RTLD_NOW) != nullptr)
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -618,6 +625,8 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
         logLine(std::string("  option ") + args->options[i].optionString);
     }
+    if (const char* load = std::getenv("SCRIPTEDJVM_LOAD"))
+        logLine(std::string("  load ") + load + (SCRIPTEDJVM_LOAD_LIBRARY(load) ? " found" : " missing"));
     const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
     if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
     if (failing("JNI_CreateJavaVM")) return JNI_ERR;
