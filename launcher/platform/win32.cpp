@@ -340,7 +340,8 @@ HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversa
             const DWORD size = DdeGetData(data, nullptr, 0, 0);
             std::vector<char> block(size);
             const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
-            forwardReceiver(block.data(), got);
+            if (!forwardReceiver(block.data(), got))
+                return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
         }
         return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
     default:

@@ -12,13 +12,14 @@
 
 namespace {
 
-void receive(const char* data, std::size_t size) {
+bool receive(const char* data, std::size_t size) {
     // Touch every byte (out-of-bounds reads show up under the address sanitizer), then take it
     // the way the first instance does.
     unsigned sum = 0;
     for (std::size_t i = 0; i < size; ++i) sum += static_cast<unsigned char>(data[i]);
     (void)sum;
     std::free(kestrel::acceptPayload(data, size));
+    return true;
 }
 
 } // namespace
