@@ -1,4 +1,5 @@
-# The packed editor velkor.exe as the build makes it: a 32-bit GUI executable that needs no
+# The packed editor velkor.exe as the build makes it: a GUI executable of the target's width
+# (PE32 or PE32+) that needs no
 # compiler runtime DLL, carrying the icons, the version block and the archive and class files of
 # the Java build as writable RCDATA; started under Wine it hands exactly those bytes to the VM.
 source "$(dirname "$0")/lib.sh"
@@ -9,7 +10,8 @@ fi
 
 case_ "image"
 headers=$("$W32_OBJDUMP" -p "$W32_VELKOR")
-grep -q '^Magic[[:space:]]*010b' <<<"$headers" || fail "not PE32"
+if ((W32_BITS == 64)); then magic='020b (PE32+)'; else magic='010b (PE32)'; fi
+expect_eq "image kind" "$magic" "$(sed -n 's/^Magic[[:space:]]*//p' <<<"$headers" | tr -s '\t ' ' ')"
 grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "not a GUI-subsystem program"
 expect_eq "imported DLLs" "ADVAPI32.dll KERNEL32.dll USER32.dll msvcrt.dll" \
   "$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
