@@ -1,8 +1,12 @@
 package velkor;
 
+import java.io.File;
 import java.io.FileNotFoundException;
 import java.io.IOException;
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Set;
 import java.util.function.IntUnaryOperator;
 import velkor.kaizou.Items;
@@ -42,33 +46,83 @@ public class ItemManager {
     Velkor main;
     /** Reads one byte of the current save area by area offset. */
     private final IntUnaryOperator readByte;
+    /** The folders searched for the catalog files, in order. */
+    private final List<File> folders;
+    /** Per catalog index: the file was read (it may still have no entries). */
+    private final boolean[] loaded = new boolean[NAMES.length];
+    /** Each catalog file that could not be read, once, with the reason. */
+    private final List<String> failures = new ArrayList<String>();
 
-    /** Loads the catalogs from "itemData/" under the working directory. */
+    /** Loads the catalogs from the catalog folders (see {@link #catalogFolders}). */
     public ItemManager(Velkor main) {
-        this("itemData", address -> main.readData1(address));
+        this(catalogFolders(), address -> main.readData1(address));
         this.main = main;
     }
 
     /** Loads the catalogs from {@code folder}; counts are read through {@code readByte}. */
     ItemManager(String folder, IntUnaryOperator readByte) {
+        this(Collections.singletonList(new File(folder)), readByte);
+    }
+
+    /** Loads each catalog from the first of {@code folders} that holds its file. */
+    ItemManager(List<File> folders, IntUnaryOperator readByte) {
         this.readByte = readByte;
+        this.folders = new ArrayList<File>(folders);
         Set<String> reported = new HashSet<String>();
         for (int i = 0; i < NAMES.length; i++) {
-            file[i] = folder + "/" + NAMES[i] + ".txt";
+            file[i] = locate(NAMES[i] + ".txt").getPath();
             try {
                 items[i] = new Items(file[i]);
                 if (i == RIGHT_ARM) {
                     items[i].setNumsSa(1);
                 }
+                loaded[i] = true;
             } catch (IOException | RuntimeException e) {
                 items[i] = new Items();
                 if (reported.add(file[i])) {
                     String why = e instanceof FileNotFoundException && e.getMessage() == null
-                            ? "ファイルがありません" : e.toString();
+                            ? "ファイルがありません" : e.getMessage() != null ? e.getMessage() : e.toString();
                     System.err.println("カタログを読み込めません: " + file[i] + " (" + why + ")");
+                    failures.add(NAMES[i] + ".txt (" + why + ")");
                 }
             }
         }
+    }
+
+    /** The folders searched for catalog files, in order: itemData/ of the working folder. */
+    static List<File> catalogFolders() {
+        return Collections.singletonList(new File("itemData").getAbsoluteFile());
+    }
+
+    /** The catalog file of that name in the first folder that holds it, else in the first folder. */
+    private File locate(String name) {
+        for (File dir : folders) {
+            File f = new File(dir, name);
+            if (f.exists()) {
+                return f;
+            }
+        }
+        return new File(folders.get(0), name);
+    }
+
+    /** The catalog files that could not be read, each with the reason; empty when all were. */
+    public List<String> getFailures() {
+        return Collections.unmodifiableList(failures);
+    }
+
+    /** The folders that were searched for catalog files, in order. */
+    public List<File> getFolders() {
+        return Collections.unmodifiableList(folders);
+    }
+
+    /** The file name of catalog index 0..8. */
+    public String getFileName(int index) {
+        return NAMES[index] + ".txt";
+    }
+
+    /** Whether catalog index 0..8 was read and lists at least one entry. */
+    public boolean isUsable(int index) {
+        return loaded[index] && items[index].size() > 0;
     }
 
     /** Re-reads every catalog entry's count and sold flag from the current save area. */

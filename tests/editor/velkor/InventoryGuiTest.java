@@ -97,6 +97,21 @@ class InventoryGuiTest {
 
     // ---- helpers ----
 
+    /**
+     * Gives the window catalogs that all load and list something (Computer and BackPack one
+     * entry each, a first row that is never written), so that "clean" is allowed.
+     */
+    private void useCompleteCatalogs() throws IOException {
+        Path dir = Files.createDirectories(Paths.get("complete"));
+        Map<String, String> all = new LinkedHashMap<>(CATALOGS);
+        all.put("Computer", "60 ComA\n");
+        all.put("BackPack", "70 PackA\n");
+        for (Map.Entry<String, String> e : all.entrySet()) {
+            Files.writeString(dir.resolve(e.getKey() + ".txt"), e.getValue());
+        }
+        Gui.onEdt(() -> main.itemManager = new ItemManager(dir.toString(), main::readData1));
+    }
+
     /** Presses "所持品一覧" and returns the window it opened. */
     private ItemFrame openInventory() {
         return Gui.get(() -> {
@@ -200,6 +215,11 @@ class InventoryGuiTest {
             JCheckBox clean = Gui.find(f.getContentPane(), JCheckBox.class);
             assertEquals("clean", clean.getText());
             assertFalse(clean.isSelected());
+            // An empty and a missing catalog: "clean" would zero counts nothing lists.
+            assertFalse(clean.isEnabled());
+            assertTrue(f.catalogWarning.isShowing());
+            assertTrue(f.catalogWarning.getText().contains("Computer.txt, BackPack.txt"),
+                    f.catalogWarning.getText());
 
             for (int t = 0; t < 9; t++) {
                 CustomTable table = f.table[t];
@@ -367,7 +387,8 @@ class InventoryGuiTest {
     }
 
     @Test
-    void cleanZeroesTheRegionExceptWhatRowsFromTheSecondWrite() {
+    void cleanZeroesTheRegionExceptWhatRowsFromTheSecondWrite() throws IOException {
+        useCompleteCatalogs();
         int[] before = image();
         ItemFrame f = openInventory();
         Gui.onEdt(() -> f.clean.setSelected(true));
@@ -404,7 +425,8 @@ class InventoryGuiTest {
     }
 
     @Test
-    void changingTheAreaWritesOpenWindowsIntoTheAreaTheyCameFromAndClosesThem() {
+    void changingTheAreaWritesOpenWindowsIntoTheAreaTheyCameFromAndClosesThem() throws IOException {
+        useCompleteCatalogs();
         int[] before = image();
         ItemFrame f = openInventory();
         Gui.onEdt(() -> {
@@ -459,7 +481,9 @@ class InventoryGuiTest {
         int[] before = image();
         ItemFrame f = openInventory();
         Gui.onEdt(() -> f.table[0].setValueAt(42, 2, 2));
-        Gui.onEdt(() -> main.menubar.reload.doClick());
+        Gui.later(() -> main.menubar.reload.doClick());
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         assertFalse(Gui.get(f::isShowing));
         assertArrayEquals(before, image());
         closeByUser(f);
