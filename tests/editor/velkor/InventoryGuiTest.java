@@ -28,6 +28,8 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
 import testsupport.SaveFixture;
 import velkor.kaizou.Items;
@@ -299,6 +301,39 @@ class InventoryGuiTest {
         assertArrayEquals(before, image(), "nothing is written while the window is open");
         closeByUser(f);
         assertArrayEquals(expect(before, 34, 5, 36, 128, 35, 135, 50, 44, 17, 132), image());
+    }
+
+    /** Overwrite takes what open windows hold; they stay open, and their later edits count too. */
+    @Test
+    void savingTakesTheEditsOfOpenWindowsWhichStayOpen() throws IOException {
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> {
+            f.table[1].setValueAt(false, 1, 0);         // Arm L 34: 133 unticked -> 5
+            f.table[3].setValueAt(12, 1, 2);            // Leg 50 -> 12
+        });
+        Gui.later(() -> main.menubar.save_over.doClick(0));
+        Gui.idle();
+        assertEquals(List.of(), Gui.showingTitles());
+        assertTrue(Gui.get(f::isShowing), "the window stays open");
+        byte[] file = Files.readAllBytes(SAVE);
+        assertEquals(5, SaveFixture.get1(file, 0, R + 34));
+        assertEquals(12, SaveFixture.get1(file, 0, R + 50));
+        assertEquals(SaveFixture.computedChecksum(file, 0), SaveFixture.storedChecksum(file, 0));
+        assertEquals("Velkor - inventory.sav", Gui.get(main::getTitle), "nothing is left unsaved");
+
+        Gui.onEdt(() -> f.table[3].setValueAt(13, 1, 2));
+        assertEquals("Velkor - inventory.sav *", Gui.get(main::getTitle));
+        closeByUser(f);
+        assertEquals(13, image()[R + 50]);
+    }
+
+    /** Beside the main window where the screen has room, else over it; never at the corner. */
+    @ParameterizedTest
+    @CsvSource({"162, 129, 365, 134", "0, 0, 700, 0", "324, 100, 31, 100"})
+    void theWindowOpensBesideOrOverTheMainWindow(int x, int y, int ix, int iy) {
+        Gui.onEdt(() -> main.setLocation(x, y));
+        ItemFrame f = openInventory();
+        assertEquals(new java.awt.Point(ix, iy), Gui.get(f::getLocation));
     }
 
     @Test
