@@ -15,14 +15,14 @@ final class CatalogNotice {
     }
 
     /** The box's text: the files that failed (each with its reason), then the folders searched. */
-    static String message(List<String> failures, List<File> folders) {
+    static String message(List<String> failures, List<String> folders) {
         StringBuilder sb = new StringBuilder("アイテムカタログを読み込めませんでした。アイテム名は表示されません。\n");
         for (String f : failures) {
             sb.append("  ").append(f).append('\n');
         }
         sb.append("探した場所:\n");
-        for (File d : folders) {
-            sb.append("  ").append(d.getPath()).append('\n');
+        for (String d : folders) {
+            sb.append("  ").append(new File(d).getAbsolutePath()).append('\n');
         }
         return sb.toString().trim();
     }
@@ -32,7 +32,7 @@ final class CatalogNotice {
         if (catalogs.getFailures().isEmpty()) {
             return;
         }
-        JOptionPane.showMessageDialog(null, message(catalogs.getFailures(), catalogs.getFolders()),
+        JOptionPane.showMessageDialog(null, message(catalogs.getFailures(), catalogs.getSearchedFolders()),
                 TITLE, JOptionPane.WARNING_MESSAGE);
     }
 }

@@ -1,6 +1,5 @@
 package velkor;
 
-import java.io.File;
 import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.util.ArrayList;
@@ -46,31 +45,37 @@ public class ItemManager {
     Velkor main;
     /** Reads one byte of the current save area by area offset. */
     private final IntUnaryOperator readByte;
-    /** The folders searched for the catalog files, in order. */
-    private final List<File> folders;
+
+    /** Where the catalogs were looked for (see {@link CatalogFolders}), and the folder read. */
+    private CatalogFolders folders;
+    private final String folder;
     /** Per catalog index: the file was read (it may still have no entries). */
     private final boolean[] loaded = new boolean[NAMES.length];
     /** Each catalog file that could not be read, once, with the reason. */
     private final List<String> failures = new ArrayList<String>();
 
-    /** Loads the catalogs from the catalog folders (see {@link #catalogFolders}). */
+    /**
+     * Loads the catalogs from "itemData/" under the working directory or, when that has none,
+     * from the folders beside the program (see {@link CatalogFolders}).
+     */
     public ItemManager(Velkor main) {
-        this(catalogFolders(), address -> main.readData1(address));
+        this(CatalogFolders.find(NAMES), address -> main.readData1(address));
         this.main = main;
+    }
+
+    /** Loads the catalogs from the folder the search chose; counts through {@code readByte}. */
+    ItemManager(CatalogFolders folders, IntUnaryOperator readByte) {
+        this(folders.chosen(), readByte);
+        this.folders = folders;
     }
 
     /** Loads the catalogs from {@code folder}; counts are read through {@code readByte}. */
     ItemManager(String folder, IntUnaryOperator readByte) {
-        this(Collections.singletonList(new File(folder)), readByte);
-    }
-
-    /** Loads each catalog from the first of {@code folders} that holds its file. */
-    ItemManager(List<File> folders, IntUnaryOperator readByte) {
         this.readByte = readByte;
-        this.folders = new ArrayList<File>(folders);
+        this.folder = folder;
         Set<String> reported = new HashSet<String>();
         for (int i = 0; i < NAMES.length; i++) {
-            file[i] = locate(NAMES[i] + ".txt").getPath();
+            file[i] = folder + "/" + NAMES[i] + ".txt";
             try {
                 items[i] = new Items(file[i]);
                 if (i == RIGHT_ARM) {
@@ -89,30 +94,14 @@ public class ItemManager {
         }
     }
 
-    /** The folders searched for catalog files, in order: itemData/ of the working folder. */
-    static List<File> catalogFolders() {
-        return Collections.singletonList(new File("itemData").getAbsoluteFile());
-    }
-
-    /** The catalog file of that name in the first folder that holds it, else in the first folder. */
-    private File locate(String name) {
-        for (File dir : folders) {
-            File f = new File(dir, name);
-            if (f.exists()) {
-                return f;
-            }
-        }
-        return new File(folders.get(0), name);
+    /** Every folder searched for the catalogs, in search order; the one read is among them. */
+    public List<String> getSearchedFolders() {
+        return folders != null ? folders.searched() : Collections.singletonList(folder);
     }
 
     /** The catalog files that could not be read, each with the reason; empty when all were. */
     public List<String> getFailures() {
         return Collections.unmodifiableList(failures);
-    }
-
-    /** The folders that were searched for catalog files, in order. */
-    public List<File> getFolders() {
-        return Collections.unmodifiableList(folders);
     }
 
     /** The file name of catalog index 0..8. */

@@ -35,8 +35,8 @@ bool isDirectory(const std::string& path);
 
 // ---- resources --------------------------------------------------------------------------------
 
-// Looks up the executable's named resource (RCDATA on Windows, the appended resource block on
-// POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
+// Looks up the executable's named resource (RCDATA on Windows, the resource block in its ELF
+// section on POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
 // memory is writable and stays valid, unmoved, until the process ends. Not found (or no usable
 // resources at all): returns false and leaves both untouched. Main thread only.
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size);
@@ -85,6 +85,11 @@ void* loadJvmLibrary(const std::string& jvmDir);
 
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
 void* findSymbol(void* library, const char* name);
+
+// After loadJvmLibrary failed: when the VM library in `jvmDir` exists but is built for the other
+// processor width (a 32-bit jvm.dll for the 64-bit executable, or the reverse), the message that
+// tells the user so, in ANSI; otherwise empty. POSIX: always empty.
+std::string vmWidthMismatch(const std::string& jvmDir);
 
 // ---- character sets ---------------------------------------------------------------------------
 
