@@ -1,7 +1,7 @@
 // A scripted stand-in for a Java VM library: the JNI invocation interface and the JNIEnv
 // functions the launcher calls, without any Java. Every call is appended to a log; a test names
 // one call to fail (or return null) and can make a method throw. Built as libjvm.so (and, from
-// the same source, as a 32-bit jvm.dll).
+// the same source, as a 32-bit and a 64-bit jvm.dll).
 //
 // Environment:
 //   SCRIPTEDJVM_LOG       file that receives one line per call (appended)
