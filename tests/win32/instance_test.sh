@@ -8,6 +8,18 @@ source "$(dirname "$0")/lib.sh"
 
 W32_TIMEOUT=300 # a hang guard only: each case ends its first instance itself
 
+# settled_log FILE: copies the log to FILE once every worker that attached has detached in it (a
+# line sent again may still be on its way); the copy is what the counts are taken from.
+settled_log() {
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    cp "$W32_LOG" "$1"
+    (($(grep -c '^AttachCurrentThread' "$1") == $(grep -c '^DetachCurrentThread' "$1"))) && return 0
+    sleep 0.2
+  done
+  fail "workers still attached after 30 s"
+}
+
 w32_runtime app/jre
 w32_runtime elsewhere/jre
 main="CallStaticVoidMethod velkor/Velkor.main"
@@ -39,15 +51,16 @@ done
 for i in 1 2 3; do
   W32_QUIET=1 w32_wait_log "$main [\"quick $i\"]" 5 || w32_forward "$main [\"quick $i\"]" app/inst-dde.exe "quick $i"
 done
+settled_log settled.log
 w32_release dde
 w32_finish first
 expect_outcome 0x00000000
 expect_eq "VMs created" 1 "$(count_logged JNI_CreateJavaVM)"
-# Nine different lines (the first's own and eight forwarded), each call made by a worker of its own.
+# Nine different lines (the first's own and eight forwarded), each forwarded call made by a
+# worker of its own.
 expect_eq "different main calls" 9 "$(count_distinct "$main ")"
-attaches=$(count_logged AttachCurrentThread)
-expect_eq "worker detaches" "$attaches" "$(count_logged DetachCurrentThread)"
-expect_eq "main calls" "$((attaches + 1))" "$(count_logged "$main ")"
+expect_eq "main calls" "$(($(grep -c '^AttachCurrentThread' settled.log) + 1))" \
+  "$(grep -c "^$main " settled.log)"
 
 case_ "the DDE server answers as the protocol says"
 w32_app app/inst-peer.exe --text EXTFLAGS DDE_CONNECT

@@ -121,7 +121,12 @@ w32_run() {
   line=$(win_quote "${W32_PATH_OVERRIDE:-$(winpath "$exe")}")
   for arg in "$@"; do line+=" $(win_quote "$arg")"; done
   printf '%s' "$line" >"$log.cmd"
-  WINEDEBUG=${W32_WINEDEBUG:-+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
+  # Every Wine process of the start writes to these files (the program, winrun, helpers Wine
+  # starts), each from an offset of its own: opened for appending, no line overwrites another.
+  # Only the message box trace is on, so that no other process's messages cut into its lines.
+  : >"$log.out"
+  : >"$log.err"
+  WINEDEBUG=${W32_WINEDEBUG:--all,+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >>"$log.out" 2>>"$log.err" &
   local pid=$!
   local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
