@@ -106,8 +106,8 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
     /**
      * Builds a new, independent window and shows it; the window is built on the event thread
-     * while the caller waits. Once it shows, missing catalogs are reported, and a file named as
-     * the first argument is opened (a relative name against the working folder).
+     * while the caller waits. Once it shows, a file named as the first argument is opened (a
+     * relative name against the working folder) and missing catalogs are reported.
      */
     public static void main(final String[] args) {
         Runnable show = new Runnable() {
@@ -119,10 +119,10 @@ public class Velkor extends CustomJFrame implements ActionListener {
                 // Queued, so that main returns while a box is showing.
                 SwingUtilities.invokeLater(new Runnable() {
                     public void run() {
-                        CatalogNotice.showIfNeeded(v.itemManager);
                         if (file != null) {
                             v.open(file);
                         }
+                        CatalogNotice.showIfNeeded(v.itemManager);
                     }
                 });
             }

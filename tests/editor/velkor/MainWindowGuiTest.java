@@ -666,14 +666,14 @@ class MainWindowGuiTest {
      * question with them, whose answer decides what the file holds.
      */
     @ParameterizedTest
-    @CsvSource({"none, 123456", "discard, 123456", "save, 1"})
-    void closingTheWindowEndsTheProcess(String answer, long money) throws Exception {
+    @CsvSource({"none, 0, 123456", "discard, 0, 123456", "save, 0, 1", "cancel, 4, 123456"})
+    void closingTheWindowEndsTheProcess(String answer, int status, long money) throws Exception {
         Process p = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
                 "-cp", locationOf(CloseProbe.class) + File.pathSeparator + locationOf(Velkor.class),
                 CloseProbe.class.getName(), save.toString(), answer)
                 .inheritIO().start();
         assertTrue(p.waitFor(60, TimeUnit.SECONDS), "the process did not end");
-        assertEquals(0, p.exitValue());
+        assertEquals(status, p.exitValue(), "status 4: the window stayed after cancel");
         assertEquals(money, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY));
     }
 
@@ -701,6 +701,19 @@ class MainWindowGuiTest {
                     }
                 }
             });
+            if (answer.equals("cancel")) {
+                Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000), UnsavedEditsPrompt.CANCEL_LABEL);
+                Gui.idle();
+                boolean stays = Gui.get(() -> {
+                    for (Window w : Window.getWindows()) {
+                        if (w instanceof Velkor && w.isShowing()) {
+                            return true;
+                        }
+                    }
+                    return false;
+                });
+                System.exit(stays ? 4 : 5);
+            }
             if (!answer.equals("none")) {
                 JDialog d = Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000);
                 Gui.press(d, answer.equals("save") ? UnsavedEditsPrompt.SAVE_LABEL
