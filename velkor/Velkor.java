@@ -3,6 +3,7 @@ package velkor;
 import java.awt.Color;
 import java.awt.Container;
 import java.awt.Dimension;
+import java.awt.Frame;
 import java.awt.GridLayout;
 import java.awt.Toolkit;
 import java.awt.event.ActionEvent;
@@ -333,12 +334,21 @@ public class Velkor extends CustomJFrame implements ActionListener {
         }
     }
 
-    /** Closing the window ends the process, once unsaved edits were saved or given up. */
+    /**
+     * Closing the window ends the process, and with it every other editor window of the process:
+     * once the unsaved edits of each (this one first) were saved or given up. Cancel keeps them all.
+     */
     @Override
     public void windowClosing(WindowEvent e) {
-        if (mayDropEdits()) {
-            System.exit(0);
+        if (!mayDropEdits()) {
+            return;
         }
+        for (Frame f : Frame.getFrames()) {
+            if (f != this && f instanceof Velkor && f.isDisplayable() && !((Velkor) f).mayDropEdits()) {
+                return;
+            }
+        }
+        System.exit(0);
     }
 
     /** "Velkor - name.sav", with " *" while there are unsaved edits; "Velkor" without a file. */

@@ -666,7 +666,8 @@ class MainWindowGuiTest {
      * question with them, whose answer decides what the file holds.
      */
     @ParameterizedTest
-    @CsvSource({"none, 0, 123456", "discard, 0, 123456", "save, 0, 1", "cancel, 4, 123456"})
+    @CsvSource({"none, 0, 123456", "discard, 0, 123456", "save, 0, 1", "cancel, 4, 123456",
+        "other window, 4, 123456"})
     void closingTheWindowEndsTheProcess(String answer, int status, long money) throws Exception {
         Process p = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
                 "-cp", locationOf(CloseProbe.class) + File.pathSeparator + locationOf(Velkor.class),
@@ -688,13 +689,27 @@ class MainWindowGuiTest {
     static final class CloseProbe {
         public static void main(String[] args) throws Exception {
             Velkor.main(new String[0]);
-            String answer = args[1];
+            final boolean other = args[1].equals("other window");
+            final String answer = other ? "cancel" : args[1];
+            if (other) {
+                // Another window of the process holds the edit: closing this one asks for it.
+                Velkor.main(new String[] {args[0]});
+                Gui.idle();
+                Gui.onEdt(() -> {
+                    for (Window w : Window.getWindows()) {
+                        if (w instanceof Velkor && ((Velkor) w).menubar.getFile() != null) {
+                            ((Velkor) w).basicPanel.tf[1].setText("1");
+                        }
+                    }
+                });
+            }
+            final boolean edit = !answer.equals("none");
             Gui.later(() -> {
                 for (Window w : Window.getWindows()) {
-                    if (w instanceof Velkor) {
+                    if (w instanceof Velkor && ((Velkor) w).menubar.getFile() == null) {
                         Velkor v = (Velkor) w;
                         v.open(new File(args[0]));
-                        if (!answer.equals("none")) {
+                        if (edit && !other) {
                             v.basicPanel.tf[1].setText("1");
                         }
                         v.dispatchEvent(new WindowEvent(v, WindowEvent.WINDOW_CLOSING));
@@ -705,12 +720,13 @@ class MainWindowGuiTest {
                 Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000), UnsavedEditsPrompt.CANCEL_LABEL);
                 Gui.idle();
                 boolean stays = Gui.get(() -> {
+                    int showing = 0;
                     for (Window w : Window.getWindows()) {
                         if (w instanceof Velkor && w.isShowing()) {
-                            return true;
+                            showing++;
                         }
                     }
-                    return false;
+                    return showing == (other ? 2 : 1);
                 });
                 System.exit(stays ? 4 : 5);
             }
