@@ -86,6 +86,9 @@ void* loadJvmLibrary(const std::string& jvmDir);
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
 void* findSymbol(void* library, const char* name);
 
+// The file a library from loadJvmLibrary was loaded from (for the start-up trace).
+std::string libraryPath(void* library);
+
 // ---- character sets ---------------------------------------------------------------------------
 
 // ANSI text of `length` bytes (no terminator needed) to UTF-16. Writes at most `capacity` units

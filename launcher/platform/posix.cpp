@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include "../resource_block.h"
+#include "../trace.h"
 #include "posix_channel.h"
 
 #include <algorithm>
@@ -472,15 +473,24 @@ bool findInstalledRuntime(InstalledRuntime& found) {
         if (!dir.empty()) {
             found.jvmDir = dir;
             found.javaHome = home;
+            traceRuntimeCandidate("JAVA_HOME", home, nullptr);
             return true;
         }
+        traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
     }
     const std::string root = runtimeOnPath();
-    if (root.empty()) return false;
+    if (root.empty()) {
+        traceRuntimeCandidate("PATH", "java", "no runtime's bin/java on PATH");
+        return false;
+    }
     const std::string dir = findJvmDir(root);
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+        traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
+        return false;
+    }
     found.jvmDir = dir;
     found.javaHome = root;
+    traceRuntimeCandidate("PATH", root, nullptr);
     return true;
 }
 
@@ -493,6 +503,13 @@ void* loadJvmLibrary(const std::string& jvmDir) {
 
 void* findSymbol(void* library, const char* name) {
     return dlsym(library, name);
+}
+
+std::string libraryPath(void* library) {
+    Dl_info info{};
+    void* symbol = dlsym(library, "JNI_CreateJavaVM");
+    if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
+    return info.dli_fname;
 }
 
 // ---- single instance and forwarding -----------------------------------------------------------

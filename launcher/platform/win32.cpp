@@ -2,6 +2,8 @@
 // DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
 
+#include "../trace.h"
+
 #include <windows.h>
 #include <ddeml.h>
 #include <process.h>
@@ -178,34 +180,45 @@ bool findInstalledRuntime(InstalledRuntime& found)
     }
     if (!keyPath) {
         // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
+        traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
         std::string home;
         if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
         while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
         found.jvmDir = sideBySideJvmDir(home);
         found.javaHome = home;
+        traceRuntimeCandidate("JAVA_HOME", home, nullptr);
         return true;
     }
 
     std::string version;
     const bool haveVersion = queryString(key, "CurrentVersion", version);
     RegCloseKey(key);
-    if (!haveVersion) return false;
-
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(keyPath) + '\\' + version).c_str(), 0,
-                      KEY_READ, &key)
-        != ERROR_SUCCESS)
+    if (!haveVersion) {
+        traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
         return false;
+    }
+
+    const std::string versionKey = std::string(keyPath) + '\\' + version;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        traceRuntimeCandidate("registry", versionKey, "key not readable");
+        return false;
+    }
     std::string runtimeLib;
     if (!queryString(key, "RuntimeLib", runtimeLib)) {
         RegCloseKey(key);
+        traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
         return false;
     }
     found.jvmDir = parentOf(runtimeLib);
     std::string home;
     const bool haveHome = queryString(key, "JavaHome", home);
     RegCloseKey(key);
-    if (!haveHome) return false;
+    if (!haveHome) {
+        traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+        return false;
+    }
     found.javaHome = home;
+    traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
     return true;
 }
 
@@ -228,6 +241,18 @@ void* loadJvmLibrary(const std::string& jvmDir)
 void* findSymbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+std::string libraryPath(void* library)
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), buffer.data(),
+                                           static_cast<DWORD>(buffer.size()));
+        if (n == 0) return "?";
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 // ---- character sets ---------------------------------------------------------------------------
