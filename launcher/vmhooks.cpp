@@ -3,6 +3,7 @@
 #include "kestrel.h"
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,9 @@ namespace {
 
 // The VM calls the hooks from any of its threads; this state is never destroyed, since VM threads
 // may still write while exit runs the destructors of static objects.
-std::mutex& lock = *new std::mutex;
-std::string& held = *new std::string;
-bool creating = false;
-constexpr std::size_t heldLimit = 1u << 20; // beyond this the oldest words are written out
+std::atomic<bool> creating{false};
+std::mutex& wordsLock = *new std::mutex;
+std::string& words = *new std::string; // what the VM wrote while it was being created
 
 std::string format(const char* fmt, va_list args) {
     va_list copy;
@@ -32,52 +32,47 @@ std::string format(const char* fmt, va_list args) {
     return text;
 }
 
-void write(std::FILE* to, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fflush(to);
+// Ends the capture of the output once (the main thread after JNI_CreateJavaVM, or the thread
+// on which the VM gives up while starting).
+void finishCreation(bool created) {
+    if (!creating.exchange(false)) return;
+    const std::string text = platform::endOutputCapture();
+    std::lock_guard<std::mutex> guard(wordsLock);
+    words = text;
+    // A VM that started has only warned: its words are shown as they would have been.
+    if (created) platform::writeStandardError(words.data(), words.size());
 }
 
 [[noreturn]] void failCreation() {
+    finishCreation(false);
     showWarning(vmCreationFailureText().c_str());
     std::exit(-1);
 }
 
 jint JNICALL vfprintfHook(std::FILE* stream, const char* fmt, va_list args) {
     const std::string text = format(fmt, args);
-    std::lock_guard<std::mutex> guard(lock);
-    if (creating) {
-        if (held.size() + text.size() > heldLimit) {
-            write(stderr, held);
-            held.clear();
-        }
-        held += text;
+    // While the VM starts, all it says goes into the held output, in order: its refusal may be
+    // spread over both streams. The VM's stream belongs to its own C library on Windows:
+    // only its identity is used.
+    if (stream == stdout && !creating.load()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
     } else {
-        // The VM's stream belongs to its own C library on Windows: only its identity is used.
-        write(stream == stdout ? stdout : stderr, text);
+        platform::writeStandardError(text.data(), text.size());
     }
     return jint(text.size());
 }
 
 void JNICALL exitHook(jint code) {
-    bool duringCreation;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        duringCreation = creating;
-    }
     // A VM that ends itself with success while starting (it was asked only to print or dump
     // something) has not failed.
-    if (duringCreation && code != 0) failCreation();
-    if (duringCreation) endVmCreation(true);
+    if (creating.load() && code != 0) failCreation();
+    finishCreation(true);
     std::exit(code);
 }
 
 void JNICALL abortHook() {
-    bool duringCreation;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        duringCreation = creating;
-    }
-    if (duringCreation) failCreation();
+    if (creating.load()) failCreation();
     // Later the VM is crashing: it goes on to its own abort.
 }
 
@@ -92,31 +87,28 @@ std::vector<JavaVMOption> vmHookOptions() {
 }
 
 void beginVmCreation() {
-    std::lock_guard<std::mutex> guard(lock);
+    platform::beginOutputCapture();
     creating = true;
-    held.clear();
 }
 
 void endVmCreation(bool created) {
-    std::lock_guard<std::mutex> guard(lock);
-    creating = false;
-    if (created) {
-        write(stderr, held);
-        held.clear();
-    }
+    finishCreation(created);
 }
 
 std::string vmCreationFailureText() {
-    std::string words;
+    std::string text;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        words = held;
+        std::lock_guard<std::mutex> guard(wordsLock);
+        text = words;
     }
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
-        words.pop_back();
-    std::string text = platform::textCreateVmFailed;
-    if (!words.empty()) text += "\r\n\r\n" + words;
-    return text;
+    const auto blank = [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    std::size_t first = 0;
+    while (first < text.size() && blank(text[first])) ++first;
+    text.erase(0, first);
+    std::string message = platform::textCreateVmFailed;
+    if (!text.empty()) message += "\r\n\r\n" + text;
+    return message;
 }
 
 } // namespace kestrel

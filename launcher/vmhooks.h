@@ -1,7 +1,9 @@
 // The invocation interface's vfprintf, exit and abort hooks. While the VM is being created, what
-// it writes is held back, and an exit or abort of the VM ends the launch with the report of a
-// failed creation, the VM's own words appended. Once the VM runs, its output goes straight to
-// standard output or error again and its exit ends the process with the VM's status.
+// it writes (through the hook, its C library or its Java code) is held back, and shown on
+// standard error if the VM starts after all; an exit or abort of the VM then, or a failed
+// creation, is reported with the box of a failed creation, the VM's own words appended. Once the
+// VM runs, its output goes to standard output or error again and its exit ends the process with
+// the VM's status.
 #pragma once
 
 #include <jni.h>
@@ -18,7 +20,7 @@ std::vector<JavaVMOption> vmHookOptions();
 void beginVmCreation();
 
 // Called once JNI_CreateJavaVM has returned. Created: what the VM wrote meanwhile (warnings) goes
-// to standard error and later output passes through. Not created: the words stay for the report.
+// to standard error. Not created: the words stay for the report.
 void endVmCreation(bool created);
 
 // The text of the box for a failed creation: the fixed text, then what the VM wrote, if anything.

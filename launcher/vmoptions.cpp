@@ -178,17 +178,16 @@ JNIEnv* createJavaVm(char* text) {
         return nullptr;
     }
 
-    // Every VMARGS option is passed: the option list grows as needed. The hooks come last.
+    // The hooks come first: the VM takes its options in order, and a refusal of an earlier one
+    // would be written before the hooks were known. Every VMARGS option is passed: the option
+    // list grows as needed.
     std::vector<std::string> texts = composeVmOptions(text);
-    std::vector<JavaVMOption> options(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        options[i].optionString = texts[i].data();
-        options[i].extraInfo = nullptr;
-        trace("VM option " + std::to_string(i) + ": " + texts[i]);
-    }
-    for (const JavaVMOption& hook : vmHookOptions()) {
-        options.push_back(hook);
-        trace("VM option " + std::to_string(options.size() - 1) + ": " + hook.optionString + " (hook)");
+    std::vector<JavaVMOption> options = vmHookOptions();
+    for (const JavaVMOption& hook : options)
+        trace("VM option: " + std::string(hook.optionString) + " (hook)");
+    for (std::string& option : texts) {
+        options.push_back(JavaVMOption{option.data(), nullptr});
+        trace("VM option: " + option);
     }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;

@@ -48,7 +48,7 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
     const auto log = s.log();
     const std::string exe = s.path("app/velkor");
     for (const std::string& line : {
-             // Five options of the launcher's own, then the vfprintf, exit and abort hooks.
+             // The vfprintf, exit and abort hooks, then five options of the launcher's own.
              std::string("JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=8"),
              std::string("DefineClass FileLogStream size=13"),
              "CallStaticVoidMethod FileLogStream.initialize \"" + exe + "\"",
@@ -192,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                     box("JavaVM を作成できませんでした。\r\n\r\n" + words), 255},
         RefusalCase{"VmAbortsWhileStarting", {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "abort"}},
                     box("JavaVM を作成できませんでした。\r\n\r\n" + words), 255},
+        // The VM's Java code writes to standard error itself, past the hook, and in order.
+        RefusalCase{"JavaCodeRefusesWhileStarting",
+                    {{"SCRIPTEDJVM_SAY", "first"}, {"SCRIPTEDJVM_SAY_RAW", "Error occurred during initialization of boot layer"},
+                     {"SCRIPTEDJVM_END", "abort"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\nfirst\nError occurred during initialization of boot layer"), 255},
         // Not refusals: what the VM says while starting or later reaches standard error.
         RefusalCase{"VmEndsWithSuccessWhileStarting",
                     {{"SCRIPTEDJVM_SAY", "dumped"}, {"SCRIPTEDJVM_END", "exit:0"}}, "dumped\n", 0},

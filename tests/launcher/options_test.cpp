@@ -181,15 +181,15 @@ TEST(Options, DebugTraceTellsHowTheRuntimeWasFoundAndWhatTheVmGot) {
               k + "runtime chosen (PATH): " + jdk + "\n" +
               k + "VM folder: " + jdk + "/lib/server\n" +
               k + "VM library: " + jdk + "/lib/server/libjvm.so\n" +
-              k + "VM option 0: -Djava.application.path=" + app + "\n" +
-              k + "VM option 1: -Djava.application.name=velkor\n" +
-              k + "VM option 2: -Djava.class.path=" + app + "\n" +
-              k + "VM option 3: -Djava.ext.dirs=" + app + ":" + jdk + "/lib/ext\n" +
-              k + "VM option 4: -Djava.library.path=" + app + ":" + s.path("bin") + ":" + basePath + "\n" +
-              k + "VM option 5: -Xmx64m\n" +
-              k + "VM option 6: vfprintf (hook)\n" +
-              k + "VM option 7: exit (hook)\n" +
-              k + "VM option 8: abort (hook)\n");
+              k + "VM option: vfprintf (hook)\n" +
+              k + "VM option: exit (hook)\n" +
+              k + "VM option: abort (hook)\n" +
+              k + "VM option: -Djava.application.path=" + app + "\n" +
+              k + "VM option: -Djava.application.name=velkor\n" +
+              k + "VM option: -Djava.class.path=" + app + "\n" +
+              k + "VM option: -Djava.ext.dirs=" + app + ":" + jdk + "/lib/ext\n" +
+              k + "VM option: -Djava.library.path=" + app + ":" + s.path("bin") + ":" + basePath + "\n" +
+              k + "VM option: -Xmx64m\n");
     // Without it (or with another value) nothing is written and the VM gets the same options.
     const auto traceOptions = s.options();
     for (const char* value : {"", "0"}) {

@@ -20,6 +20,8 @@
 //                         standard error without one), as a VM reports a refused option
 //   SCRIPTEDJVM_END       exit:N or abort - JNI_CreateJavaVM then ends the process as a VM that
 //                         refuses to start: the exit hook with N, or the abort hook and exit(1)
+//   SCRIPTEDJVM_SAY_RAW   TEXT - then writes TEXT and a line feed to the process's standard
+//                         error itself, past the hook, as the VM's Java code does
 //   SCRIPTEDJVM_SAY_LATER TEXT - DestroyJavaVM writes TEXT through the vfprintf hook first
 //
 // The hooks of the invocation interface (options "vfprintf", "exit", "abort" with the function
@@ -43,6 +45,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef SCRIPTEDJVM_STANDARD_ERROR
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -239,6 +245,14 @@ jint sayThrough(std::FILE* stream, const char* format, ...) {
     va_end(args);
     return n;
 }
+
+#ifndef SCRIPTEDJVM_STANDARD_ERROR
+// What the VM's Java code writes to standard error goes to the process's file descriptor 2.
+void writeStandardError(const std::string& text) {
+    std::fflush(stderr);
+    if (::write(2, text.data(), text.size()) < 0) fault("write to standard error");
+}
+#endif
 
 // The VM's own way out: the exit hook, and the C library's exit should the hook return.
 [[noreturn]] void vmExit(int code) {
@@ -708,6 +722,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
     const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
     if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
     if (const char* say = std::getenv("SCRIPTEDJVM_SAY")) sayThrough(stderr, "%s\n", say);
+    if (const char* raw = std::getenv("SCRIPTEDJVM_SAY_RAW")) writeStandardError(std::string(raw) + "\n");
     const std::string end = envOr("SCRIPTEDJVM_END", "");
     if (end.rfind("exit:", 0) == 0) {
         logLine("  exit " + end.substr(5));
