@@ -165,6 +165,7 @@ JNIEnv* createJavaVm(char* text) {
     void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
     if (library == nullptr) {
         trace("VM library: not loadable");
+        vmOptions.widthMismatch = platform::vmWidthMismatch(vmOptions.jvmDir);
         return nullptr;
     }
     trace("VM library: " + platform::libraryPath(library));

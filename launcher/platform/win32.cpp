@@ -1,4 +1,4 @@
-// The launcher's operating-system interface on 32-bit Windows: kernel32, user32 (message boxes,
+// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source: kernel32, user32 (message boxes,
 // DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
 
@@ -9,6 +9,8 @@
 #include <process.h>
 
 #include <cstring>
+#include <fstream>
+#include <span>
 #include <vector>
 
 namespace kestrel::platform {
@@ -47,7 +49,21 @@ bool queryString(HKEY key, const char* name, std::string& value)
 
 // ---- start-up ---------------------------------------------------------------------------------
 
-void initialize() {}
+void initialize()
+{
+    // The executable's own folder takes the working folder's place in the library search of the
+    // whole process: whoever starts the program chooses the working folder, and a DLL planted
+    // there would otherwise be found before PATH. (An empty text does the same on Windows, not
+    // under Wine; the executable's folder is searched first anyway.) Present from Windows XP SP1
+    // on: looked up so that older systems still start.
+    std::string self = parentOf(executablePath());
+    if (!self.empty() && self.back() == ':') self += '\\'; // "C:" alone is C's working folder
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDllDirectoryA") : nullptr;
+    if (auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(reinterpret_cast<void*>(found)))
+        setDllDirectory(self.empty() ? "" : self.c_str());
+}
 
 // ---- paths ------------------------------------------------------------------------------------
 
@@ -170,13 +186,25 @@ bool findInstalledRuntime(InstalledRuntime& found)
         "SOFTWARE\\JavaSoft\\JRE",
         "SOFTWARE\\JavaSoft\\JDK",
     };
+    // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
+    // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
+    // launch then reports as such). A 32-bit program reads its own view alone.
+    static const REGSAM views64[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+    static const REGSAM views32[] = {0};
+    const bool is64 = sizeof(void*) == 8;
     HKEY key = nullptr;
     const char* keyPath = nullptr;
-    for (const char* candidate : keys) {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            keyPath = candidate;
-            break;
+    REGSAM view = 0;
+    for (REGSAM candidateView : is64 ? std::span<const REGSAM>(views64) : std::span<const REGSAM>(views32)) {
+        for (const char* candidate : keys) {
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
+                == ERROR_SUCCESS) {
+                keyPath = candidate;
+                view = candidateView;
+                break;
+            }
         }
+        if (keyPath) break;
     }
     if (!keyPath) {
         // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
@@ -199,7 +227,8 @@ bool findInstalledRuntime(InstalledRuntime& found)
     }
 
     const std::string versionKey = std::string(keyPath) + '\\' + version;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
+        != ERROR_SUCCESS) {
         traceRuntimeCandidate("registry", versionKey, "key not readable");
         return false;
     }
@@ -224,6 +253,18 @@ bool findInstalledRuntime(InstalledRuntime& found)
 
 void* loadJvmLibrary(const std::string& jvmDir)
 {
+    // By full path only: a plain name is searched for in the working folder too. No runtime
+    // found means no VM library, never whatever jvm.dll the search would turn up.
+    if (jvmDir.empty()) return nullptr;
+    const std::string file = jvmDir + "\\jvm.dll";
+    std::vector<char> full(MAX_PATH);
+    DWORD n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size() || !holdsFile(parentOf(full.data()), "jvm.dll")) return nullptr;
+
     // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
     // DLLs that the runtime ships there.
     const std::string bin = parentOf(jvmDir);
@@ -235,12 +276,57 @@ void* loadJvmLibrary(const std::string& jvmDir)
         else
             setEnv("PATH", bin + ';' + path);
     }
-    return reinterpret_cast<void*>(LoadLibraryA("jvm.dll"));
+    // The library's own imports are looked for in its folder first.
+    return reinterpret_cast<void*>(
+        LoadLibraryExA(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 void* findSymbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+namespace {
+
+// Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
+// 0 when it is no PE image or of a machine this launcher does not know.
+int imageBits(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char dos[64];
+    if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return 0;
+    const std::uint32_t pe = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16)
+        | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    unsigned char header[6];
+    if (!in.seekg(pe) || !in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    if (std::memcmp(header, "PE\0\0", 4) != 0) return 0;
+    switch (header[4] | (header[5] << 8)) {
+    case IMAGE_FILE_MACHINE_I386: return 32;
+    case IMAGE_FILE_MACHINE_AMD64: return 64;
+    case 0xAA64 /* IMAGE_FILE_MACHINE_ARM64 */: return 64;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string vmWidthMismatch(const std::string& jvmDir)
+{
+    const int own = static_cast<int>(sizeof(void*) * 8);
+    const std::string library = jvmDir + "\\jvm.dll";
+    const int found = imageBits(library);
+    if (found == 0 || found == own) return std::string();
+    // "Java ランタイムのビット数が合いません。" LIBRARY " は " N " ビット版ですが、このプログラムは "
+    // M " ビット版です。" M " ビット版の Java ランタイムを使ってください。" (code page 932)
+    const std::string ownText = std::to_string(own);
+    return "Java \203\211\203\223\203^\203C\203\200\202\314\203r\203b\203g\220\224\202\252"
+           "\215\207\202\242\202\334\202\271\202\361\201B\r\n"
+        + library + " \202\315 " + std::to_string(found)
+        + " \203r\203b\203g\224\305\202\305\202\267\202\252\201A\202\261\202\314\203v\203\215\203O"
+          "\203\211\203\200\202\315 "
+        + ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText
+        + " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
+          "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
 }
 
 std::string libraryPath(void* library)
@@ -442,7 +528,8 @@ HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversa
             const DWORD size = DdeGetData(data, nullptr, 0, 0);
             std::vector<char> block(size);
             const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
-            forwardReceiver(block.data(), got);
+            if (!forwardReceiver(block.data(), got))
+                return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
         }
         return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
     default:

@@ -161,6 +161,8 @@ class LaunchE2eTest {
         List<String> cmd = new ArrayList<>(List.of(System.getProperty("kestrel.pack"),
                 System.getProperty("kestrel.stub"), exe.toString(), "--file", "JAR", jarFile.toString()));
         cmd.addAll(List.of(extra));
+        // Some archives here are made to fail at start: the launcher's report is under test.
+        cmd.add("--allow-incomplete");
         String[][] hosted = {{"LOADER", "Loader"}, {"TOOLKIT", "Toolkit"}, {"FILELOG", "FileLogStream"},
             {"HANDLER", "UncaughtHandler"}};
         for (String[] h : hosted) {

@@ -27,6 +27,9 @@ using ::scriptedjvm_env::liveGetenv;
 }
 #define getenv liveGetenv
 
+// Libraries by plain name, through the process's library search.
+#define SCRIPTEDJVM_LOAD_LIBRARY(name) (LoadLibraryA(name) != nullptr)
+
 // What the VM's Java code writes to standard error goes to the standard error handle as it is
 // when the code first writes (a handle, not msvcrt's descriptor 2).
 #define SCRIPTEDJVM_STANDARD_ERROR
