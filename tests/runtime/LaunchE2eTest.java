@@ -391,7 +391,8 @@ class LaunchE2eTest {
         assertEquals("main 3000 with the archive's loader, hello from the archive\n",
                 Files.readString(full.resolveSibling("checked.log")));
 
-        // A forwarded start: the first instance serves it on a thread of its own.
+        // A forwarded start, with as many arguments: the first instance serves it on a thread of
+        // its own.
         String name = "served-" + jdk.getFileName() + "-" + ProcessHandle.current().pid();
         Path exe = pack(dir(jdk, "forwarded"), name, served, "--text", "VMARGS", check,
                 "--text", "EXTFLAGS", "DDE_CONNECT");
@@ -410,7 +411,7 @@ class LaunchE2eTest {
                 assertTrue(first.isAlive() && System.nanoTime() < deadline, "the first instance did not start");
                 Thread.sleep(50);
             }
-            Fixtures.Run second = launch(jdk, exe, "forwarded", "call");
+            Fixtures.Run second = launch(jdk, exe, many);
             assertEquals(0, second.exit(), second::toString);
             assertEquals("", second.err(), second::toString);
             assertTrue(first.waitFor(60, TimeUnit.SECONDS), "the first instance did not end");
@@ -421,7 +422,7 @@ class LaunchE2eTest {
         assertEquals(0, served1.exit(), served1::toString);
         assertNoJniWarning(served1);
         assertEquals("main 1 with the archive's loader, hello from the archive\n"
-                + "main 2 with the archive's loader, hello from the archive\n", Files.readString(log));
+                + "main 3000 with the archive's loader, hello from the archive\n", Files.readString(log));
     }
 
     @ParameterizedTest
