@@ -3,6 +3,7 @@
 
 #include "../elf_section.h"
 #include "../resource_block.h"
+#include "../trace.h"
 #include "posix_channel.h"
 
 #include <algorithm>
@@ -183,6 +184,103 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
         }
     }
     return false;
+}
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+namespace {
+
+// fds 1 and 2 are one pipe while a capture runs; a thread drains it, so a talkative VM never
+// blocks.
+struct OutputCapture {
+    int savedOut = -1;
+    int savedErr = -1;
+    int readFd = -1;
+    pthread_t reader{};
+    std::string text;
+};
+OutputCapture capture;
+constexpr std::size_t captureLimit = 1u << 20; // beyond this the oldest text is written out
+
+void writeFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+void* drainCapture(void*) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        if (capture.text.size() + std::size_t(n) > captureLimit) {
+            writeFd(capture.savedErr, capture.text.data(), capture.text.size());
+            capture.text.clear();
+        }
+        capture.text.append(buffer, std::size_t(n));
+    }
+}
+
+void restoreStreams() {
+    dup2(capture.savedOut, 1);
+    dup2(capture.savedErr, 2); // the pipe's last writing end closes: the reader sees its end
+    close(capture.savedOut);
+    close(capture.savedErr);
+}
+
+} // namespace
+
+void beginOutputCapture() {
+    if (capture.readFd >= 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fds[2];
+    const int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (savedOut < 0 || savedErr < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        if (savedOut >= 0) close(savedOut);
+        if (savedErr >= 0) close(savedErr);
+        return;
+    }
+    capture.savedOut = savedOut;
+    capture.savedErr = savedErr;
+    if (dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        restoreStreams();
+        return;
+    }
+    close(fds[1]); // fds 1 and 2 are now the pipe's only writing ends
+    capture.readFd = fds[0];
+    capture.text.clear();
+    if (pthread_create(&capture.reader, nullptr, drainCapture, nullptr) != 0) {
+        restoreStreams();
+        close(capture.readFd);
+        capture.readFd = -1;
+    }
+}
+
+std::string endOutputCapture() {
+    if (capture.readFd < 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restoreStreams();
+    pthread_join(capture.reader, nullptr);
+    close(capture.readFd);
+    capture.readFd = -1;
+    std::string text;
+    text.swap(capture.text);
+    return text;
+}
+
+void writeStandardError(const char* data, std::size_t size) {
+    std::fflush(stderr);
+    writeFd(2, data, size);
 }
 
 // ---- character sets ---------------------------------------------------------------------------
@@ -485,15 +583,24 @@ bool findInstalledRuntime(InstalledRuntime& found) {
         if (!dir.empty()) {
             found.jvmDir = dir;
             found.javaHome = home;
+            traceRuntimeCandidate("JAVA_HOME", home, nullptr);
             return true;
         }
+        traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
     }
     const std::string root = runtimeOnPath();
-    if (root.empty()) return false;
+    if (root.empty()) {
+        traceRuntimeCandidate("PATH", "java", "no runtime's bin/java on PATH");
+        return false;
+    }
     const std::string dir = findJvmDir(root);
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+        traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
+        return false;
+    }
     found.jvmDir = dir;
     found.javaHome = root;
+    traceRuntimeCandidate("PATH", root, nullptr);
     return true;
 }
 
@@ -511,6 +618,13 @@ void* findSymbol(void* library, const char* name) {
 // A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
 std::string vmWidthMismatch(const std::string&) {
     return std::string();
+}
+
+std::string libraryPath(void* library) {
+    Dl_info info{};
+    void* symbol = dlsym(library, "JNI_CreateJavaVM");
+    if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
+    return info.dli_fname;
 }
 
 // ---- single instance and forwarding -----------------------------------------------------------
