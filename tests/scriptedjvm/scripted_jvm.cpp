@@ -18,6 +18,8 @@
 //   SCRIPTEDJVM_WAIT_FILE PATH - DestroyJavaVM then waits until PATH exists (at most 300 s): the
 //                         test decides when the VM ends
 //   SCRIPTEDJVM_MAIN_MS   every main call takes this long (a main that runs a while)
+//   SCRIPTEDJVM_SIGNALS   JNI_CreateJavaVM takes SIGTERM and SIGINT as a VM does: a handler
+//                         that only notes them for a thread of the VM to act on
 //   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
 //   SCRIPTEDJVM_SAY       TEXT - JNI_CreateJavaVM writes TEXT through the vfprintf hook (to
 //                         standard error without one), as a VM reports a refused option
@@ -45,6 +47,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -708,6 +711,11 @@ JavaVM_ theVm{&invoke};
 
 } // namespace
 
+namespace {
+volatile std::sig_atomic_t signalNoted = 0;
+void noteSignal(int) { signalNoted = 1; }
+} // namespace
+
 extern "C" {
 
 JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void*) {
@@ -716,6 +724,10 @@ JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void*) {
 }
 
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs) {
+    if (std::getenv("SCRIPTEDJVM_SIGNALS") != nullptr) {
+        std::signal(SIGTERM, noteSignal);
+        std::signal(SIGINT, noteSignal);
+    }
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now().time_since_epoch()).count();
     const auto cpu = std::chrono::duration_cast<std::chrono::nanoseconds>(
