@@ -168,7 +168,8 @@ void setEnv(const char* name, const std::string& value)
 // ---- Java runtime -----------------------------------------------------------------------------
 
 // The client VM, as the runtimes of old shipped it; recent 32-bit runtimes often have only a
-// server VM, which is taken when the client folder holds no jvm.dll.
+// server VM, and 64-bit runtimes never had another: it is taken when the client folder holds no
+// jvm.dll.
 std::string sideBySideJvmDir(const std::string& root)
 {
     const std::string client = root + "\\bin\\client";
