@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh linux
 status=0
-ctest --preset linux "$@" || status=1
+ctest --preset linux --no-tests=error "$@" || status=1
 scripts/build.sh win32
-ctest --preset win32 "$@" || status=1
+ctest --preset win32 --no-tests=error "$@" || status=1
 exit $status
