@@ -33,7 +33,9 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     // 2-3: the VM.
     char* vmText = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
     if (createJavaVm(vmText) == nullptr) {
-        showWarning(platform::textCreateVmFailed);
+        // A runtime of the other processor width is named as such, not as a bare failure.
+        const std::string& mismatch = vmOptions.widthMismatch;
+        showWarning(mismatch.empty() ? platform::textCreateVmFailed : mismatch.c_str());
         return -1;
     }
     JNIEnv* env = mainEnv;

@@ -151,7 +151,10 @@ JNIEnv* createJavaVm(char* text) {
     prependPath(vmOptions.jvmDir);
 
     void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
-    if (library == nullptr) return nullptr;
+    if (library == nullptr) {
+        vmOptions.widthMismatch = platform::vmWidthMismatch(vmOptions.jvmDir);
+        return nullptr;
+    }
     using GetDefaultArgs = jint(JNICALL*)(void*);
     using CreateVm = jint(JNICALL*)(JavaVM**, void**, void*);
     auto getDefaultArgs =

@@ -86,6 +86,11 @@ void* loadJvmLibrary(const std::string& jvmDir);
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
 void* findSymbol(void* library, const char* name);
 
+// After loadJvmLibrary failed: when the VM library in `jvmDir` exists but is built for the other
+// processor width (a 32-bit jvm.dll for the 64-bit executable, or the reverse), the message that
+// tells the user so, in ANSI; otherwise empty. POSIX: always empty.
+std::string vmWidthMismatch(const std::string& jvmDir);
+
 // ---- character sets ---------------------------------------------------------------------------
 
 // ANSI text of `length` bytes (no terminator needed) to UTF-16. Writes at most `capacity` units

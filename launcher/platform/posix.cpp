@@ -504,6 +504,11 @@ void* findSymbol(void* library, const char* name) {
     return dlsym(library, name);
 }
 
+// A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
+std::string vmWidthMismatch(const std::string&) {
+    return std::string();
+}
+
 // ---- single instance and forwarding -----------------------------------------------------------
 
 // The single-instance name is an abstract-namespace stream socket, "<name>:<uid>": bound for the

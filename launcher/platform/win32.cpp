@@ -1,4 +1,4 @@
-// The launcher's operating-system interface on 32-bit Windows: kernel32, user32 (message boxes,
+// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source: kernel32, user32 (message boxes,
 // DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
 
@@ -7,6 +7,8 @@
 #include <process.h>
 
 #include <cstring>
+#include <fstream>
+#include <span>
 #include <vector>
 
 namespace kestrel::platform {
@@ -168,13 +170,25 @@ bool findInstalledRuntime(InstalledRuntime& found)
         "SOFTWARE\\JavaSoft\\JRE",
         "SOFTWARE\\JavaSoft\\JDK",
     };
+    // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
+    // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
+    // launch then reports as such). A 32-bit program reads its own view alone.
+    static const REGSAM views64[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+    static const REGSAM views32[] = {0};
+    const bool is64 = sizeof(void*) == 8;
     HKEY key = nullptr;
     const char* keyPath = nullptr;
-    for (const char* candidate : keys) {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            keyPath = candidate;
-            break;
+    REGSAM view = 0;
+    for (REGSAM candidateView : is64 ? std::span<const REGSAM>(views64) : std::span<const REGSAM>(views32)) {
+        for (const char* candidate : keys) {
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
+                == ERROR_SUCCESS) {
+                keyPath = candidate;
+                view = candidateView;
+                break;
+            }
         }
+        if (keyPath) break;
     }
     if (!keyPath) {
         // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
@@ -192,7 +206,7 @@ bool findInstalledRuntime(InstalledRuntime& found)
     if (!haveVersion) return false;
 
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(keyPath) + '\\' + version).c_str(), 0,
-                      KEY_READ, &key)
+                      KEY_READ | view, &key)
         != ERROR_SUCCESS)
         return false;
     std::string runtimeLib;
@@ -228,6 +242,49 @@ void* loadJvmLibrary(const std::string& jvmDir)
 void* findSymbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+namespace {
+
+// Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
+// 0 when it is no PE image or of a machine this launcher does not know.
+int imageBits(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char dos[64];
+    if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return 0;
+    const std::uint32_t pe = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16)
+        | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    unsigned char header[6];
+    if (!in.seekg(pe) || !in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    if (std::memcmp(header, "PE\0\0", 4) != 0) return 0;
+    switch (header[4] | (header[5] << 8)) {
+    case IMAGE_FILE_MACHINE_I386: return 32;
+    case IMAGE_FILE_MACHINE_AMD64: return 64;
+    case 0xAA64 /* IMAGE_FILE_MACHINE_ARM64 */: return 64;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string vmWidthMismatch(const std::string& jvmDir)
+{
+    const int own = static_cast<int>(sizeof(void*) * 8);
+    const std::string library = jvmDir + "\\jvm.dll";
+    const int found = imageBits(library);
+    if (found == 0 || found == own) return std::string();
+    // "Java ランタイムのビット数が合いません。" LIBRARY " は " N " ビット版ですが、このプログラムは "
+    // M " ビット版です。" M " ビット版の Java ランタイムを使ってください。" (code page 932)
+    const std::string ownText = std::to_string(own);
+    return "Java \203\211\203\223\203^\203C\203\200\202\314\203r\203b\203g\220\224\202\252"
+           "\215\207\202\242\202\334\202\271\202\361\201B\r\n"
+        + library + " \202\315 " + std::to_string(found)
+        + " \203r\203b\203g\224\305\202\305\202\267\202\252\201A\202\261\202\314\203v\203\215\203O"
+          "\203\211\203\200\202\315 "
+        + ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText
+        + " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
+          "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
 }
 
 // ---- character sets ---------------------------------------------------------------------------

@@ -7,8 +7,8 @@ source "$(dirname "$0")/lib.sh"
 [[ -f $W32_BUILD/CPackConfig.cmake ]] || { echo "SKIP: no CPack configuration in $W32_BUILD"; exit 77; }
 cpack --config "$W32_BUILD/CPackConfig.cmake" -B "$PWD/pkg" >cpack.log 2>&1 ||
   { cat cpack.log; fail "cpack"; finish; }
-installer=$(ls pkg/velkor-*-win32.exe)
-zip=$(ls pkg/velkor-*-win32.zip)
+installer=$(ls pkg/velkor-*-win*.exe)
+zip=$(ls pkg/velkor-*-win*.zip)
 
 case_ "zip"
 listing=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')

@@ -1,7 +1,8 @@
 # Helpers for the Windows launcher tests, sourced by each test script. The script runs in its own
 # scratch folder; the CTest fixture has made the Wine session (wine-session.sh).
 #
-# Environment from CTest: W32_SESSION (session state folder), W32_STUB (the launcher without
+# Environment from CTest: W32_BITS (32 or 64, the target's width), W32_OTHER_JVM (the scripted
+# jvm.dll built for the other width, empty when its compiler is missing), W32_SESSION (session state folder), W32_STUB (the launcher without
 # application resources), W32_VELKOR (the packed editor), W32_PACK (kestrel-pe-pack), W32_WINRUN,
 # W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar),
 # W32_SOURCE (the source tree), W32_BUILD (the win32 build tree).
@@ -161,7 +162,15 @@ expect_outcome() { # expect_outcome EXIT_HEX [BOX_TEXT_UTF8]
   expect_eq "exit code" "$1" "$W32_EXIT"
   if (($# > 1)); then
     expect_eq "message boxes" 1 "$W32_BOXES"
-    expect_eq "box text" "$(box_text "$2")" "$(head -1 "$W32_BOXES_FILE")"
+    local expected shown
+    expected=$(box_text "$2")
+    shown=$(head -1 "$W32_BOXES_FILE")
+    # The trace cuts a long text and ends it with "...: the part it shows must match.
+    if [[ $shown == *'"...' ]]; then
+      shown=${shown%'"...'}
+      expected=${expected:0:${#shown}}
+    fi
+    expect_eq "box text" "$expected" "$shown"
   else
     expect_eq "message boxes" 0 "$W32_BOXES"
   fi
@@ -229,8 +238,14 @@ w32_options() { sed -n 's/^  option //p' "$W32_LOG"; }
 w32_vm_env() { sed -n "s/^  env $1=//p" "$W32_LOG"; } # empty output: check with w32_vm_env_unset
 w32_vm_env_unset() { grep -qx "  env $1 unset" "$W32_LOG"; }
 
-# Registry edits in the session's prefix (32-bit prefix: one registry view).
-w32_reg() { wine_ reg "$@" >/dev/null 2>&1; }
+# Registry edits in the session's prefix. A 32-bit prefix has one registry view; in a 64-bit one
+# the edits go to the 64-bit view, or to the 32-bit one with W32_REG_VIEW=32 (wine's reg alone
+# would pick the 32-bit view there).
+w32_reg() {
+  local view=()
+  ((W32_BITS == 64)) && view=("/reg:${W32_REG_VIEW:-64}")
+  wine_ reg "$@" "${view[@]}" >/dev/null 2>&1
+}
 
 # w32_start TAG RUNNER EXE [ARGS...]: RUNNER (w32_launch, w32_second) in the background;
 # w32_finish TAG waits for it and sets W32_EXIT and W32_BOXES_FILE as w32_run does.

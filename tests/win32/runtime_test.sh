@@ -6,7 +6,10 @@ source "$(dirname "$0")/lib.sh"
 
 w=$(winpath .)
 classic='HKLM\Software\JavaSoft\Java Runtime Environment'
-unregister() { w32_reg delete 'HKLM\Software\JavaSoft' /f; }
+unregister() {
+  w32_reg delete 'HKLM\Software\JavaSoft' /f
+  ((W32_BITS == 32)) || W32_REG_VIEW=32 w32_reg delete 'HKLM\Software\JavaSoft' /f
+}
 register() { # register KEY VERSION ROOT [no-home]
   w32_reg add "$1" /v CurrentVersion /d "$2" /f
   w32_reg add "$1\\$2" /v RuntimeLib /d "$(winpath "$3")\\bin\\client\\jvm.dll" /f
@@ -81,6 +84,24 @@ register 'HKLM\Software\JavaSoft\JRE' 17 elsewhere
 register "$classic" 1.6 installed
 w32_launch reg/rt-reg.exe
 expect_logged "  env PATH=$w\\installed\\bin\\client;"
+
+if ((W32_BITS == 64)); then
+  # The 64-bit executable reads the 64-bit view first, every key of it, then the 32-bit view.
+  w32_runtime elsewhere
+  while IFS='|' read -r name key64 key32 expected; do
+    case_ "registry views: $name"
+    unregister
+    [[ -z $key64 ]] || register "$key64" 17 installed
+    [[ -z $key32 ]] || W32_REG_VIEW=32 register "$key32" 1.6 elsewhere
+    w32_launch reg/rt-reg.exe
+    expect_outcome 0x00000000
+    expect_logged "  env PATH=$w\\$expected\\bin\\client;"
+  done <<CASES
+64-bit view wins|$classic|$classic|installed
+a later key of the 64-bit view wins over the classic key of the 32-bit view|HKLM\\Software\\JavaSoft\\JRE|$classic|installed
+32-bit view when the 64-bit one has none||$classic|elsewhere
+CASES
+fi
 
 case_ "registration without JavaHome: the list options stay empty"
 unregister
