@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both targets and makes every package into build/packages/: the .deb (linux preset,
-# CPack DEB), the Windows zip and the NSIS installer (win32 preset, CPack ZIP and NSIS).
+# Builds every target and makes every package into build/packages/: the .deb (linux preset,
+# CPack DEB), and for each Windows width a zip and an NSIS installer (win32 and win64 presets,
+# CPack ZIP and NSIS).
 # A further target is one more preset in the list below (packaging/CMakeLists.txt says what its
 # packages hold); an executable of another build that the Windows packages should carry beside
 # velkor.exe goes into the win32 configuration's VELKOR_WINDOWS_EXTRA_EXES.
@@ -10,7 +11,7 @@ scripts/setup.sh
 out=$PWD/build/packages
 rm -rf "$out"
 mkdir -p "$out"
-for preset in linux win32; do
+for preset in linux win32 win64; do
   scripts/build.sh "$preset"
   cpack --config "build/$preset/CPackConfig.cmake" -B "$out"
 done
