@@ -70,13 +70,31 @@ int ddeSingleInstance(void (*worker)(void*), const std::string& name, int argc, 
     return 1;
 }
 
-void receiveCommandLine(const char* data, std::size_t size) {
+namespace {
+
+// Forwarded starts running at once (waiting for the launch or in main); a further command line
+// is refused rather than starting one more thread and window without bound.
+constexpr int maxForwardedStarts = 16;
+std::atomic<int> forwardedStarts{0};
+
+void runCounted(void* text) {
+    forwardWorker(text);
+    forwardedStarts.fetch_sub(1);
+}
+
+} // namespace
+
+bool receiveCommandLine(const char* data, std::size_t size) {
     char* text = acceptPayload(data, size);
     if (text == nullptr || forwardWorker == nullptr) {
         std::free(text);
-        return;
+        return true; // no command line: taken and dropped
     }
-    if (!platform::startThread(forwardWorker, text)) std::free(text);
+    if (forwardedStarts.fetch_add(1) < maxForwardedStarts && platform::startThread(runCounted, text))
+        return true;
+    forwardedStarts.fetch_sub(1);
+    std::free(text);
+    return false;
 }
 
 void publishMain(bool ready) {

@@ -47,7 +47,21 @@ bool queryString(HKEY key, const char* name, std::string& value)
 
 // ---- start-up ---------------------------------------------------------------------------------
 
-void initialize() {}
+void initialize()
+{
+    // The executable's own folder takes the working folder's place in the library search of the
+    // whole process: whoever starts the program chooses the working folder, and a DLL planted
+    // there would otherwise be found before PATH. (An empty text does the same on Windows, not
+    // under Wine; the executable's folder is searched first anyway.) Present from Windows XP SP1
+    // on: looked up so that older systems still start.
+    std::string self = parentOf(executablePath());
+    if (!self.empty() && self.back() == ':') self += '\\'; // "C:" alone is C's working folder
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDllDirectoryA") : nullptr;
+    if (auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(reinterpret_cast<void*>(found)))
+        setDllDirectory(self.empty() ? "" : self.c_str());
+}
 
 // ---- paths ------------------------------------------------------------------------------------
 
@@ -225,6 +239,18 @@ bool findInstalledRuntime(InstalledRuntime& found)
 
 void* loadJvmLibrary(const std::string& jvmDir)
 {
+    // By full path only: a plain name is searched for in the working folder too. No runtime
+    // found means no VM library, never whatever jvm.dll the search would turn up.
+    if (jvmDir.empty()) return nullptr;
+    const std::string file = jvmDir + "\\jvm.dll";
+    std::vector<char> full(MAX_PATH);
+    DWORD n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size() || !holdsFile(parentOf(full.data()), "jvm.dll")) return nullptr;
+
     // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
     // DLLs that the runtime ships there.
     const std::string bin = parentOf(jvmDir);
@@ -236,7 +262,9 @@ void* loadJvmLibrary(const std::string& jvmDir)
         else
             setEnv("PATH", bin + ';' + path);
     }
-    return reinterpret_cast<void*>(LoadLibraryA("jvm.dll"));
+    // The library's own imports are looked for in its folder first.
+    return reinterpret_cast<void*>(
+        LoadLibraryExA(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 void* findSymbol(void* library, const char* name)
@@ -369,7 +397,8 @@ HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversa
             const DWORD size = DdeGetData(data, nullptr, 0, 0);
             std::vector<char> block(size);
             const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
-            forwardReceiver(block.data(), got);
+            if (!forwardReceiver(block.data(), got))
+                return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
         }
         return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
     default:

@@ -1,7 +1,7 @@
 // A scripted stand-in for a Java VM library: the JNI invocation interface and the JNIEnv
 // functions the launcher calls, without any Java. Every call is appended to a log; a test names
 // one call to fail (or return null) and can make a method throw. Built as libjvm.so (and, from
-// the same source, as a 32-bit jvm.dll).
+// the same source, as a 32-bit and a 64-bit jvm.dll).
 //
 // Environment:
 //   SCRIPTEDJVM_LOG       file that receives one line per call (appended)
@@ -14,12 +14,22 @@
 //   SCRIPTEDJVM_UNCAUGHT  TEXT - DestroyJavaVM hands TEXT to the registered UncaughtException
 //                         native, as the VM does for an exception nobody caught
 //   SCRIPTEDJVM_WAIT_MS   DestroyJavaVM waits this long first (a window still open)
+//   SCRIPTEDJVM_WAIT_FILE PATH - DestroyJavaVM then waits until PATH exists (at most 300 s): the
+//                         test decides when the VM ends
+//   SCRIPTEDJVM_MAIN_MS   every main call takes this long (a main that runs a while)
 //   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
+//   SCRIPTEDJVM_LOAD      NAME - JNI_CreateJavaVM loads the library NAME by plain name, as a VM
+//                         loads its own libraries, and logs whether it was found
 //
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
 // and \uXXXX escapes for other control characters.
 #include <jni.h>
+
+#ifndef SCRIPTEDJVM_LOAD_LIBRARY
+#include <dlfcn.h>
+#define SCRIPTEDJVM_LOAD_LIBRARY(name) (dlopen(name, RTLD_NOW) != nullptr)
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -326,6 +336,10 @@ void callStaticVoid(jclass cls, jmethodID id, va_list args) {
         fault("CallStaticVoidMethod with signature " + m->signature);
     }
     logLine(line);
+    if (m->name == "main") {
+        const int busy = std::atoi(envOr("SCRIPTEDJVM_MAIN_MS", "0").c_str());
+        if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(busy));
+    }
     std::string text;
     if (throwing(m->name, text)) raise("java.lang.RuntimeException", text);
 }
@@ -548,6 +562,16 @@ jint JNICALL DestroyJavaVM(JavaVM*) {
     logLine("DestroyJavaVM");
     const int wait = std::atoi(envOr("SCRIPTEDJVM_WAIT_MS", "0").c_str());
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    if (const char* file = std::getenv("SCRIPTEDJVM_WAIT_FILE")) {
+        const std::string path = file; // getenv's text may not outlive the next call
+        for (int i = 0; i < 3000; ++i) {
+            if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+                std::fclose(f);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     const char* uncaught = std::getenv("SCRIPTEDJVM_UNCAUGHT");
     if (uncaught != nullptr && uncaughtNative != nullptr) {
         logLine("  uncaught " + quote(utf8ToUtf16(uncaught)));
@@ -618,6 +642,8 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
         logLine(std::string("  option ") + args->options[i].optionString);
     }
+    if (const char* load = std::getenv("SCRIPTEDJVM_LOAD"))
+        logLine(std::string("  load ") + load + (SCRIPTEDJVM_LOAD_LIBRARY(load) ? " found" : " missing"));
     const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
     if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
     if (failing("JNI_CreateJavaVM")) return JNI_ERR;

@@ -2,7 +2,16 @@
 # up, the registry's current runtime (classic key, then the keys of runtimes 9 and later), the
 # server VM where a runtime has no client VM, JAVA_HOME when nothing is registered, a drive root,
 # lib folders, the policy file and VMARGS. The registry is the prefix's, so this one script owns it.
+# Every start is made from a working folder that holds a planted jvm.dll, which none may load.
 source "$(dirname "$0")/lib.sh"
+
+cp "$W32_PLANTED_JVM" jvm.dll
+planted_check() {
+  [[ -e planted.mark ]] || return 0
+  fail "the jvm.dll of the working folder was loaded"
+  rm -f planted.mark
+}
+case_() { planted_check; W32_CASE=$1; }
 
 w=$(winpath .)
 classic='HKLM\Software\JavaSoft\Java Runtime Environment'
@@ -36,6 +45,13 @@ expect_eq "PATH" "$w\\side\\jre\\bin\\client;$w\\side\\jre\\bin;$winpath_orig" "
 
 w32_runtime installed
 register "$classic" 1.6 installed
+
+case_ "the VM's own libraries are not looked for in the working folder"
+cp "$W32_PLANTED_JVM" kestrel-probe.dll
+SCRIPTEDJVM_LOAD=kestrel-probe.dll w32_launch side/rt-side.exe
+expect_outcome 0x00000000
+expect_logged "  load kestrel-probe.dll missing"
+rm -f kestrel-probe.dll
 
 case_ "side-by-side runtime wins over a registered one"
 w32_launch side/rt-side.exe
@@ -125,6 +141,18 @@ case_ "no runtime anywhere"
 w32_launch reg/rt-reg.exe
 expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
 
+case_ "a side-by-side runtime without a VM library"
+mkdir -p novm/jre/bin/client
+w32_app novm/rt-novm.exe
+w32_launch novm/rt-novm.exe
+expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+
+case_ "a registered runtime whose VM library is missing"
+register "$classic" 1.6 novm/jre
+w32_launch reg/rt-reg.exe
+expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+unregister
+
 case_ "lib folders, policy file and VMARGS"
 w32_runtime libs/jre
 mkdir -p libs/lib libs/app/lib
@@ -163,4 +191,5 @@ expect_eq "options" "-Djava.application.path=R:
 expect_eq "JAVA_HOME" 'R:\jre' "$(w32_vm_env JAVA_HOME)"
 
 unregister
+planted_check
 finish

@@ -26,3 +26,6 @@ namespace std {
 using ::scriptedjvm_env::liveGetenv;
 }
 #define getenv liveGetenv
+
+// Libraries by plain name, through the process's library search.
+#define SCRIPTEDJVM_LOAD_LIBRARY(name) (LoadLibraryA(name) != nullptr)
