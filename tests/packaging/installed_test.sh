@@ -6,8 +6,9 @@
 #                       unpacks it (dpkg-deb -x, never installed) and starts usr/bin/velkor
 #   stripped BUILD_DIR  the build tree's editor after strip, with its catalogs beside it, and
 #                       once without them (the failure is seen, so the check is not vacuous)
-# Each start must show the editor window, find the catalogs (no catalog failure in the log) and
-# write its log into the state folder (the program's folder is not the user's to write).
+# Each start opens a save given as its argument and must show the editor window with that file,
+# find the catalogs (no missing-catalog box before the file opened, no catalog failure in the
+# log) and write its log into the state folder (the program's folder is not the user's to write).
 # Needs root (CI runs as root) to start the editor as another user; skipped otherwise.
 set -euo pipefail
 mode=$1 build=$(realpath "$2")
@@ -40,8 +41,15 @@ export DISPLAY=:$(cat "$work/display")
 printf '%s\n' handlers=java.util.logging.ConsoleHandler java.util.logging.ConsoleHandler.level=ALL \
   sun.awt.X11.XToolkit.level=FINE >"$work/logging.properties"
 
-# start EXE: runs the editor as $user; sets $state to its state folder, waits for its window,
-# ends it, and leaves its log in $log.
+# A save of the editor's size, zero-filled: save area 1 holds a save (its offset 96 is not 65535).
+mkdir -p "$work/saves"
+head -c 32436 /dev/zero >"$work/saves/blank.sav"
+chown -R "$user:$group" "$work/saves"
+catalog_box=アイテムカタログ
+
+# start EXE: runs the editor as $user on the blank save; sets $state to its state folder, waits
+# for its window to show the file, ends it, and leaves its log in $log. With "box" as second
+# argument the missing-catalog box is expected instead (it holds the file back).
 run=0
 start() {
   local exe=$1
@@ -55,15 +63,31 @@ start() {
     env DISPLAY="$DISPLAY" HOME="$home" XDG_STATE_HOME="$state" XDG_CACHE_HOME="$home/.cache" \
     JAVA_HOME="$java_home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
     JAVA_TOOL_OPTIONS="-Djava.util.logging.config.file=$work/logging.properties" \
-    "$exe") >"$work/out$run" 2>&1 &
+    "$exe" "$work/saves/blank.sav") >"$work/out$run" 2>&1 &
   editor=$!
-  local found=
+  local found= box= w seen=
   for _ in $(seq 600); do
-    found=$(xdotool search --pid "$editor" --name '^Velkor' 2>/dev/null | head -1) && [[ -n $found ]] && break
+    # The catalog box comes before the file is opened, so a window showing the file means none.
+    # (Titles are compared here: xdotool's pattern does not take the Japanese one.)
+    box=
+    for w in $(xdotool search --all --pid "$editor" --name . 2>/dev/null); do
+      [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$catalog_box" ]] && box=$w
+    done
+    if [[ -n $box ]]; then
+      [[ ${2:-} == box ]] || fail "the missing-catalog box appeared for $exe"
+      seen=1
+      break
+    fi
+    found=$(xdotool search --all --pid "$editor" --name '^Velkor - blank\.sav' 2>/dev/null | head -1) &&
+      [[ -n $found ]] && break
     kill -0 "$editor" 2>/dev/null || fail "$exe ended: $(cat "$work/out$run")"
     sleep 0.1
   done
-  [[ -n $found ]] || fail "no editor window from $exe: $(cat "$work/out$run")"
+  if [[ ${2:-} == box ]]; then
+    [[ -n $seen ]] || fail "no missing-catalog box for $exe"
+  else
+    [[ -n $found ]] || fail "no editor window with the save from $exe: $(cat "$work/out$run")"
+  fi
   log=$state/velkor/velkor.log
   for _ in $(seq 300); do [[ -s $log ]] && break; sleep 0.1; done
   kill "$editor"
@@ -121,7 +145,7 @@ stripped)
   strip "$tree/velkor"
   [[ $(stat -c %s "$tree/velkor") -lt $(stat -c %s "$build/velkor") ]] || fail "strip removed nothing"
   chmod 755 "$tree"
-  start "$tree/velkor"
+  start "$tree/velkor" box
   ! catalogs_found || fail "no catalogs beside the executable, yet no failure in the log"
   cp -r "$build/itemData" "$tree/itemData"
   start "$tree/velkor"
