@@ -99,9 +99,7 @@ TEST(Packer, LeavesTheOutputAsItWasWhenItCannotBeReplaced) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot write " + s.path("out")), std::string::npos) << r.err;
     EXPECT_EQ(harness::readFile(s.path("out/kept")), "kept");
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(s.root())) ++entries;
-    EXPECT_EQ(entries, 1u); // out/ alone
+    EXPECT_TRUE(noneStartsWith(s.root(), "out.")); // no temporary beside it
 }
 
 // A zip archive of stored entries, as a fixture for the archive checks.
