@@ -43,7 +43,8 @@ expect_eq "resource list" "0x000003 0x000001 4264
 0x00000a LOADER $(size "$W32_JAVA_DIR/runtime/Loader.class")
 0x00000a TOOLKIT $(size "$W32_JAVA_DIR/runtime/Toolkit.class")
 0x00000e 0x000001 34
-0x000010 0x000001 $(awk '$1=="0x000010" {print $3}' <<<"$resources")" "$resources"
+0x000010 0x000001 $(awk '$1=="0x000010" {print $3}' <<<"$resources")
+0x000018 0x000001 $(size "$W32_SOURCE/launcher/resources/velkor.manifest")" "$resources"
 # The launcher edits its EXTFLAGS and VMARGS texts in place: the section must be writable.
 rsrc=$("$W32_OBJDUMP" -h "$W32_VELKOR" | grep -A1 ' \.rsrc ' | tail -1)
 [[ $rsrc == *DATA* && $rsrc != *READONLY* ]] || fail "resource section not writable: $rsrc"
@@ -69,7 +70,7 @@ expect_logged "DefineClass FileLogStream size=$(size "$W32_JAVA_DIR/runtime/File
 case_ "a repacked editor keeps its icons and version block"
 w32_pack "$W32_VELKOR" app/velkor-flags.exe --text EXTFLAGS single
 repacked=$("$W32_OBJDUMP" -p app/velkor-flags.exe)
-for type in 0x000003 0x00000e 0x000010; do
+for type in 0x000003 0x00000e 0x000010 0x000018; do
   grep -q "Entry: ID: $type," <<<"$repacked" || fail "type $type lost"
 done
 grep -q 'name: .*: EXTFLAGS,' <<<"$repacked" || fail "EXTFLAGS not added"
