@@ -78,7 +78,9 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         showWarning("Fail to define class: Loader\n");
         return -4;
     }
-    jmethodID load = env->GetStaticMethodID(loader, "load", "([B)Ljava/lang/Class;");
+    // LAZY: the entry point that defines each class on first use.
+    jmethodID load = env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load",
+                                            "([B)Ljava/lang/Class;");
     if (load == nullptr) {
         showWarning("Fail to find method: Loader#load(byte[])\n");
         return -5;
@@ -158,6 +160,7 @@ int launch(int argc, char** argv) {
     bool forwarding = false;
     if (getResourceSize("EXTFLAGS") != 0) {
         const LaunchFlags flags = parseLaunchFlags(getResourceText("EXTFLAGS"));
+        launchFlags = flags;
         if (flags.ddeConnect) {
             if (ddeSingleInstance(runForwardedMain, getMutexName(), argc, argv) == 1) return 0;
             forwarding = true;

@@ -55,7 +55,7 @@ bool checkName(const std::string& name, std::string& error) {
 bool parseArguments(const std::vector<std::string>& args, Request& request, std::string& error) {
     if (args.size() < 2) {
         error = "usage: kestrel-pack IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
-                "[--remove NAME]...";
+                "[--remove NAME]... [--flag WORD]...";
         return false;
     }
     request.in = args[0];
@@ -72,6 +72,9 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
             operands = 2;
         } else if (option == "--remove") {
             operands = 1;
+        } else if (option == "--flag") {
+            op.kind = Operation::Flag;
+            operands = 1;
         } else {
             error = "unknown option: " + option;
             return false;
@@ -82,6 +85,14 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
         }
         op.name = args[i + 1];
         if (operands == 2) op.value = args[i + 2];
+        if (op.kind == Operation::Flag) {
+            op.value = op.name;
+            op.name = "EXTFLAGS";
+            if (op.value.empty() || op.value.find_first_of(" \t") != std::string::npos) {
+                error = "--flag needs one word";
+                return false;
+            }
+        }
         if (!checkName(op.name, error)) return false;
         request.operations.push_back(std::move(op));
         i += 1 + operands;
@@ -128,7 +139,17 @@ bool run(const Request& request, std::string& error) {
             continue;
         }
         Bytes bytes;
-        if (op.kind == Operation::File) {
+        if (op.kind == Operation::Flag) {
+            // The word joins the flags text that is there (up to its terminator).
+            std::string text;
+            if (existing != items.end())
+                text.assign(existing->bytes.begin(),
+                            std::find(existing->bytes.begin(), existing->bytes.end(), '\0'));
+            if (!text.empty()) text += ' ';
+            text += op.value;
+            bytes.assign(text.begin(), text.end());
+            bytes.push_back('\0');
+        } else if (op.kind == Operation::File) {
             if (!readFile(op.value, bytes, error)) return false;
         } else {
             bytes.assign(op.value.begin(), op.value.end());

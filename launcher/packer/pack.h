@@ -8,9 +8,9 @@
 namespace kestrel::pack {
 
 struct Operation {
-    enum Kind { File, Text, Remove } kind;
+    enum Kind { File, Text, Remove, Flag } kind;
     std::string name;
-    std::string value; // path of --file, text of --text
+    std::string value; // path of --file, text of --text, word of --flag
 };
 
 struct Request {
@@ -19,7 +19,8 @@ struct Request {
     std::vector<Operation> operations;
 };
 
-// Parses `kestrel-pack IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...`.
+// Parses `kestrel-pack IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
+// [--flag WORD]...`; --flag adds WORD (such as LAZY or CDS) to the EXTFLAGS text.
 // False with a message in `error` on a malformed command line.
 bool parseArguments(const std::vector<std::string>& args, Request& request, std::string& error);
 

@@ -33,6 +33,22 @@ bool pathExists(const std::string& path);
 // True when `path` exists and is a folder.
 bool isDirectory(const std::string& path);
 
+// Folder for the user's cached data ($XDG_CACHE_HOME when absolute, else ~/.cache /
+// %LOCALAPPDATA%); empty when the environment names none.
+std::string userCacheDir();
+
+// Creates the folder `path` (its parent must exist; owner-only on POSIX). True when `path` is
+// a folder afterwards, made now or before.
+bool makeDirectory(const std::string& path);
+
+// True when `path` is a folder in which this process can create files.
+bool isWritableDirectory(const std::string& path);
+
+// A text that changes whenever the file at `path` is replaced or written (POSIX: device, inode,
+// size, modification and change times; Windows: size, creation and write times); empty when
+// there is no such file.
+std::string fileIdentity(const std::string& path);
+
 // ---- resources --------------------------------------------------------------------------------
 
 // Looks up the executable's named resource (RCDATA on Windows, the appended resource block on

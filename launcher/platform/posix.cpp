@@ -109,6 +109,34 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string userCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg; // a relative value is to be ignored
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.cache";
+}
+
+bool makeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path) {
+    return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 namespace {

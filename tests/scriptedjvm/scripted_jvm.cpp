@@ -16,6 +16,9 @@
 //   SCRIPTEDJVM_WAIT_MS   DestroyJavaVM waits this long first (a window still open)
 //   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
 //
+// Like a real VM, DestroyJavaVM writes the file of -XX:ArchiveClassesAtExit, and the missing
+// file of -XX:SharedArchiveFile under -XX:+AutoCreateSharedArchive.
+//
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
 // and \uXXXX escapes for other control characters.
@@ -281,7 +284,7 @@ jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
         if (systemLoader == nullptr) systemLoader = make(Object::Loader, "system");
         return reinterpret_cast<jobject>(systemLoader);
     }
-    if (m->name == "load") {
+    if (m->name == "load" || m->name == "loadLazily") {
         Object* jar = as(va_arg(args, jobject), Object::ByteArray, "Loader.load argument");
         unsigned hash = 2166136261u;
         for (jbyte b : jar->bytes) hash = (hash ^ static_cast<unsigned char>(b)) * 16777619u;
@@ -544,8 +547,21 @@ JNIEnv_ theEnv{&functions};
 
 using UncaughtFn = void(JNICALL*)(JNIEnv*, jclass, jstring, jstring);
 
+// The class-data archive that the options ask for at exit (ArchiveClassesAtExit, or
+// SharedArchiveFile with AutoCreateSharedArchive when it is missing); written as a real VM does.
+std::string& archiveAtExit = *new std::string;
+
+void writeArchiveAtExit() {
+    if (archiveAtExit.empty()) return;
+    if (std::FILE* f = std::fopen(archiveAtExit.c_str(), "wb")) {
+        std::fputs("scripted class-data archive\n", f);
+        std::fclose(f);
+    }
+}
+
 jint JNICALL DestroyJavaVM(JavaVM*) {
     logLine("DestroyJavaVM");
+    writeArchiveAtExit();
     const int wait = std::atoi(envOr("SCRIPTEDJVM_WAIT_MS", "0").c_str());
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     const char* uncaught = std::getenv("SCRIPTEDJVM_UNCAUGHT");
@@ -614,9 +630,21 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         const char* value = std::getenv(name);
         logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
     }
+    bool autoCreate = false;
+    std::string shared;
     for (jint i = 0; i < args->nOptions; ++i) {
         if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
-        logLine(std::string("  option ") + args->options[i].optionString);
+        const std::string option = args->options[i].optionString;
+        logLine("  option " + option);
+        if (option.rfind("-XX:ArchiveClassesAtExit=", 0) == 0) archiveAtExit = option.substr(25);
+        if (option.rfind("-XX:SharedArchiveFile=", 0) == 0) shared = option.substr(22);
+        if (option == "-XX:+AutoCreateSharedArchive") autoCreate = true;
+    }
+    if (autoCreate && !shared.empty()) {
+        if (std::FILE* existing = std::fopen(shared.c_str(), "rb"))
+            std::fclose(existing);
+        else
+            archiveAtExit = shared;
     }
     const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
     if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
