@@ -15,6 +15,10 @@ import java.util.Hashtable;
 import java.util.jar.JarEntry;
 import java.util.jar.JarInputStream;
 import java.util.jar.Manifest;
+import java.util.zip.CRC32;
+import java.util.zip.DataFormatException;
+import java.util.zip.Inflater;
+import java.util.zip.ZipException;
 
 /**
  * Defines the classes of an application archive handed over as bytes and serves its other
@@ -35,6 +39,14 @@ public class Loader extends ClassLoader {
     private static final String MEMORY_URL_CONNECTION = "";
     private static final String MEMORY_URL_HANDLER = "";
     private static boolean urlSupportTried;
+
+    // Lazy definition: the archive, and where each entry not yet defined or read lies in it
+    // ({local header offset, method, compressed size, size, CRC-32}). The archive is dropped
+    // once every entry has been taken.
+    private static byte[] archive;
+    private static HashMap<String, long[]> lazyClasses = new HashMap<String, long[]>();
+    private static HashMap<String, long[]> lazyResources = new HashMap<String, long[]>();
+    private static HashMap<String, String> lazyDependencies = new HashMap<String, String>();
 
     public Loader() {
         super();
@@ -77,6 +89,223 @@ public class Loader extends ClassLoader {
             }
             throw new ClassNotFoundException(missing);
         }
+    }
+
+    /**
+     * Like {@link #load}, but indexes the archive and defines and inflates each class only when it
+     * is first asked for; resources are read on first use the same way. The main class is defined
+     * and initialized here. An archive whose central directory cannot be read is loaded eagerly.
+     */
+    public static Class<?> loadLazily(byte[] jar) throws Throwable {
+        String mainClassName;
+        synchronized (loader) {
+            HashMap<String, long[]> entries = centralDirectory(jar);
+            if (entries == null) {
+                return load(jar);
+            }
+            archive = jar;
+            mainClassName = "";
+            long[] manifestEntry = null;
+            for (String name : entries.keySet()) {
+                if (name.equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+                    manifestEntry = entries.get(name);
+                }
+            }
+            for (java.util.Map.Entry<String, long[]> e : entries.entrySet()) {
+                String name = e.getKey();
+                if (name.toLowerCase().endsWith(".class")) {
+                    lazyClasses.put(name.substring(0, name.length() - 6).replace('/', '.'), e.getValue());
+                } else if (e.getValue() != manifestEntry) {
+                    lazyResources.put(name.startsWith("/") ? name : "/" + name, e.getValue());
+                }
+            }
+            if (manifestEntry != null) {
+                Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
+                mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+            }
+        }
+        Thread.currentThread().setContextClassLoader(loader);
+        try {
+            return Class.forName(mainClassName, true, loader);
+        } catch (ClassNotFoundException e) {
+            throw new ClassNotFoundException(lazyMissing(mainClassName));
+        } catch (NoClassDefFoundError e) {
+            // Defining the main class, or one it extends, met a class that is nowhere.
+            throw new ClassNotFoundException(lazyMissing(mainClassName));
+        }
+    }
+
+    /** The end of the chain of missing supertypes from `name`, as in the eager report. */
+    private static String lazyMissing(String name) {
+        synchronized (loader) {
+            ArrayList<String> chain = dependencyChain(name, lazyDependencies);
+            String missing = chain.get(chain.size() - 1);
+            if (chain.indexOf(missing) < chain.size() - 1) {
+                missing = chain.get(chain.size() - 2);
+            }
+            return missing;
+        }
+    }
+
+    /** Lazy definition: a class of the archive, defined on its first request. */
+    protected Class<?> findClass(String name) throws ClassNotFoundException {
+        if (this != loader) {
+            return super.findClass(name);
+        }
+        long[] entry = lazyClasses.get(name); // loadClass holds this loader's lock
+        if (entry == null) {
+            throw new ClassNotFoundException(name);
+        }
+        byte[] b;
+        try {
+            b = inflate(entry);
+        } catch (IOException e) {
+            throw new ClassNotFoundException(name, e);
+        }
+        try {
+            Class<?> c = defineArchiveClass(name, b);
+            lazyClasses.remove(name);
+            dropArchiveWhenTaken();
+            return c;
+        } catch (NoClassDefFoundError e) {
+            lazyDependencies.put(name, String.valueOf(e.getMessage()).replace('/', '.'));
+            throw e;
+        } catch (UnsupportedClassVersionError e) {
+            throw unsupportedVersion(name);
+        }
+    }
+
+    /** Lazy definition: the bytes of a resource ("/" + entry name) on its first request. */
+    private static byte[] lazyResource(String key) {
+        synchronized (loader) {
+            long[] entry = lazyResources.get(key);
+            if (entry == null) {
+                return null;
+            }
+            try {
+                byte[] data = inflate(entry);
+                resources.put(key, data);
+                lazyResources.remove(key);
+                dropArchiveWhenTaken();
+                return data;
+            } catch (IOException e) {
+                e.printStackTrace();
+                return null;
+            }
+        }
+    }
+
+    private static void dropArchiveWhenTaken() {
+        if (lazyClasses.isEmpty() && lazyResources.isEmpty()) {
+            archive = null;
+        }
+    }
+
+    /**
+     * Name to {local header offset, method, compressed size, size, CRC-32} for every entry of the
+     * archive's central directory; null when there is none this reader understands (ZIP64, a
+     * damaged end record), so that the eager reading can take over.
+     */
+    private static HashMap<String, long[]> centralDirectory(byte[] b) {
+        int end = -1;
+        for (int p = b.length - 22; p >= 0 && p >= b.length - 22 - 0xffff; p--) {
+            if (le32(b, p) == 0x06054b50L) {
+                end = p;
+                break;
+            }
+        }
+        if (end < 0) {
+            return null;
+        }
+        int count = le16(b, end + 10);
+        long size = le32(b, end + 12);
+        long offset = le32(b, end + 16);
+        if (count == 0xffff || offset + size > end) {
+            return null;
+        }
+        HashMap<String, long[]> entries = new HashMap<String, long[]>(count * 2);
+        int p = (int) offset;
+        try {
+            for (int i = 0; i < count; i++) {
+                if (le32(b, p) != 0x02014b50L || (le16(b, p + 8) & 1) != 0) {
+                    return null; // not a directory record, or an encrypted entry
+                }
+                int nameLength = le16(b, p + 28);
+                int extra = le16(b, p + 30);
+                int comment = le16(b, p + 32);
+                long local = le32(b, p + 42);
+                long[] entry = {local, le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)};
+                if (entry[2] == 0xffffffffL || entry[3] == 0xffffffffL || local == 0xffffffffL
+                        || entry[3] > Integer.MAX_VALUE - 8) {
+                    return null;
+                }
+                // UTF-8 whatever the entry's flag says, as the archive stream of the eager reading does
+                String name = new String(b, p + 46, nameLength, "UTF-8");
+                entries.put(name, entry);
+                p += 46 + nameLength + extra + comment;
+            }
+        } catch (RuntimeException e) {
+            return null;
+        } catch (java.io.UnsupportedEncodingException e) {
+            return null;
+        }
+        return entries;
+    }
+
+    /** The content of one entry, checked against its CRC-32 like the eager reading does. */
+    private static byte[] inflate(long[] entry) throws IOException {
+        byte[] b = archive;
+        long local = entry[0];
+        if (b == null || local + 30 > b.length || le32(b, (int) local) != 0x04034b50L) {
+            throw new ZipException("invalid local header");
+        }
+        long start = local + 30 + le16(b, (int) local + 26) + le16(b, (int) local + 28);
+        if (start + entry[2] > b.length) {
+            throw new ZipException("entry beyond the archive");
+        }
+        byte[] out = new byte[(int) entry[3]];
+        if (entry[1] == 0) {
+            if (entry[2] != entry[3]) {
+                throw new ZipException("invalid stored entry");
+            }
+            System.arraycopy(b, (int) start, out, 0, out.length);
+        } else if (entry[1] == 8) {
+            Inflater inflater = new Inflater(true);
+            try {
+                inflater.setInput(b, (int) start, (int) entry[2]);
+                int n = 0;
+                while (n < out.length) {
+                    int got = inflater.inflate(out, n, out.length - n);
+                    if (got == 0 && (inflater.finished() || inflater.needsInput() || inflater.needsDictionary())) {
+                        break;
+                    }
+                    n += got;
+                }
+                if (n != out.length) {
+                    throw new ZipException("invalid entry size");
+                }
+            } catch (DataFormatException e) {
+                throw new ZipException(e.getMessage());
+            } finally {
+                inflater.end();
+            }
+        } else {
+            throw new ZipException("invalid compression method");
+        }
+        CRC32 crc = new CRC32();
+        crc.update(out, 0, out.length);
+        if (crc.getValue() != entry[4]) {
+            throw new ZipException("invalid entry CRC");
+        }
+        return out;
+    }
+
+    private static int le16(byte[] b, int p) {
+        return (b[p] & 0xff) | ((b[p + 1] & 0xff) << 8);
+    }
+
+    private static long le32(byte[] b, int p) {
+        return (le16(b, p) | ((long) le16(b, p + 2) << 16)) & 0xffffffffL;
     }
 
     /** Defines one class of the archive and its package; called by the definition passes. */
@@ -124,7 +353,7 @@ public class Loader extends ClassLoader {
     }
 
     public URL getResource(String name) {
-        if (resources.containsKey("/" + name)) {
+        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
             try {
                 return memoryURL(name);
             } catch (MalformedURLException e) {
@@ -139,6 +368,9 @@ public class Loader extends ClassLoader {
             name = name.substring(1);
         }
         byte[] data = resources.get("/" + name);
+        if (data == null) {
+            data = lazyResource("/" + name);
+        }
         if (data != null) {
             return new ByteArrayInputStream(data);
         }
