@@ -2,7 +2,9 @@ package velkor;
 
 import java.io.FileNotFoundException;
 import java.io.IOException;
+import java.util.Collections;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Set;
 import java.util.function.IntUnaryOperator;
 import velkor.kaizou.Items;
@@ -43,15 +45,29 @@ public class ItemManager {
     /** Reads one byte of the current save area by area offset. */
     private final IntUnaryOperator readByte;
 
-    /** Loads the catalogs from "itemData/" under the working directory. */
+    /** Where the catalogs were looked for (see {@link CatalogFolders}), and the folder read. */
+    private CatalogFolders folders;
+    private final String folder;
+
+    /**
+     * Loads the catalogs from "itemData/" under the working directory or, when that has none,
+     * from the folders beside the program (see {@link CatalogFolders}).
+     */
     public ItemManager(Velkor main) {
-        this("itemData", address -> main.readData1(address));
+        this(CatalogFolders.find(NAMES), address -> main.readData1(address));
         this.main = main;
+    }
+
+    /** Loads the catalogs from the folder the search chose; counts through {@code readByte}. */
+    ItemManager(CatalogFolders folders, IntUnaryOperator readByte) {
+        this(folders.chosen(), readByte);
+        this.folders = folders;
     }
 
     /** Loads the catalogs from {@code folder}; counts are read through {@code readByte}. */
     ItemManager(String folder, IntUnaryOperator readByte) {
         this.readByte = readByte;
+        this.folder = folder;
         Set<String> reported = new HashSet<String>();
         for (int i = 0; i < NAMES.length; i++) {
             file[i] = folder + "/" + NAMES[i] + ".txt";
@@ -69,6 +85,11 @@ public class ItemManager {
                 }
             }
         }
+    }
+
+    /** Every folder searched for the catalogs, in search order; the one read is among them. */
+    public List<String> getSearchedFolders() {
+        return folders != null ? folders.searched() : Collections.singletonList(folder);
     }
 
     /** Re-reads every catalog entry's count and sold flag from the current save area. */

@@ -51,8 +51,8 @@ std::string fileIdentity(const std::string& path);
 
 // ---- resources --------------------------------------------------------------------------------
 
-// Looks up the executable's named resource (RCDATA on Windows, the appended resource block on
-// POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
+// Looks up the executable's named resource (RCDATA on Windows, the resource block in its ELF
+// section on POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
 // memory is writable and stays valid, unmoved, until the process ends. Not found (or no usable
 // resources at all): returns false and leaves both untouched. Main thread only.
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size);

@@ -1,6 +1,7 @@
 // POSIX (Linux) implementation of the platform interface.
 #include "platform.h"
 
+#include "../elf_section.h"
 #include "../resource_block.h"
 #include "posix_channel.h"
 
@@ -160,29 +161,37 @@ bool readAt(int fd, unsigned char* out, std::size_t size, std::uint64_t offset) 
     return true;
 }
 
-// Reads the resource block once into private memory; any inconsistency means no resources.
+bool readFromFd(void* context, unsigned char* out, std::size_t size, std::uint64_t offset) {
+    return readAt(*static_cast<int*>(context), out, size, offset);
+}
+
+// Reads the resource block once into private memory, from its ELF section (found through the
+// section headers, so a stripped executable keeps it); any inconsistency means no resources.
 void loadResourceBlock() {
     resources.loaded = true;
-    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    unsigned char tail[resblock::trailerSize];
+    elf::Range section;
     resblock::Trailer trailer;
+    unsigned char* block = nullptr;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        std::uint64_t(st.st_size) >= resblock::trailerSize &&
-        readAt(fd, tail, sizeof tail, std::uint64_t(st.st_size) - sizeof tail) &&
-        resblock::parseTrailer(tail, std::uint64_t(st.st_size), trailer)) {
-        const std::size_t body = std::size_t(trailer.dataSize) + trailer.manifestSize;
-        auto* block = static_cast<unsigned char*>(std::malloc(body == 0 ? 1 : body));
+        elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection,
+                         section) &&
+        section.size >= resblock::trailerSize && section.size <= 0xFFFFFFFFu &&
+        (block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)))) != nullptr &&
+        readAt(fd, block, std::size_t(section.size), section.offset) &&
+        resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
+                               trailer)) {
         std::vector<resblock::Entry> entries;
-        if (block != nullptr && readAt(fd, block, body, trailer.blockStart) &&
-            resblock::parseManifest(block + trailer.dataSize, trailer, entries)) {
-            resources.data = block;
+        unsigned char* data = block + trailer.blockStart;
+        if (resblock::parseManifest(data + trailer.dataSize, trailer, entries)) {
+            resources.data = data;
             resources.entries = std::move(entries);
-        } else {
-            std::free(block);
+            block = nullptr; // kept for the life of the process
         }
     }
+    std::free(block);
     close(fd);
 }
 

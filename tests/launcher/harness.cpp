@@ -146,7 +146,8 @@ void Sandbox::packFull(const std::string& exe, const std::vector<std::string>& e
     writeFile(res + "/FILELOG", std::string(13, 'f'));
     writeFile(res + "/HANDLER", std::string(14, 'h'));
     makeDirs(fs::path(path(exe)).parent_path());
-    std::vector<std::string> args{stubPath(), path(exe)};
+    // The class files and the archive are stand-ins that the scripted VM accepts.
+    std::vector<std::string> args{stubPath(), path(exe), "--allow-incomplete"};
     for (const char* name : {"JAR", "LOADER", "TOOLKIT", "FILELOG", "HANDLER"}) {
         args.insert(args.end(), {"--file", name, res + "/" + name});
     }

@@ -182,7 +182,8 @@ TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
     EXPECT_NE(otherRuntime, first);
 
     harness::writeFile(a.s.path("jar2"), std::string(300, 'J'));
-    ASSERT_EQ(a.s.pack({a.s.path("app/velkor"), a.s.path("app/velkor"), "--file", "JAR", a.s.path("jar2")}).exitCode, 0);
+    ASSERT_EQ(a.s.pack({a.s.path("app/velkor"), a.s.path("app/velkor"), "--file", "JAR", a.s.path("jar2"),
+                       "--allow-incomplete"}).exitCode, 0);
     const std::string otherApp = nameAfterStart();
     EXPECT_NE(otherApp, otherRuntime);
     EXPECT_NE(otherApp, first);

@@ -106,6 +106,8 @@ class LaunchE2eTest {
         Path exe = dir.resolve(name);
         List<String> cmd = new ArrayList<>(List.of(System.getProperty("kestrel.pack"),
                 System.getProperty("kestrel.stub"), exe.toString(), "--file", "JAR", jarFile.toString()));
+        // Some archives here are made to fail at start: the launcher's report is under test.
+        cmd.add("--allow-incomplete");
         String[][] hosted = {{"LOADER", "Loader"}, {"TOOLKIT", "Toolkit"}, {"FILELOG", "FileLogStream"},
             {"HANDLER", "UncaughtHandler"}};
         for (String[] h : hosted) {

@@ -89,7 +89,7 @@ win_quote() {
 
 # Packs the stub (or another executable) with resources: w32_pack IN OUT [kestrel-pe-pack args].
 w32_pack() {
-  "$W32_PACK" "$@" || fail "packing $2 failed"
+  "$W32_PACK" "$@" --allow-incomplete || fail "packing $2 failed"
 }
 
 # The standard application resources, as the build packs them.
