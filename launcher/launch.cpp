@@ -1,4 +1,5 @@
 #include "forward.h"
+#include "handover.h"
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -87,14 +88,11 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     }
 
     // 11: the archive, defined from memory; its main class.
-    const std::uint32_t jarSize = getResourceSize("JAR");
-    jbyteArray jar = env->NewByteArray(jsize(jarSize));
-    jobject loaded = nullptr;
-    if (jar != nullptr) {
-        env->SetByteArrayRegion(jar, 0, jsize(jarSize),
-                                reinterpret_cast<const jbyte*>(getResourceBytes("JAR")));
-        loaded = env->CallStaticObjectMethod(loader, load, jar);
-    }
+    jbyteArray jar = archiveToJava(env, getResourceBytes("JAR"), getResourceSize("JAR"));
+    jobject loaded = jar != nullptr ? env->CallStaticObjectMethod(loader, load, jar) : nullptr;
+    // The main thread's reference would hold the array for the life of the VM; Loader keeps
+    // whatever it still needs.
+    if (jar != nullptr) env->DeleteLocalRef(jar);
     if (loaded == nullptr) {
         reportException(env, platform::textMainClassLoadFailed);
         return -8;

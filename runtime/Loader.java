@@ -99,27 +99,15 @@ public class Loader extends ClassLoader {
     public static Class<?> loadLazily(byte[] jar) throws Throwable {
         String mainClassName;
         synchronized (loader) {
-            HashMap<String, long[]> entries = centralDirectory(jar);
-            if (entries == null) {
+            long[] manifestEntry = indexArchive(jar);
+            if (manifestEntry == null) {
+                lazyClasses.clear();
+                lazyResources.clear();
                 return load(jar);
             }
             archive = jar;
             mainClassName = "";
-            long[] manifestEntry = null;
-            for (String name : entries.keySet()) {
-                if (name.equalsIgnoreCase("META-INF/MANIFEST.MF")) {
-                    manifestEntry = entries.get(name);
-                }
-            }
-            for (java.util.Map.Entry<String, long[]> e : entries.entrySet()) {
-                String name = e.getKey();
-                if (name.toLowerCase().endsWith(".class")) {
-                    lazyClasses.put(name.substring(0, name.length() - 6).replace('/', '.'), e.getValue());
-                } else if (e.getValue() != manifestEntry) {
-                    lazyResources.put(name.startsWith("/") ? name : "/" + name, e.getValue());
-                }
-            }
-            if (manifestEntry != null) {
+            if (manifestEntry.length > 0) {
                 Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
                 mainClassName = manifest.getMainAttributes().getValue("Main-Class");
             }
@@ -152,7 +140,7 @@ public class Loader extends ClassLoader {
         if (this != loader) {
             return super.findClass(name);
         }
-        long[] entry = lazyClasses.get(name); // loadClass holds this loader's lock
+        long[] entry = lazyClasses.get(name.replace('.', '/')); // loadClass holds this loader's lock
         if (entry == null) {
             throw new ClassNotFoundException(name);
         }
@@ -164,7 +152,7 @@ public class Loader extends ClassLoader {
         }
         try {
             Class<?> c = defineArchiveClass(name, b);
-            lazyClasses.remove(name);
+            lazyClasses.remove(name.replace('.', '/'));
             dropArchiveWhenTaken();
             return c;
         } catch (NoClassDefFoundError e) {
@@ -202,14 +190,16 @@ public class Loader extends ClassLoader {
     }
 
     /**
-     * Name to {local header offset, method, compressed size, size, CRC-32} for every entry of the
-     * archive's central directory; null when there is none this reader understands (ZIP64, a
-     * damaged end record), so that the eager reading can take over.
+     * Fills the lazy tables from the archive's central directory: a class under its entry name
+     * less the class-file ending ("/" kept), a resource under "/" + its entry name; each entry as
+     * {local header offset, method, compressed size, size, CRC-32}. Returns the manifest's entry,
+     * an empty array when there is none, or null when the directory is none this reader
+     * understands (ZIP64, damaged), so that the eager reading takes over.
      */
-    private static HashMap<String, long[]> centralDirectory(byte[] b) {
+    private static long[] indexArchive(byte[] b) {
         int end = -1;
         for (int p = b.length - 22; p >= 0 && p >= b.length - 22 - 0xffff; p--) {
-            if (le32(b, p) == 0x06054b50L) {
+            if (b[p] == 0x50 && le32(b, p) == 0x06054b50L) {
                 end = p;
                 break;
             }
@@ -223,7 +213,7 @@ public class Loader extends ClassLoader {
         if (count == 0xffff || offset + size > end) {
             return null;
         }
-        HashMap<String, long[]> entries = new HashMap<String, long[]>(count * 2);
+        long[] manifest = new long[0];
         int p = (int) offset;
         try {
             for (int i = 0; i < count; i++) {
@@ -231,25 +221,28 @@ public class Loader extends ClassLoader {
                     return null; // not a directory record, or an encrypted entry
                 }
                 int nameLength = le16(b, p + 28);
-                int extra = le16(b, p + 30);
-                int comment = le16(b, p + 32);
                 long local = le32(b, p + 42);
                 long[] entry = {local, le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)};
                 if (entry[2] == 0xffffffffL || entry[3] == 0xffffffffL || local == 0xffffffffL
                         || entry[3] > Integer.MAX_VALUE - 8) {
                     return null;
                 }
-                // UTF-8 whatever the entry's flag says, as the archive stream of the eager reading does
-                String name = new String(b, p + 46, nameLength, "UTF-8");
-                entries.put(name, entry);
-                p += 46 + nameLength + extra + comment;
+                // UTF-8 whatever the entry's flag says, as the eager reading's stream decodes it
+                String name = new String(b, p + 46, nameLength, java.nio.charset.StandardCharsets.UTF_8);
+                int n = name.length();
+                if (name.endsWith(".class") || name.regionMatches(true, n - 6, ".class", 0, 6)) {
+                    lazyClasses.put(name.substring(0, n - 6), entry);
+                } else if (n == 20 && name.equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+                    manifest = entry;
+                } else {
+                    lazyResources.put(name.startsWith("/") ? name : "/" + name, entry);
+                }
+                p += 46 + nameLength + le16(b, p + 30) + le16(b, p + 32);
             }
         } catch (RuntimeException e) {
             return null;
-        } catch (java.io.UnsupportedEncodingException e) {
-            return null;
         }
-        return entries;
+        return manifest;
     }
 
     /** The content of one entry, checked against its CRC-32 like the eager reading does. */

@@ -57,6 +57,11 @@ std::string fileIdentity(const std::string& path);
 // resources at all): returns false and leaves both untouched. Main thread only.
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size);
 
+// Tells the system that the bytes of a resource (from findResource) are not needed in memory
+// now: mapped pages may be dropped and are read again from the executable when next used.
+// The data stays valid; a resource never edited in place reads the same. Main thread only.
+void releaseResourcePages(const unsigned char* data, std::size_t size);
+
 // ---- user interface ---------------------------------------------------------------------------
 
 // Shows one warning box with `title` and `text` (ANSI) and returns when the user has closed it

@@ -144,6 +144,11 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
     return true;
 }
 
+void releaseResourcePages(const unsigned char*, std::size_t)
+{
+    // The resources are part of the mapped image; the system pages them as it needs.
+}
+
 // ---- user interface ---------------------------------------------------------------------------
 
 void showWarningBox(const std::string& title, const char* text)

@@ -11,7 +11,7 @@ expect_outcome 0x00000000
 expect_eq "calls" "JNI_GetDefaultJavaVMInitArgs JNI_CreateJavaVM FindClass GetStaticMethodID \
 CallStaticObjectMethod DefineClass GetStaticMethodID NewString CallStaticVoidMethod DefineClass \
 DefineClass GetStaticMethodID NewByteArray SetByteArrayRegion CallStaticObjectMethod \
-GetStaticMethodID GetStaticMethodID CallStaticIntMethod DefineClass GetStaticMethodID \
+DeleteLocalRef GetStaticMethodID GetStaticMethodID CallStaticIntMethod DefineClass GetStaticMethodID \
 CallStaticVoidMethod RegisterNatives FindClass NewObjectArray NewString SetObjectArrayElement \
 NewString SetObjectArrayElement CallStaticVoidMethod ExceptionCheck DestroyJavaVM" \
   "$(w32_calls | tr '\n' ' ' | sed 's/ $//')"
