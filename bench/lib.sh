@@ -48,7 +48,9 @@ bench_ratio() {
   local label=$1 a b
   a=$(bench_median "$2"); b=$(bench_median "$3")
   awk -v l="$label" -v a="$a" -v b="$b" -v g="$4" \
-    'BEGIN { r = a / b; printf "  %-52s ratio %5.2f   goal <= %-5s %s\n", l, r, g, (r <= g ? "met" : "MISSED") }'
+    'BEGIN { r = a / b
+             if (g == "-") printf "  %-52s ratio %5.2f   (no goal)\n", l, r
+             else printf "  %-52s ratio %5.2f   goal <= %-5s %s\n", l, r, g, (r <= g ? "met" : "MISSED") }'
 }
 
 # Every run count below 15 is raised to 15: fewer cannot give a median with a spread.

@@ -184,6 +184,9 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     const std::string base = platform::userCacheDir();
     if (base.empty()) return;
     const std::string dir = base + sep + "kestrel";
+    // The cache folder and any missing folders above it, as a fresh account may lack them.
+    for (std::size_t cut = base.find(sep, 1); cut != std::string::npos; cut = base.find(sep, cut + 1))
+        platform::makeDirectory(base.substr(0, cut));
     platform::makeDirectory(base);
     if (!platform::makeDirectory(dir) || !platform::isWritableDirectory(dir)) return;
 

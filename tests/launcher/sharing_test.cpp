@@ -23,6 +23,7 @@ struct SharingApp {
         extra.insert(extra.end(), {"--text", "VMARGS", "-Duser.option=1"});
         s.packFull("app/velkor", extra);
         env = {{"XDG_CACHE_HOME", s.path("cache")}, {"HOME", s.path("home")}};
+        harness::makeDirs(s.path("home"));
     }
     void setVersion(const std::string& version) {
         harness::writeFile(s.path("app/jre/release"), "JAVA_VERSION=\"" + version + "\"\n");
@@ -162,9 +163,12 @@ TEST(Sharing, NoArchiveOptionWithoutCdsOrWithoutAWritableCache) {
 TEST(Sharing, TheDefaultCacheFolderIsInHome) {
     SharingApp a("17.0.9");
     a.env = {{"HOME", a.s.path("home")}};
-    harness::makeDirs(a.s.path("home")); // .cache is made when missing
-    ASSERT_EQ(a.launch().exitCode, 0);
+    ASSERT_EQ(a.launch().exitCode, 0); // .cache is made when missing
     EXPECT_EQ(a.sharingOptions().at(1).rfind("-XX:ArchiveClassesAtExit=" + a.s.path("home/.cache/kestrel/velkor-"), 0), 0u);
+    // A cache folder named but not there yet is made with the folders above it.
+    a.env = {{"XDG_CACHE_HOME", a.s.path("deep/er/cache")}};
+    ASSERT_EQ(a.launch().exitCode, 0);
+    EXPECT_EQ(a.sharingOptions().at(1).rfind("-XX:ArchiveClassesAtExit=" + a.s.path("deep/er/cache/kestrel/velkor-"), 0), 0u);
 }
 
 TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
