@@ -40,12 +40,16 @@ public class Loader extends ClassLoader {
     private static final String MEMORY_URL_HANDLER = "";
     private static boolean urlSupportTried;
 
-    // Lazy definition: the archive, and where each entry not yet defined or read lies in it
-    // ({local header offset, method, compressed size, size, CRC-32}). The archive is dropped
-    // once every entry has been taken.
+    // Lazy definition: the archive and a hash index over the entry names of its central
+    // directory, built without making a string per entry (the index is built before the JIT has
+    // compiled anything). The archive is dropped once every entry has been taken.
     private static byte[] archive;
-    private static HashMap<String, long[]> lazyClasses = new HashMap<String, long[]>();
-    private static HashMap<String, long[]> lazyResources = new HashMap<String, long[]>();
+    private static int[] entryRecord;   // entry -> offset of its central directory record
+    private static int[] bucketHead;    // bucket -> first entry + 1 (0: none)
+    private static int[] bucketNext;    // entry -> next entry of its bucket + 1
+    private static boolean[] taken;     // defined, or read into the resource table
+    private static int left;            // entries not taken
+    private static HashMap<String, Integer> oddClasses = new HashMap<String, Integer>(); // ".CLASS" and such
     private static HashMap<String, String> lazyDependencies = new HashMap<String, String>();
 
     public Loader() {
@@ -99,15 +103,15 @@ public class Loader extends ClassLoader {
     public static Class<?> loadLazily(byte[] jar) throws Throwable {
         String mainClassName;
         synchronized (loader) {
-            long[] manifestEntry = indexArchive(jar);
-            if (manifestEntry == null) {
-                lazyClasses.clear();
-                lazyResources.clear();
+            int manifestEntry = indexArchive(jar);
+            if (manifestEntry == -2) {
+                entryRecord = null;
+                oddClasses.clear();
                 return load(jar);
             }
             archive = jar;
             mainClassName = "";
-            if (manifestEntry.length > 0) {
+            if (manifestEntry >= 0) {
                 Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
                 mainClassName = manifest.getMainAttributes().getValue("Main-Class");
             }
@@ -137,11 +141,16 @@ public class Loader extends ClassLoader {
 
     /** Lazy definition: a class of the archive, defined on its first request. */
     protected Class<?> findClass(String name) throws ClassNotFoundException {
-        if (this != loader) {
+        if (this != loader || entryRecord == null) {
             return super.findClass(name);
         }
-        long[] entry = lazyClasses.get(name.replace('.', '/')); // loadClass holds this loader's lock
-        if (entry == null) {
+        // loadClass holds this loader's lock
+        int entry = findEntry(name.replace('.', '/') + ".class");
+        if (entry < 0) {
+            Integer odd = oddClasses.get(name);
+            entry = odd == null ? -1 : odd.intValue();
+        }
+        if (entry < 0 || taken[entry]) {
             throw new ClassNotFoundException(name);
         }
         byte[] b;
@@ -152,8 +161,7 @@ public class Loader extends ClassLoader {
         }
         try {
             Class<?> c = defineArchiveClass(name, b);
-            lazyClasses.remove(name.replace('.', '/'));
-            dropArchiveWhenTaken();
+            take(entry);
             return c;
         } catch (NoClassDefFoundError e) {
             lazyDependencies.put(name, String.valueOf(e.getMessage()).replace('/', '.'));
@@ -166,15 +174,18 @@ public class Loader extends ClassLoader {
     /** Lazy definition: the bytes of a resource ("/" + entry name) on its first request. */
     private static byte[] lazyResource(String key) {
         synchronized (loader) {
-            long[] entry = lazyResources.get(key);
-            if (entry == null) {
+            if (entryRecord == null || isClassName(key) || key.equalsIgnoreCase("/META-INF/MANIFEST.MF")) {
+                return null; // classes and the manifest are no resources, as in the eager reading
+            }
+            // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
+            int entry = Math.max(findEntry(key), findEntry(key.substring(1)));
+            if (entry < 0 || taken[entry]) {
                 return null;
             }
             try {
                 byte[] data = inflate(entry);
                 resources.put(key, data);
-                lazyResources.remove(key);
-                dropArchiveWhenTaken();
+                take(entry);
                 return data;
             } catch (IOException e) {
                 e.printStackTrace();
@@ -183,20 +194,63 @@ public class Loader extends ClassLoader {
         }
     }
 
-    private static void dropArchiveWhenTaken() {
-        if (lazyClasses.isEmpty() && lazyResources.isEmpty()) {
+    private static boolean isClassName(String name) {
+        return name.regionMatches(true, name.length() - 6, ".class", 0, 6);
+    }
+
+    private static void take(int entry) {
+        taken[entry] = true;
+        if (--left == 0) {
             archive = null;
         }
     }
 
+    /** A hash of a name's bytes from a few of them: cheap enough for every entry at start. */
+    private static int nameHash(byte[] b, int at, int length) {
+        int h = length;
+        if (length > 0) {
+            h = h * 31 + b[at + length / 2];
+            h = h * 31 + b[at + length - 1];
+            h = h * 31 + b[at + length / 3];
+        }
+        if (length > 8) {
+            h = h * 31 + b[at + length - 7]; // the last characters before ".class"
+            h = h * 31 + b[at + length - 8];
+            h = h * 31 + b[at + length - 9];
+        }
+        return h ^ (h >>> 15);
+    }
+
+    /** The entry of this name (the latest, when the archive has several), or -1. */
+    private static int findEntry(String name) {
+        byte[] key = name.getBytes(java.nio.charset.StandardCharsets.UTF_8);
+        byte[] b = archive;
+        if (b == null) {
+            return -1;
+        }
+        int found = -1;
+        for (int i = bucketHead[nameHash(key, 0, key.length) & (bucketHead.length - 1)] - 1; i >= 0;
+                i = bucketNext[i] - 1) {
+            int p = entryRecord[i];
+            if (le16(b, p + 28) == key.length && i > found) {
+                int k = 0;
+                while (k < key.length && b[p + 46 + k] == key[k]) {
+                    k++;
+                }
+                if (k == key.length) {
+                    found = i;
+                }
+            }
+        }
+        return found;
+    }
+
     /**
-     * Fills the lazy tables from the archive's central directory: a class under its entry name
-     * less the class-file ending ("/" kept), a resource under "/" + its entry name; each entry as
-     * {local header offset, method, compressed size, size, CRC-32}. Returns the manifest's entry,
-     * an empty array when there is none, or null when the directory is none this reader
-     * understands (ZIP64, damaged), so that the eager reading takes over.
+     * Indexes the archive's central directory. Returns the manifest's entry, -1 when there is
+     * none, or -2 when the directory is none this reader understands (ZIP64, damaged), so that
+     * the eager reading takes over.
      */
-    private static long[] indexArchive(byte[] b) {
+    private static int indexArchive(byte[] b) {
         int end = -1;
         for (int p = b.length - 22; p >= 0 && p >= b.length - 22 - 0xffff; p--) {
             if (b[p] == 0x50 && le32(b, p) == 0x06054b50L) {
@@ -205,44 +259,69 @@ public class Loader extends ClassLoader {
             }
         }
         if (end < 0) {
-            return null;
+            return -2;
         }
         int count = le16(b, end + 10);
         long size = le32(b, end + 12);
         long offset = le32(b, end + 16);
         if (count == 0xffff || offset + size > end) {
-            return null;
+            return -2;
         }
-        long[] manifest = new long[0];
+        int buckets = Integer.highestOneBit(Math.max(16, count * 2 - 1)) * 2;
+        entryRecord = new int[count];
+        bucketHead = new int[buckets];
+        bucketNext = new int[count];
+        taken = new boolean[count];
+        left = count;
+        int manifest = -1;
         int p = (int) offset;
         try {
             for (int i = 0; i < count; i++) {
                 if (le32(b, p) != 0x02014b50L || (le16(b, p + 8) & 1) != 0) {
-                    return null; // not a directory record, or an encrypted entry
+                    return -2; // not a directory record, or an encrypted entry
                 }
-                int nameLength = le16(b, p + 28);
-                long local = le32(b, p + 42);
-                long[] entry = {local, le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)};
-                if (entry[2] == 0xffffffffL || entry[3] == 0xffffffffL || local == 0xffffffffL
-                        || entry[3] > Integer.MAX_VALUE - 8) {
-                    return null;
+                if (le32(b, p + 20) == 0xffffffffL || le32(b, p + 24) > Integer.MAX_VALUE - 8
+                        || le32(b, p + 42) == 0xffffffffL) {
+                    return -2;
                 }
-                // UTF-8 whatever the entry's flag says, as the eager reading's stream decodes it
-                String name = new String(b, p + 46, nameLength, java.nio.charset.StandardCharsets.UTF_8);
-                int n = name.length();
-                if (name.endsWith(".class") || name.regionMatches(true, n - 6, ".class", 0, 6)) {
-                    lazyClasses.put(name.substring(0, n - 6), entry);
-                } else if (n == 20 && name.equalsIgnoreCase("META-INF/MANIFEST.MF")) {
-                    manifest = entry;
-                } else {
-                    lazyResources.put(name.startsWith("/") ? name : "/" + name, entry);
+                int n = le16(b, p + 28);
+                int name = p + 46;
+                entryRecord[i] = p;
+                int bucket = nameHash(b, name, n) & (buckets - 1);
+                bucketNext[i] = bucketHead[bucket];
+                bucketHead[bucket] = i + 1;
+                if (n >= 6 && b[name + n - 6] == '.') {
+                    boolean lower = b[name + n - 5] == 'c' && b[name + n - 4] == 'l' && b[name + n - 3] == 'a'
+                            && b[name + n - 2] == 's' && b[name + n - 1] == 's';
+                    if (!lower) {
+                        String odd = new String(b, name, n, java.nio.charset.StandardCharsets.UTF_8);
+                        if (isClassName(odd)) {
+                            oddClasses.put(odd.substring(0, odd.length() - 6).replace('/', '.'), Integer.valueOf(i));
+                        }
+                    }
+                } else if (n == 20 && (b[name] | 0x20) == 'm') {
+                    String m = new String(b, name, n, java.nio.charset.StandardCharsets.UTF_8);
+                    if (m.equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+                        manifest = i;
+                    }
                 }
-                p += 46 + nameLength + le16(b, p + 30) + le16(b, p + 32);
+                p += 46 + n + le16(b, p + 30) + le16(b, p + 32);
             }
         } catch (RuntimeException e) {
-            return null;
+            return -2;
+        }
+        if (manifest >= 0) {
+            taken[manifest] = true;
+            left--;
         }
         return manifest;
+    }
+
+    /** The content of entry `i` of the index. */
+    private static byte[] inflate(int i) throws IOException {
+        byte[] b = archive;
+        int p = entryRecord[i];
+        return inflate(new long[] {le32(b, p + 42), le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)});
     }
 
     /** The content of one entry, checked against its CRC-32 like the eager reading does. */
