@@ -2,6 +2,7 @@ package velkor;
 
 import java.io.FileNotFoundException;
 import java.io.IOException;
+import java.util.ArrayList;
 import java.util.Collections;
 import java.util.HashSet;
 import java.util.List;
@@ -48,6 +49,10 @@ public class ItemManager {
     /** Where the catalogs were looked for (see {@link CatalogFolders}), and the folder read. */
     private CatalogFolders folders;
     private final String folder;
+    /** Per catalog index: the file was read (it may still have no entries). */
+    private final boolean[] loaded = new boolean[NAMES.length];
+    /** Each catalog file that could not be read, once, with the reason. */
+    private final List<String> failures = new ArrayList<String>();
 
     /**
      * Loads the catalogs from "itemData/" under the working directory or, when that has none,
@@ -76,12 +81,14 @@ public class ItemManager {
                 if (i == RIGHT_ARM) {
                     items[i].setNumsSa(1);
                 }
+                loaded[i] = true;
             } catch (IOException | RuntimeException e) {
                 items[i] = new Items();
                 if (reported.add(file[i])) {
                     String why = e instanceof FileNotFoundException && e.getMessage() == null
-                            ? "ファイルがありません" : e.toString();
+                            ? "ファイルがありません" : e.getMessage() != null ? e.getMessage() : e.toString();
                     System.err.println("カタログを読み込めません: " + file[i] + " (" + why + ")");
+                    failures.add(NAMES[i] + ".txt (" + why + ")");
                 }
             }
         }
@@ -90,6 +97,21 @@ public class ItemManager {
     /** Every folder searched for the catalogs, in search order; the one read is among them. */
     public List<String> getSearchedFolders() {
         return folders != null ? folders.searched() : Collections.singletonList(folder);
+    }
+
+    /** The catalog files that could not be read, each with the reason; empty when all were. */
+    public List<String> getFailures() {
+        return Collections.unmodifiableList(failures);
+    }
+
+    /** The file name of catalog index 0..8. */
+    public String getFileName(int index) {
+        return NAMES[index] + ".txt";
+    }
+
+    /** Whether catalog index 0..8 was read and lists at least one entry. */
+    public boolean isUsable(int index) {
+        return loaded[index] && items[index].size() > 0;
     }
 
     /** Re-reads every catalog entry's count and sold flag from the current save area. */

@@ -1,8 +1,8 @@
-// kestrel-pe-pack: the Windows launcher format. The named RCDATA resources of a 32-bit PE
-// executable are replaced, added or removed; every other resource (icons, version block,
-// manifest, ...) is kept, and the resource section is rebuilt as initialized, readable and
-// writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). Runs on the build
-// machine (no Windows API needed).
+// kestrel-pe-pack: the Windows launcher format. The named RCDATA resources of a PE executable,
+// 32-bit (PE32) or 64-bit (PE32+), are replaced, added or removed; every other resource (icons,
+// version block, manifest, ...) is kept, and the resource section is rebuilt as initialized,
+// readable and writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). Runs on
+// the build machine (no Windows API needed).
 #include "packer.h"
 
 #include <algorithm>
@@ -82,7 +82,10 @@ struct Image {
     std::uint32_t sectionCount = 0;
     std::vector<Section> sections;
 
-    std::size_t directory(int index) const { return optional + 96 + 8 * index; }
+    // PE32 and PE32+ optional headers differ where the 64-bit image base and stack sizes make
+    // the fields before the data directories longer; every field used here is at the same place.
+    std::size_t directories = 96;
+    std::size_t directory(int index) const { return optional + directories + 8 * index; }
 
     explicit Image(Bytes bytes) : file(std::move(bytes))
     {
@@ -94,8 +97,12 @@ struct Image {
         sectionCount = get16(file, coff + 2);
         const std::uint32_t optionalSize = get16(file, coff + 16);
         optional = coff + 20;
-        if (get16(file, optional) != 0x10B) throw Failure("not a 32-bit PE executable");
-        if (get32(file, optional + 92) < 3 || optionalSize < 96 + 3 * 8)
+        const std::uint32_t magic = get16(file, optional);
+        if (magic == 0x20B)
+            directories = 112; // PE32+
+        else if (magic != 0x10B)
+            throw Failure("not a PE32 or PE32+ executable");
+        if (get32(file, optional + directories - 4) < 3 || optionalSize < directories + 3 * 8)
             throw Failure("PE executable without a resource directory entry");
         sectionTable = optional + optionalSize;
         for (std::uint32_t i = 0; i < sectionCount; ++i) {

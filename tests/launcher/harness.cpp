@@ -122,6 +122,7 @@ Sandbox::Sandbox() {
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     root_ = mkdtemp(buf.data());
+    mkdir(path("run").c_str(), 0700); // the runtime folder the launches are given
 }
 
 Sandbox::~Sandbox() {
@@ -162,6 +163,7 @@ Process Sandbox::startLaunch(const std::string& exe, const std::vector<std::stri
         {"PATH", "/usr/bin:/bin"},
         {"LC_ALL", "C.UTF-8"},
         {"SCRIPTEDJVM_LOG", path("vm.log")},
+        {"XDG_RUNTIME_DIR", path("run")},
     };
     for (const auto& [k, v] : env) {
         if (v.empty())
