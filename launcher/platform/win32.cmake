@@ -20,7 +20,7 @@ endif()
 set(_java ${KESTREL_JAVA_BUILD_DIR})
 
 # generated.rc: version numbers, the RCDATA entries whose files exist, the optional texts.
-set(KESTREL_EXTFLAGS "" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
+set(KESTREL_EXTFLAGS "CDS" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
 set(KESTREL_VMARGS "" CACHE STRING "VMARGS text packed into velkor.exe (empty: none)")
 function(_kestrel_rc_text out name text)
   string(REPLACE "\\" "\\\\" text "${text}")
