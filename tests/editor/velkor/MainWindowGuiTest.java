@@ -522,7 +522,9 @@ class MainWindowGuiTest {
         Path empty = new SaveFixture().set4(0, MONEY, 555).empty(0).fixChecksums().write(dir.resolve("empty.sav"));
         byte[] before = Files.readAllBytes(empty);
         openDirect(save);
+        type(1, "777");
         Gui.later(() -> main.open(empty.toFile()));
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
         expectError("alert", NO_SAVE);
         assertEquals(empty.toFile(), Gui.get(() -> main.menubar.getFile()), "the file stays current");
         assertEquals("", text(1), "the panels show nothing of the previous file");
