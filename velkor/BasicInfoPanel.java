@@ -3,7 +3,6 @@ package velkor;
 import java.awt.GridLayout;
 import javax.swing.BorderFactory;
 import javax.swing.JLabel;
-import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
@@ -70,29 +69,21 @@ public class BasicInfoPanel extends JPanel {
                 main.writeData4(TIME, t);
             }
         }
-        Integer money = parse(tf[1].getText());
-        if (money == null) {
-            refuse(1);
-        } else {
-            main.writeData4(MONEY, money.intValue());
+        try {
+            main.writeData4(MONEY, FieldRules.parseValue(LABELS[1], tf[1].getText()));
+        } catch (Refusal r) {
+            r.show();
         }
-        Integer location = parse(tf[3].getText());
-        if (location == null) {
-            refuse(3);
-        } else {
-            main.writeData1(LOCATION, location.intValue());
+        try {
+            main.writeData1(LOCATION, FieldRules.parseValue(LABELS[3], tf[3].getText()));
+        } catch (Refusal r) {
+            r.show();
         }
     }
 
     /** The time text of the value at area offset 108 (1/60 second units): h:mm:ss. */
     public String getTime() {
-        int v = (int) main.readData4(TIME);
-        int s = v / 60;
-        int m = s / 60;
-        int sec = s - 60 * m;
-        int h = m / 60;
-        int min = m - 60 * h;
-        return get2keta(h) + ":" + get2keta(min) + ":" + get2keta(sec);
+        return FieldRules.timeText((int) main.readData4(TIME));
     }
 
     /**
@@ -101,38 +92,15 @@ public class BasicInfoPanel extends JPanel {
      * that is not a decimal integer, is reported and gives -1.
      */
     public int getTimeInt() {
-        String[] p = tf[0].getText().split(":");
-        if (p.length != 3) {
-            JOptionPane.showMessageDialog(null, "書式が正しくありません", "時間", JOptionPane.ERROR_MESSAGE);
+        try {
+            return FieldRules.parseTime(tf[0].getText());
+        } catch (Refusal r) {
+            r.show();
             return BAD_TIME;
         }
-        Integer h = parse(p[0]);
-        Integer m = parse(p[1]);
-        Integer s = parse(p[2]);
-        if (h == null || m == null || s == null) {
-            JOptionPane.showMessageDialog(null, "書式が正しくありません(" + tf[0].getText() + ")", "時間",
-                    JOptionPane.ERROR_MESSAGE);
-            return BAD_TIME;
-        }
-        return ((h.intValue() * 60 + m.intValue()) * 60 + s.intValue()) * 60;
     }
 
     public String get2keta(int t) {
-        return t < 10 ? "0" + t : String.valueOf(t);
-    }
-
-    /** A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null. */
-    static Integer parse(String text) {
-        try {
-            return Integer.valueOf(text.trim());
-        } catch (NumberFormatException e) {
-            return null;
-        }
-    }
-
-    private void refuse(int field) {
-        JOptionPane.showMessageDialog(null,
-                LABELS[field] + "の値が正しくありません(" + tf[field].getText() + ")",
-                LABELS[field], JOptionPane.ERROR_MESSAGE);
+        return FieldRules.twoDigits(t);
     }
 }

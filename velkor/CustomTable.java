@@ -133,7 +133,7 @@ public class CustomTable extends JTable {
             if (codes[r] < 0 || codes[r] > REGION_END - REGION_START) {
                 continue;
             }
-            main.writeData1(REGION_START + codes[r], sell[r] ? count + 128 : count);
+            main.writeData1(REGION_START + codes[r], ItemManager.countByte(count, sell[r]));
         }
     }
 

@@ -32,13 +32,7 @@ public class MachinePanel extends JPanel implements MouseListener {
     private int start;
     private String name_old;
     /** Colour labels by code. */
-    String[] colors = {
-        "WHITE 0", "GREEN 0", "RED 0", "BLUE 0", "GRAY 0", "BROWN 0", "BLACK 0", "PURPLE 0",
-        "GRAY 1", "PURPLE 1", "BLUE 1", "RED 1", "GREEN 1", "YELLOW 0", "BROWN 1", "PINK 0",
-        "GREEN 2", "FRESH 0", "BROWN 2", "FRESH 1", "GREEN 3", "GRAY 2", "GREEN 4", "BROWN 3",
-        "BLUE 2", "YELLOW 1", "GREEN 5", "PURPLE 2", "GRAY 3", "PURPLE 3", "BLACK 1", "BLUE 3",
-        "YELLOW 2", "ORANGE 0", "BLUE 4", "YELLOW 3", "BLACK 2", "PINK 1", "RED 2", "GREEN 6"
-    };
+    String[] colors = FieldRules.COLORS.clone();
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
     private int loadedStamp;
     private boolean loaded = false;
@@ -144,8 +138,11 @@ public class MachinePanel extends JPanel implements MouseListener {
     public void writeName() {
         String n = name.getText();
         int k = list.getOldIndex();
-        if (SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7)) {
+        try {
+            SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7);
             list.setCharacterNameAt(k, n);
+        } catch (Refusal r) {
+            r.show();
         }
     }
 

@@ -30,7 +30,7 @@ import velkor.kaizou.CustomJFrame;
  * changes with every image read and every change of the current area; the panels and inventory
  * windows write back only while the stamp they loaded under is still current.
  */
-public class Velkor extends CustomJFrame implements ActionListener {
+public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     static final int WIDTH = 700;
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */

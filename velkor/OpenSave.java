@@ -1,0 +1,80 @@
+package velkor;
+
+import java.io.File;
+import java.io.PrintStream;
+
+/**
+ * A save file read for the save tool, with one save area current as the editor would show it:
+ * only a regular file of a save's size whose area lies inside the file and holds a save.
+ */
+final class OpenSave implements SaveArea {
+    final String path;
+    final VKCalculate c = new VKCalculate();
+    final ItemManager items;
+
+    private OpenSave(String path, int base) {
+        this.path = path;
+        c.setRelative(true);
+        c.setSa(base);
+        items = new ItemManager("itemData", address -> c.readData(address));
+    }
+
+    /** The file with save area n (1 to 4) current, or null after a line on err. */
+    static OpenSave read(String path, int n, PrintStream err) {
+        String why = SaveTool.unusable(new File(path));
+        if (why != null) {
+            err.println(path + ": " + why);
+            return null;
+        }
+        int base = VKCalculate.BASES[n - 1];
+        OpenSave s = new OpenSave(path, base);
+        if (!s.c.readSaveData(path)) {
+            err.println(path + ": cannot be read");
+            return null;
+        }
+        if (s.c.data.length <= VKCalculate.contentEnd(base)) {
+            err.println(path + ": too short (" + s.c.data.length + " bytes) for save area " + n);
+            return null;
+        }
+        if (!s.c.holdsSave()) {
+            err.println(path + ": save area " + n + " holds no save");
+            return null;
+        }
+        return s;
+    }
+
+    /** The fields of the current area as it is now. */
+    SaveFields fields() {
+        return new SaveFields(this, items);
+    }
+
+    /** Renews the current area's checksum and writes the image as the editor saves. */
+    boolean save() {
+        c.writeCheckSum();
+        return c.writeSaveData(path);
+    }
+
+    public int readData1(int address) {
+        return c.readData(address);
+    }
+
+    public int readData2(int address) {
+        return c.readData2(address);
+    }
+
+    public long readData4(int address) {
+        return c.readData4(address);
+    }
+
+    public void writeData1(int address, int data) {
+        c.writeData(address, data);
+    }
+
+    public void writeData2(int address, int data) {
+        c.writeData2(address, data);
+    }
+
+    public void writeData4(int address, long data) {
+        c.writeData4(address, data);
+    }
+}
