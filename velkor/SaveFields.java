@@ -191,8 +191,8 @@ final class SaveFields {
 
     /**
      * A byte holding an index into a table of labels (skills, colours), shown by its label where
-     * the label names that code alone, else by the code. A text is a code within the table or
-     * a label that names one code.
+     * the label names that code alone, else by the code. A text is a code within the table, a
+     * label that names one code, or the code already stored.
      */
     private SaveField codeField(String name, final int at, final String[] labels, final String what) {
         return new SaveField(name) {
@@ -213,7 +213,9 @@ final class SaveFields {
                         }
                     }
                 }
-                if (code == null || code.intValue() < 0 || code.intValue() >= labels.length) {
+                // A code without a label is kept as it is, as the panels keep it, but not chosen.
+                boolean kept = code != null && code.intValue() == area.readData1(at);
+                if (!kept && (code == null || code.intValue() < 0 || code.intValue() >= labels.length)) {
                     throw new Refusal(this.name, "not a " + what + " code 0-"
                             + (labels.length - 1) + " nor a " + what + " that one code names ("
                             + text + ")");
