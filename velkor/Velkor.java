@@ -45,6 +45,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     MachinePanel machinePanel;
     ItemManager itemManager;
     JButton itemButton;
+    /** The last files opened, at the end of the File menu. */
+    RecentFiles recent;
 
     /** Changes with every image read and every change of the current area. */
     private int imageStamp;
@@ -68,6 +70,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         itemButton.setActionCommand("test");
         itemButton.addActionListener(this);
         itemManager = new ItemManager(this);
+        recent = new RecentFiles(menubar.fileMenu, menubar::open);
 
         JPanel titles = makeListTitlePanel();
         JScrollPane pilotScroll = new JScrollPane(pilotList);
@@ -221,6 +224,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                     + file.getPath(), "読み込みエラー");
             return;
         }
+        recent.add(file);
+        ChecksumReport.reportOnOpen(file, c.data);
         if (!saveIsExists()) {
             return;
         }
