@@ -17,8 +17,8 @@ import javax.swing.event.MenuListener;
 
 /**
  * The last eight files opened, newest first, kept per user in the preferences and shown at the
- * end of the File menu, below a separator. The list is read afresh each time the menu opens, so
- * every window of every start shows the same. A file that no longer exists is marked and, when
+ * end of the File menu, below a separator. The menu is rebuilt each time it opens, so every
+ * window of the process shows the same list; a later start reads what the earlier ones kept. A file that no longer exists is marked and, when
  * chosen, removed from the list.
  */
 class RecentFiles implements MenuListener {
