@@ -1,5 +1,6 @@
 #include "forward.h"
 
+#include "javacalls.h"
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -70,13 +71,31 @@ int ddeSingleInstance(void (*worker)(void*), const std::string& name, int argc, 
     return 1;
 }
 
-void receiveCommandLine(const char* data, std::size_t size) {
+namespace {
+
+// Forwarded starts running at once (waiting for the launch or in main); a further command line
+// is refused rather than starting one more thread and window without bound.
+constexpr int maxForwardedStarts = 16;
+std::atomic<int> forwardedStarts{0};
+
+void runCounted(void* text) {
+    forwardWorker(text);
+    forwardedStarts.fetch_sub(1);
+}
+
+} // namespace
+
+bool receiveCommandLine(const char* data, std::size_t size) {
     char* text = acceptPayload(data, size);
     if (text == nullptr || forwardWorker == nullptr) {
         std::free(text);
-        return;
+        return true; // no command line: taken and dropped
     }
-    if (!platform::startThread(forwardWorker, text)) std::free(text);
+    if (forwardedStarts.fetch_add(1) < maxForwardedStarts && platform::startThread(runCounted, text))
+        return true;
+    forwardedStarts.fetch_sub(1);
+    std::free(text);
+    return false;
 }
 
 void publishMain(bool ready) {
@@ -106,15 +125,11 @@ void runForwardedMain(void* arg) {
 
     if (state == 1) {
         if (JNIEnv* env = attachThread()) {
-            const jsize count = lines.empty() ? 0 : jsize(lines.size() - 1);
-            jclass stringClass = env->FindClass("java/lang/String");
-            jobjectArray args =
-                stringClass ? env->NewObjectArray(count, stringClass, nullptr) : nullptr;
-            if (args != nullptr) {
-                for (jsize i = 1; i <= count; ++i)
-                    env->SetObjectArrayElement(args, i - 1, toJavaString(env, lines[i]));
-                env->CallStaticVoidMethod(mainClass, mainMethod, args);
-            }
+            // The application's own loader, as the first start's main runs with it.
+            useContextLoaderOf(env, mainClass);
+            const int count = lines.empty() ? 0 : int(lines.size() - 1);
+            jobjectArray args = newStringArray(env, lines.data() + (lines.empty() ? 0 : 1), count);
+            if (args != nullptr) env->CallStaticVoidMethod(mainClass, mainMethod, args);
             if (env->ExceptionCheck()) reportException(env, nullptr);
             detachThread();
         }

@@ -30,8 +30,10 @@ char* acceptPayload(const char* data, std::size_t size);
 // the command line and returns 1. `worker` runs once per received command line.
 int ddeSingleInstance(void (*worker)(void*), const std::string& name, int argc, char** argv);
 
-// The server's receiver: checks the payload and starts the worker with a copy of it.
-void receiveCommandLine(const char* data, std::size_t size);
+// The server's receiver: checks the payload and starts the worker with a copy of it. A payload
+// that is no command line is taken and dropped; false when 16 forwarded starts are running
+// already (or no thread could be started): the command line is refused.
+bool receiveCommandLine(const char* data, std::size_t size);
 
 // Worker: takes ownership of `text` (malloc), waits for the launch to publish the main class,
 // attaches, calls main with lines 1..n-1, reports an exception, detaches, frees.

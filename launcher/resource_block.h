@@ -1,4 +1,5 @@
-// The resource block: named byte strings appended to a launcher executable by kestrel-pack.
+// The resource block: named byte strings that kestrel-pack writes into the ELF section
+// ".kestrel.res" of a Linux launcher executable (see elf_section.h).
 //
 //   [data of every entry, back to back][manifest][trailer]
 //
@@ -33,15 +34,15 @@ struct Trailer {
     std::uint32_t dataSize = 0;
     std::uint32_t manifestSize = 0;
     std::uint32_t manifestCrc = 0;
-    // Offset of the block's first byte in the file (data region start).
+    // Offset of the block's first byte (data region start) in what was parsed: the section.
     std::uint64_t blockStart = 0;
 };
 
 // A name the block can hold: 1 to 32 characters of printable ASCII (0x20 to 0x7E).
 bool isValidName(const std::string& name);
 
-// Reads the trailer from the last `trailerSize` bytes of a file of `fileSize` bytes. False when
-// there is no block or its sizes do not fit inside the file.
+// Reads the trailer from the last `trailerSize` bytes of a section of `fileSize` bytes. False
+// when there is no block or its sizes do not fit inside the section.
 bool parseTrailer(const unsigned char* tail, std::uint64_t fileSize, Trailer& trailer);
 
 // Parses the manifest (`trailer.manifestSize` bytes). False on any inconsistency: CRC, count,

@@ -33,6 +33,8 @@ struct VmOptionState {
     std::string classPathOption;
     std::string extDirsOption;
     std::string libraryPathOption;
+    // Set by createJavaVm when the VM library has the other processor width: what to tell the user.
+    std::string widthMismatch;
 };
 extern VmOptionState vmOptions;
 

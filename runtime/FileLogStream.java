@@ -9,11 +9,18 @@ import java.security.PrivilegedExceptionAction;
 
 /**
  * Sends System.out and System.err to a log file named after the executable. The file is opened
- * (and an old log truncated) at the first write only, and every write reaches it at once.
+ * (and an old log truncated) at the first write only, and every write reaches it at once. Where
+ * that place cannot be written (a program installed in a folder the user cannot write), the log
+ * goes to the user's state folder instead: $XDG_STATE_HOME/NAME/ (default ~/.local/state/NAME/),
+ * on Windows %LOCALAPPDATA%\NAME\, NAME being the log's name without ".log". The open is tried
+ * once: when neither place can be written, output is dropped without trying again.
  */
 public class FileLogStream extends OutputStream {
     private static String filename;
     private static FileOutputStream out;
+    /** The log's file name, without a folder. */
+    private static String logName;
+    private static boolean openTried;
 
     public FileLogStream() {
     }
@@ -24,7 +31,7 @@ public class FileLogStream extends OutputStream {
         if (exeDir == null) {
             exeDir = new File(exe.getAbsolutePath()).getParent();
         }
-        String logName = logName(exe.getName());
+        logName = logName(exe.getName());
         String upDir = new File(exeDir).getParent();
         // An executable directly in a root ("C:\", "/") has no folder above its own.
         boolean inRoot = upDir == null || exeDir.endsWith(":\\");
@@ -54,18 +61,17 @@ public class FileLogStream extends OutputStream {
     }
 
     private void open() {
+        openTried = true;
         try {
             if (System.getSecurityManager() == null) {
-                out = new FileOutputStream(filename);
+                out = openSomewhere();
             } else {
                 // The log is the launcher's, not the application's: a policy that keeps the
                 // application from writing files must not silence it. A lambda, not a nested
                 // class: the launcher defines this single class file.
                 out = AccessController.doPrivileged(
-                        (PrivilegedExceptionAction<FileOutputStream>) () -> new FileOutputStream(filename));
+                        (PrivilegedExceptionAction<FileOutputStream>) () -> openSomewhere());
             }
-        } catch (IOException e) {
-            out = null;
         } catch (PrivilegedActionException e) {
             out = null;
         } catch (SecurityException e) {
@@ -73,9 +79,52 @@ public class FileLogStream extends OutputStream {
         }
     }
 
+    /** The log beside the executable, else in the user's state folder; null when neither opens. */
+    private static FileOutputStream openSomewhere() {
+        try {
+            return new FileOutputStream(filename);
+        } catch (IOException e) {
+            // An unwritable place: try the state folder.
+        }
+        File folder = stateFolder();
+        if (folder == null) {
+            return null;
+        }
+        folder.mkdirs();
+        File log = new File(folder, logName);
+        try {
+            FileOutputStream stream = new FileOutputStream(log);
+            filename = log.getPath();
+            return stream;
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
+    /** The user's folder for this program's state, or null when the environment names none. */
+    private static File stateFolder() {
+        String name = logName.substring(0, logName.length() - ".log".length());
+        if (File.separatorChar == '\\') {
+            String local = System.getenv("LOCALAPPDATA");
+            return local == null || local.isEmpty() ? null : new File(local, name);
+        }
+        String state = System.getenv("XDG_STATE_HOME");
+        if (state != null && state.startsWith("/")) {
+            return new File(state, name);
+        }
+        String home = System.getenv("HOME");
+        if (home == null || !home.startsWith("/")) {
+            home = System.getProperty("user.home");
+        }
+        if (home == null || !home.startsWith("/")) {
+            return null;
+        }
+        return new File(new File(new File(home, ".local"), "state"), name);
+    }
+
     // Both PrintStreams share this instance: the lock makes the lazy open happen once.
     public synchronized void write(int b) {
-        if (out == null) {
+        if (!openTried) {
             open();
         }
         if (out == null) {
@@ -94,7 +143,7 @@ public class FileLogStream extends OutputStream {
     }
 
     public synchronized void write(byte[] b, int off, int len) {
-        if (out == null) {
+        if (!openTried) {
             open();
         }
         if (out == null) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test through CTest: the linux build, then the win32 build
-# (which takes the Java artifacts from the linux one) with its tests under Wine.
+# Builds everything and runs every test through CTest: the linux build, then the win32 and the
+# win64 builds (which take the Java artifacts from the linux one), each with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh linux
 status=0
 ctest --preset linux "$@" || status=1
-scripts/build.sh win32
-ctest --preset win32 "$@" || status=1
+for target in win32 win64; do
+  scripts/build.sh $target
+  ctest --preset $target "$@" || status=1
+done
 exit $status

@@ -11,7 +11,7 @@ import javax.swing.JTextField;
  * copy: setData fills them, writeData writes them back (the mission never), and only into the
  * image and area they were filled from.
  */
-public class BasicInfoPanel extends JPanel {
+public class BasicInfoPanel extends JPanel implements EditTracker.Source {
     static final String[] LABELS = {"Time", "Money", "Mission", "現在地"};
     static final int TIME = 108;
     static final int MONEY = 112;
@@ -41,17 +41,52 @@ public class BasicInfoPanel extends JPanel {
         tf[2].setEditable(false);
         grid.setBounds(10, 15, 210, 80);
         add(grid);
+        for (JTextField f : tf) {
+            main.edits.watch(f);
+        }
+        main.edits.addSource(this);
     }
 
     /** Fills the four fields from the current save area. */
     public void setData() {
         time_old = getTime();
+        loadedStamp = main.getImageStamp();
+        loaded = true;
         tf[0].setText(time_old);
         tf[1].setText(String.valueOf(main.readData4(MONEY)));
         tf[2].setText(String.valueOf(main.readData1(MISSION) + 1));
         tf[3].setText(String.valueOf(main.readData1(LOCATION)));
-        loadedStamp = main.getImageStamp();
-        loaded = true;
+    }
+
+    /** Empties the fields: they show nothing of the current image and write nothing. */
+    public void clear() {
+        loaded = false;
+        time_old = null;
+        for (JTextField f : tf) {
+            f.setText("");
+        }
+    }
+
+    /**
+     * Whether writeData would change the image: a time, money or location text that stores
+     * another value than the image holds, or one that would be refused.
+     */
+    public boolean hasPendingEdits() {
+        if (!loaded || loadedStamp != main.getImageStamp()) {
+            return false;
+        }
+        if (!tf[0].getText().equals(time_old)) {
+            Integer t = timeValue(tf[0].getText());
+            if (t == null || t.intValue() != (int) main.readData4(TIME)) {
+                return true;
+            }
+        }
+        Integer money = FieldRules.parseInt(tf[1].getText());
+        if (money == null || money.intValue() != (int) main.readData4(MONEY)) {
+            return true;
+        }
+        Integer location = FieldRules.parseInt(tf[3].getText());
+        return location == null || (location.intValue() & 0xFF) != main.readData1(LOCATION);
     }
 
     /**
@@ -97,6 +132,15 @@ public class BasicInfoPanel extends JPanel {
         } catch (Refusal r) {
             r.show();
             return BAD_TIME;
+        }
+    }
+
+    /** The stored form of a time text h:m:s, or null when it would be refused. */
+    static Integer timeValue(String text) {
+        try {
+            return Integer.valueOf(FieldRules.parseTime(text));
+        } catch (Refusal r) {
+            return null;
         }
     }
 

@@ -1,6 +1,7 @@
 package velkor;
 
 import java.io.File;
+import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
 import javax.swing.JOptionPane;
@@ -56,13 +57,15 @@ class ChecksumReport {
 
     /** From the menu: the current file as it is on disk, whether or not anything differs. */
     static void reportFile(File file) {
-        VKCalculate c = new VKCalculate();
-        if (SaveTool.unusable(file) != null || !c.readSaveData(file.getPath())) {
-            JOptionPane.showMessageDialog(null, "ファイルを読み込めませんでした(" + file.getPath() + ")",
-                    TITLE, JOptionPane.ERROR_MESSAGE);
+        int[] image;
+        try {
+            image = new VKCalculate().readFile(file.getPath());
+        } catch (IOException | RuntimeException e) {
+            JOptionPane.showMessageDialog(null, "ファイルを読み込めませんでした(" + file.getPath() + "): "
+                    + e.getMessage(), TITLE, JOptionPane.ERROR_MESSAGE);
             return;
         }
-        List<String> bad = mismatches(c.data);
+        List<String> bad = mismatches(image);
         if (bad.isEmpty()) {
             JOptionPane.showMessageDialog(null, file.getName()
                     + "\nセーブを含む領域のチェックサムはすべて一致しています", TITLE,

@@ -1,6 +1,8 @@
 package velkor;
 
 import java.awt.Component;
+import java.util.ArrayList;
+import java.util.List;
 import javax.swing.JTable;
 import javax.swing.event.TableModelEvent;
 import javax.swing.table.DefaultTableModel;
@@ -117,6 +119,14 @@ public class CustomTable extends JTable {
      * code outside the inventory region (a bad catalog line must not reach other save data).
      */
     public void writeData() {
+        for (int[] w : pendingWrites()) {
+            main.writeData1(w[0], w[1]);
+        }
+    }
+
+    /** What writeData writes, in order: pairs of area offset and value. */
+    List<int[]> pendingWrites() {
+        List<int[]> writes = new ArrayList<int[]>();
         int[] codes = items.getItemNums();
         int rows = Math.min(dtm.getRowCount(), Math.min(codes.length, sell.length));
         for (int r = 1; r < rows; r++) {
@@ -133,8 +143,9 @@ public class CustomTable extends JTable {
             if (codes[r] < 0 || codes[r] > REGION_END - REGION_START) {
                 continue;
             }
-            main.writeData1(REGION_START + codes[r], ItemManager.countByte(count, sell[r]));
+            writes.add(new int[] {REGION_START + codes[r], ItemManager.countByte(count, sell[r])});
         }
+        return writes;
     }
 
     /**

@@ -1,15 +1,21 @@
 package velkor;
 
 import java.awt.BorderLayout;
+import java.awt.Color;
 import java.awt.FlowLayout;
 import java.awt.GridLayout;
+import java.awt.Rectangle;
 import java.awt.event.ActionEvent;
 import java.awt.event.ActionListener;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
 import javax.swing.JButton;
 import javax.swing.JCheckBox;
 import javax.swing.JFrame;
+import javax.swing.JLabel;
 import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JScrollPane;
@@ -21,7 +27,7 @@ import velkor.kaizou.Items;
  * opened and written back into that area when it closes. Nothing reaches the save image
  * while it is open.
  */
-public class ItemFrame extends JFrame implements ActionListener {
+public class ItemFrame extends JFrame implements ActionListener, EditTracker.Source {
     static final String[] TITLES = ItemManager.TAB_TITLES;
     /** The catalog index (ItemManager.getItems) of each tab; 8 is the right-arm catalog. */
     static final int[] CATALOGS = ItemManager.TAB_CATALOGS;
@@ -31,6 +37,8 @@ public class ItemFrame extends JFrame implements ActionListener {
     CustomTable[] table = new CustomTable[9];
     Items[] items = new Items[9];
     JCheckBox clean;
+    /** Names the catalogs that failed or are empty; null when every catalog has entries. */
+    JLabel catalogWarning;
 
     /** The main window's image stamp when the tables were filled. */
     private final int stamp;
@@ -43,21 +51,37 @@ public class ItemFrame extends JFrame implements ActionListener {
         this.itemManager = itemManager;
         setSize(293, 500);
         setDefaultCloseOperation(DO_NOTHING_ON_CLOSE);
+        placeBeside(main);
 
         itemManager.setKosu();
         stamp = main.getImageStamp();
 
         JTabbedPane tabs = new JTabbedPane();
+        List<String> unusable = new ArrayList<String>();
         for (int t = 0; t < table.length; t++) {
             Items catalog = itemManager.getItems(CATALOGS[t]);
             items[t] = catalog != null ? catalog : new Items();
             table[t] = new CustomTable(items[t], main);
             table[t].setAllData();
             tabs.addTab(TITLES[t], new JScrollPane(table[t]));
+            main.edits.watch(table[t].dtm);
+            String file = itemManager.getFileName(CATALOGS[t]);
+            if (!itemManager.isUsable(CATALOGS[t]) && !unusable.contains(file)) {
+                unusable.add(file);
+            }
         }
         getContentPane().add(tabs, BorderLayout.CENTER);
 
         clean = new JCheckBox("clean");
+        main.edits.watch(clean);
+        if (!unusable.isEmpty()) {
+            // "clean" would zero the counts of every item such a catalog does not list.
+            clean.setEnabled(false);
+            catalogWarning = new JLabel("<html>" + String.join(", ", unusable)
+                    + " がないか空です。clean は使えません。</html>");
+            catalogWarning.setForeground(Color.RED.darker());
+            getContentPane().add(catalogWarning, BorderLayout.NORTH);
+        }
         JPanel cleanRow = new JPanel(new FlowLayout(FlowLayout.LEFT));
         cleanRow.add(clean);
         JButton allCheck = new JButton("全てチェック");
@@ -80,6 +104,53 @@ public class ItemFrame extends JFrame implements ActionListener {
                 close();
             }
         });
+        main.edits.addSource(this);
+    }
+
+    /** Beside the main window where the screen has room, else over its middle. */
+    private void placeBeside(JFrame owner) {
+        Rectangle m = owner.getBounds();
+        Rectangle screen = owner.getGraphicsConfiguration().getBounds();
+        int y = Math.max(screen.y, Math.min(m.y, screen.y + screen.height - getHeight()));
+        if (m.x + m.width + getWidth() <= screen.x + screen.width) {
+            setLocation(m.x + m.width, y);
+        } else if (m.x - getWidth() >= screen.x) {
+            setLocation(m.x - getWidth(), y);
+        } else {
+            setLocationRelativeTo(owner);
+        }
+    }
+
+    /**
+     * Whether writing the tables now would change the image: a count or flag edited, "clean"
+     * ticked over counts that are not all 0, or a cell still being edited.
+     */
+    public boolean hasPendingEdits() {
+        if (closed || main.getImageStamp() != stamp) {
+            return false;
+        }
+        for (CustomTable t : table) {
+            if (t.isEditing()) {
+                return true;
+            }
+        }
+        int n = CustomTable.REGION_END - CustomTable.REGION_START + 1;
+        int[] now = new int[n];
+        for (int i = 0; i < n; i++) {
+            now[i] = main.readData1(CustomTable.REGION_START + i);
+        }
+        int[] after = cleans() ? new int[n] : now.clone();
+        for (CustomTable t : table) {
+            for (int[] w : t.pendingWrites()) {
+                after[w[0] - CustomTable.REGION_START] = w[1] & 0xFF;
+            }
+        }
+        return !Arrays.equals(now, after);
+    }
+
+    /** "clean" is ticked and allowed (every catalog of the window was loaded and has entries). */
+    private boolean cleans() {
+        return clean.isSelected() && clean.isEnabled();
     }
 
     /**
@@ -95,7 +166,7 @@ public class ItemFrame extends JFrame implements ActionListener {
                     + " its edits were not written");
             return;
         }
-        if (clean.isSelected()) {
+        if (cleans()) {
             table[0].clean();
         }
         for (CustomTable t : table) {

@@ -2,7 +2,10 @@ package velkor;
 
 import java.io.FileNotFoundException;
 import java.io.IOException;
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Set;
 import java.util.function.IntUnaryOperator;
 import velkor.kaizou.Items;
@@ -50,15 +53,33 @@ public class ItemManager {
     /** Reads one byte of the current save area by area offset. */
     private final IntUnaryOperator readByte;
 
-    /** Loads the catalogs from "itemData/" under the working directory. */
+    /** Where the catalogs were looked for (see {@link CatalogFolders}), and the folder read. */
+    private CatalogFolders folders;
+    private final String folder;
+    /** Per catalog index: the file was read (it may still have no entries). */
+    private final boolean[] loaded = new boolean[NAMES.length];
+    /** Each catalog file that could not be read, once, with the reason. */
+    private final List<String> failures = new ArrayList<String>();
+
+    /**
+     * Loads the catalogs from "itemData/" under the working directory or, when that has none,
+     * from the folders beside the program (see {@link CatalogFolders}).
+     */
     public ItemManager(Velkor main) {
-        this("itemData", address -> main.readData1(address));
+        this(CatalogFolders.find(NAMES), address -> main.readData1(address));
         this.main = main;
+    }
+
+    /** Loads the catalogs from the folder the search chose; counts through {@code readByte}. */
+    ItemManager(CatalogFolders folders, IntUnaryOperator readByte) {
+        this(folders.chosen(), readByte);
+        this.folders = folders;
     }
 
     /** Loads the catalogs from {@code folder}; counts are read through {@code readByte}. */
     ItemManager(String folder, IntUnaryOperator readByte) {
         this.readByte = readByte;
+        this.folder = folder;
         Set<String> reported = new HashSet<String>();
         for (int i = 0; i < NAMES.length; i++) {
             file[i] = folder + "/" + NAMES[i] + ".txt";
@@ -67,12 +88,14 @@ public class ItemManager {
                 if (i == RIGHT_ARM) {
                     items[i].setNumsSa(1);
                 }
+                loaded[i] = true;
             } catch (IOException | RuntimeException e) {
                 items[i] = new Items();
                 if (reported.add(file[i])) {
                     String why = e instanceof FileNotFoundException && e.getMessage() == null
-                            ? "ファイルがありません" : e.toString();
+                            ? "ファイルがありません" : e.getMessage() != null ? e.getMessage() : e.toString();
                     System.err.println("カタログを読み込めません: " + file[i] + " (" + why + ")");
+                    failures.add(NAMES[i] + ".txt (" + why + ")");
                 }
             }
         }
@@ -91,6 +114,26 @@ public class ItemManager {
     /** The count a count byte holds: the byte less 128 when the sold flag is set. */
     static int countOf(int countByte) {
         return isSold(countByte) ? countByte - 128 : countByte;
+    }
+
+    /** Every folder searched for the catalogs, in search order; the one read is among them. */
+    public List<String> getSearchedFolders() {
+        return folders != null ? folders.searched() : Collections.singletonList(folder);
+    }
+
+    /** The catalog files that could not be read, each with the reason; empty when all were. */
+    public List<String> getFailures() {
+        return Collections.unmodifiableList(failures);
+    }
+
+    /** The file name of catalog index 0..8. */
+    public String getFileName(int index) {
+        return NAMES[index] + ".txt";
+    }
+
+    /** Whether catalog index 0..8 was read and lists at least one entry. */
+    public boolean isUsable(int index) {
+        return loaded[index] && items[index].size() > 0;
     }
 
     /** Re-reads every catalog entry's count and sold flag from the current save area. */

@@ -38,6 +38,13 @@ public class MachineList extends JList<String> implements ListSelectionListener 
         }
     }
 
+    /** Every entry reads "なし" again: the list shows nothing of the current image. */
+    public void clear() {
+        for (int i = 0; i < 18; i++) {
+            dlm.set(i, PilotList.NONE);
+        }
+    }
+
     /** The number of machines: records up to the first whose presence byte is 0 or 255. */
     public int getNinzu() {
         return Rosters.machineCount(main);

@@ -15,7 +15,7 @@ import javax.swing.JTextField;
  * equipment and items are shown by catalog name. The panel writes only while the image and
  * area it was loaded from are still current.
  */
-public class MachinePanel extends JPanel implements MouseListener {
+public class MachinePanel extends JPanel implements MouseListener, EditTracker.Source {
     static final String[] SLOT_LABELS = {
         "Body", "L.Arm", "R.Arm", "Legs", "Legs2(?)", "Grip L", "Grip R",
         "Shoulder L", "Shoulder R", "Computer", "B.Pack"
@@ -45,7 +45,7 @@ public class MachinePanel extends JPanel implements MouseListener {
 
         String[] sorted = colors.clone();
         Arrays.sort(sorted);
-        cl = new JComboBox<String>(sorted);
+        cl = new LabelComboBox<String>(sorted);
         cl.setSelectedIndex(0);
         name = new JTextField();
         JPanel nameBlock = new JPanel(new GridLayout(2, 2));
@@ -74,6 +74,9 @@ public class MachinePanel extends JPanel implements MouseListener {
         add(nameBlock);
         add(soubiBlock);
         add(itemBlock);
+        main.edits.watch(name);
+        main.edits.watch(cl);
+        main.edits.addSource(this);
     }
 
     private JTextField readOnlyField() {
@@ -91,6 +94,8 @@ public class MachinePanel extends JPanel implements MouseListener {
         }
         start = MachineList.RECORDS + MachineList.RECORD_SIZE * index;
         name_old = list.getMachineName(index);
+        loadedStamp = main.getImageStamp();
+        loaded = true;
         name.setText(name_old);
         int code = main.readData1(start + 6);
         if (code < colors.length) {
@@ -107,8 +112,36 @@ public class MachinePanel extends JPanel implements MouseListener {
             int v = main.readData2(start + 28 + 2 * s);
             show(soubiTf[s], main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
         }
-        loadedStamp = main.getImageStamp();
-        loaded = true;
+    }
+
+    /** Empties the fields: they show nothing of the current image and write nothing. */
+    public void clear() {
+        loaded = false;
+        name_old = null;
+        name.setText("");
+        cl.setSelectedIndex(-1);
+        for (JTextField f : soubiTf) {
+            f.setText("");
+        }
+        for (JTextField f : itemTf) {
+            f.setText("");
+        }
+    }
+
+    /**
+     * Whether writeData would change the image: a name other than the stored one, or a colour
+     * other than the stored code.
+     */
+    public boolean hasPendingEdits() {
+        if (!loaded || loadedStamp != main.getImageStamp() || name.getText().isEmpty()) {
+            return false;
+        }
+        if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()
+                && !name.getText().equals(list.getMachineName(list.getOldIndex()))) {
+            return true;
+        }
+        Object chosen = cl.getSelectedItem();
+        return chosen != null && Arrays.asList(colors).indexOf(chosen) != main.readData1(start + 6);
     }
 
     /** Shows a name in a read-only field from its beginning, however long it is. */

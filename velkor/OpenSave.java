@@ -1,6 +1,6 @@
 package velkor;
 
-import java.io.File;
+import java.io.IOException;
 import java.io.PrintStream;
 
 /**
@@ -16,20 +16,18 @@ final class OpenSave implements SaveArea {
         this.path = path;
         c.setRelative(true);
         c.setSa(base);
-        items = new ItemManager("itemData", address -> c.readData(address));
+        items = new ItemManager(CatalogFolders.find(ItemManager.NAMES), address -> c.readData(address));
     }
 
     /** The file with save area n (1 to 4) current, or null after a line on err. */
     static OpenSave read(String path, int n, PrintStream err) {
-        String why = SaveTool.unusable(new File(path));
-        if (why != null) {
-            err.println(path + ": " + why);
-            return null;
-        }
         int base = VKCalculate.BASES[n - 1];
         OpenSave s = new OpenSave(path, base);
-        if (!s.c.readSaveData(path)) {
-            err.println(path + ": cannot be read");
+        try {
+            // The editor's own reading: only a regular file no larger than a save can be.
+            s.c.setImage(s.c.readFile(path));
+        } catch (IOException | RuntimeException e) {
+            err.println(path + ": cannot be read (" + e.getMessage() + ")");
             return null;
         }
         if (s.c.data.length <= VKCalculate.contentEnd(base)) {

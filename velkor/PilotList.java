@@ -54,6 +54,13 @@ public class PilotList extends JList<String> implements ListSelectionListener {
         }
     }
 
+    /** Every entry reads "なし" again: the list shows nothing of the current image. */
+    public void clear() {
+        for (int i = 0; i < 18; i++) {
+            dlm.set(i, NONE);
+        }
+    }
+
     /** The main character's name: up to 9 bytes from offset 1958, or up to the byte 0x40. */
     public String getMainCharacterName() {
         return Rosters.mainCharacterName(main);

@@ -13,7 +13,7 @@ import javax.swing.JTextField;
  * skills. It holds an edited copy of one record, loaded by setData and written back by
  * writeData, and writes only while the image and area it was loaded from are still current.
  */
-public class PilotPanel extends JPanel {
+public class PilotPanel extends JPanel implements EditTracker.Source {
     static final String[] EXP_LABELS = {"Fight", "Short", "Long", "Agility"};
     static final int SKILL_CODES = 35;
     /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
@@ -64,6 +64,14 @@ public class PilotPanel extends JPanel {
         add(nameRow);
         add(expBlock);
         add(skillBlock);
+        main.edits.watch(name);
+        for (JTextField f : exp) {
+            main.edits.watch(f);
+        }
+        for (JComboBox<Object> box : skill) {
+            main.edits.watch(box);
+        }
+        main.edits.addSource(this);
     }
 
     /**
@@ -82,7 +90,7 @@ public class PilotPanel extends JPanel {
                 }
             };
         }
-        return new JComboBox<Object>(entries);
+        return new LabelComboBox<Object>(entries);
     }
 
     /** Loads the record of the list's selected position. */
@@ -93,13 +101,13 @@ public class PilotPanel extends JPanel {
         }
         start = PilotList.RECORDS + PilotList.RECORD_SIZE * index;
         name_old = list.getCharacterNameAt(index);
+        loadedStamp = main.getImageStamp();
+        loaded = true;
         name.setEditable(index == 0);
         name.setText(name_old);
         for (int k = 0; k < 4; k++) {
             exp[k].setText(String.valueOf(main.readData2(start + 32 + 2 * k)));
         }
-        loadedStamp = main.getImageStamp();
-        loaded = true;
         for (int k = 0; k < 5; k++) {
             int code = main.readData1(start + 40 + k);
             if (code < SKILL_CODES) {
@@ -114,6 +122,47 @@ public class PilotPanel extends JPanel {
                         "データなし", JOptionPane.INFORMATION_MESSAGE);
             }
         }
+    }
+
+    /** Empties the fields: they show nothing of the current image and write nothing. */
+    public void clear() {
+        loaded = false;
+        name_old = null;
+        name.setText("");
+        for (JTextField f : exp) {
+            f.setText("");
+        }
+        for (JComboBox<Object> box : skill) {
+            box.setSelectedIndex(-1);
+        }
+    }
+
+    /**
+     * Whether writeData would change the image: a main character's name other than the stored
+     * one, an experience value other than the stored one (or one that would be refused), a
+     * skill other than the stored code.
+     */
+    public boolean hasPendingEdits() {
+        if (!loaded || loadedStamp != main.getImageStamp() || exp[0].getText().isEmpty()) {
+            return false;
+        }
+        if (list.getOldIndex() == 0 && !name.getText().equals(name_old) && name_old != null
+                && !name_old.isEmpty() && !name.getText().equals(list.getMainCharacterName())) {
+            return true;
+        }
+        for (int k = 0; k < 4; k++) {
+            Integer v = FieldRules.parseInt(exp[k].getText());
+            if (v == null || (v.intValue() & 0xFFFF) != main.readData2(start + 32 + 2 * k)) {
+                return true;
+            }
+        }
+        for (int k = 0; k < 5; k++) {
+            int code = skill[k].getSelectedIndex();
+            if (code >= 0 && code != main.readData1(start + 40 + k)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** Writes the shown record back into the image. */

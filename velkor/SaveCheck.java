@@ -1,13 +1,15 @@
 package velkor;
 
 import java.io.File;
+import java.io.IOException;
 import java.io.PrintStream;
 
 /**
  * Checks a save file from the command line: for each save area and the suspend area it prints
  * the stored and the computed checksum and whether the area holds a save (area offset 96 not
  * 65535). Exit status 0 when every checksum matches, 1 when one does not or the file is too short
- * for an area, 2 when the file cannot be read or no file is given.
+ * for an area, 2 when the file cannot be read, is no regular file or larger than a save can be
+ * (one line on standard error), or no file is given.
  *
  * <pre>java -cp velkor.jar velkor.SaveCheck FILE</pre>
  */
@@ -30,9 +32,16 @@ public class SaveCheck {
             err.println(args[0] + ": not a readable file");
             return 2;
         }
+        if (f.length() > VKCalculate.MAX_FILE) {
+            err.println(args[0] + ": too large for a save (" + f.length() + " bytes, at most "
+                    + VKCalculate.MAX_FILE + ")");
+            return 2;
+        }
         VKCalculate c = new VKCalculate();
-        if (!c.readSaveData(args[0])) {
-            err.println(args[0] + ": cannot be read");
+        try {
+            c.setImage(c.readFile(args[0]));
+        } catch (IOException | RuntimeException e) {
+            err.println(args[0] + ": cannot be read (" + e.getMessage() + ")");
             return 2;
         }
         int[] d = c.data;

@@ -1,6 +1,5 @@
 package velkor;
 
-import java.io.File;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
 import java.io.PrintStream;
@@ -35,8 +34,6 @@ public class SaveTool {
     static final String USAGE = "usage: java -cp velkor.jar velkor.SaveTool"
             + " dump FILE [--area N] | set FILE [--area N] NAME=VALUE... | diff A B [--area N]"
             + " | check FILE";
-    /** Larger than any save of this layout can be; such a file is not read. */
-    static final long MAX_FILE = 4L << 20;
 
     public static void main(String[] args) {
         PrintStream out;
@@ -157,16 +154,5 @@ public class SaveTool {
             }
         }
         return differ > 0 ? 1 : 0;
-    }
-
-    /** Whether a path names a regular file no larger than a save can be. */
-    static String unusable(File f) {
-        if (!f.isFile()) {
-            return "not a regular file";
-        }
-        if (f.length() > MAX_FILE) {
-            return "larger (" + f.length() + " bytes) than a save can be (" + MAX_FILE + ")";
-        }
-        return null;
     }
 }

@@ -25,6 +25,12 @@ public class VKCalculate extends Calculate {
     static final int CONTENT_END = 4135;
     /** Image index of the last summed byte of the suspend area (16056 bytes of content). */
     static final int CHUDAN_END = 32435;
+    /**
+     * The largest file read as a save: 4 MiB, over a hundred times the 32436 bytes the layout
+     * fills, so a save with trailing data still opens, while a file that cannot be a save is
+     * refused before an image is made of it (the image takes four bytes per file byte).
+     */
+    public static final long MAX_FILE = 4L << 20;
 
     /**
      * Recomputes and stores the checksum of the area at the current base. The sum is stored at
@@ -35,6 +41,11 @@ public class VKCalculate extends Calculate {
         int end = contentEnd(sa);
         long sum = getSumUni(data, start, end);
         writeData4(relative ? CHECKSUM : sa + CHECKSUM, sum);
+    }
+
+    @Override
+    public long maxFileSize() {
+        return MAX_FILE;
     }
 
     /** Whether the area at the current base holds a save (area offset 96 is not 65535). */

@@ -20,6 +20,7 @@ import velkor.kaizou.IOMenuBar;
  */
 public class VKMenuBar extends IOMenuBar {
     static final int AREAS = 5;
+    static final String BACKUP_TITLE = "バックアップ作成(B)";
 
     Velkor main;
     /** The save-area items, in menu order (positions 0 to 4). */
@@ -92,26 +93,33 @@ public class VKMenuBar extends IOMenuBar {
         main.save(file);
     }
 
+    public void setSaveData(File file) {
+        super.setSaveData(file);
+        if (main != null) {
+            main.updateTitle();
+        }
+    }
+
     /**
      * Copies the file on disk, byte for byte, to the first free numbered name beside it
-     * (save.bin gives save#001.bin, then save#002.bin, ...). Unsaved edits are not in the copy.
+     * (save.bin gives save#001.bin, then save#002.bin, ...; #1000 is overwritten once all lower
+     * ones exist). Unsaved edits are not in the copy. The copy is made whole under a temporary
+     * name and then renamed, so a failure leaves no numbered file; the box and the console line
+     * name the file actually written.
      */
     public void backup(File file) {
         String in = file.getPath();
-        String out = null;
-        boolean ok;
+        String out;
         try {
-            out = Calculate.makeDifferentNameFile(in);
-            ok = Calculate.backup(in, out) && new File(out).isFile();
+            out = Calculate.backupTo(in, in);
         } catch (IOException | RuntimeException ex) {
             ex.printStackTrace();
-            ok = false;
-        }
-        if (ok) {
-            System.out.println("バックアップ作成: " + out);
-        } else {
             JOptionPane.showMessageDialog(null, "バックアップを作成できませんでした(" + in + ")",
-                    "バックアップ作成(B)", JOptionPane.ERROR_MESSAGE);
+                    BACKUP_TITLE, JOptionPane.ERROR_MESSAGE);
+            return;
         }
+        System.out.println("バックアップ作成: " + out);
+        JOptionPane.showMessageDialog(null, "バックアップを作成しました: " + out, BACKUP_TITLE,
+                JOptionPane.INFORMATION_MESSAGE);
     }
 }

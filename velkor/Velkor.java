@@ -3,11 +3,14 @@ package velkor;
 import java.awt.Color;
 import java.awt.Container;
 import java.awt.Dimension;
+import java.awt.Frame;
 import java.awt.GridLayout;
 import java.awt.Toolkit;
 import java.awt.event.ActionEvent;
 import java.awt.event.ActionListener;
+import java.awt.event.WindowEvent;
 import java.io.File;
+import java.io.IOException;
 import java.lang.reflect.InvocationTargetException;
 import java.util.ArrayList;
 import java.util.List;
@@ -20,15 +23,21 @@ import javax.swing.JScrollPane;
 import javax.swing.SwingConstants;
 import javax.swing.SwingUtilities;
 import velkor.kaizou.CustomJFrame;
+import velkor.kaizou.RefusedFileException;
 
 /**
  * The editor's main window: it owns the save image store, the item catalogs, the menu bar and
  * the editing panels, and it is the one route from the panels to the store and the catalogs.
  *
- * <p>Only a usable image ever becomes current: a file that cannot be read, or that is too short
- * for the fields of save area 1, is refused and no file is current afterwards. The image stamp
- * changes with every image read and every change of the current area; the panels and inventory
- * windows write back only while the stamp they loaded under is still current.
+ * <p>Only a usable image ever becomes current: a file that cannot be read, that is no regular
+ * file or too large to be a save, or that is too short for the fields of save area 1, is
+ * refused, and the file, image, area, panels and edits stay exactly as they were. The image
+ * stamp changes with every image read and every change of the current area; the panels and
+ * inventory windows write back only while the stamp they loaded under is still current.
+ *
+ * <p>The edit tracker knows whether a save would write anything the current file does not
+ * hold; the title shows the file and marks unsaved edits, and closing, opening, reloading and
+ * dropping ask before such edits would be dropped.
  */
 public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     static final int WIDTH = 700;
@@ -45,6 +54,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     MachinePanel machinePanel;
     ItemManager itemManager;
     JButton itemButton;
+    /** Whether the window holds edits a save would write; panels and inventories report to it. */
+    EditTracker edits;
     /** The last files opened, at the end of the File menu. */
     RecentFiles recent;
 
@@ -60,6 +71,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         setLocation((int) (screen.getWidth() - WIDTH) / 2, (int) (screen.getHeight() - HEIGHT) / 2);
 
         c = new VKCalculate();
+        edits = new EditTracker(() -> c.data);
+        edits.addListener(unsaved -> updateTitle());
         menubar = new VKMenuBar(this);
         basicPanel = new BasicInfoPanel(this);
         pilotList = new PilotList(this);
@@ -96,13 +109,26 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     }
 
     /**
-     * Builds a new, independent window and shows it; the arguments are not looked at. The window
-     * is built on the event thread while the caller waits.
+     * Builds a new, independent window and shows it; the window is built on the event thread
+     * while the caller waits. Once it shows, a file named as the first argument is opened (a
+     * relative name against the working folder) and missing catalogs are reported.
      */
-    public static void main(String[] args) {
+    public static void main(final String[] args) {
         Runnable show = new Runnable() {
             public void run() {
-                new Velkor().setVisible(true);
+                final Velkor v = new Velkor();
+                v.setVisible(true);
+                final File file = args != null && args.length > 0 && !args[0].isEmpty()
+                        ? new File(args[0]).getAbsoluteFile() : null;
+                // Queued, so that main returns while a box is showing.
+                SwingUtilities.invokeLater(new Runnable() {
+                    public void run() {
+                        if (file != null) {
+                            v.open(file);
+                        }
+                        CatalogNotice.showIfNeeded(v.itemManager);
+                    }
+                });
             }
         };
         if (SwingUtilities.isEventDispatchThread()) {
@@ -164,6 +190,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (menubar.getFile() != null) {
             pilotPanel.writeData();
             pilotPanel.setData();
+            edits.changed();
         }
     }
 
@@ -172,6 +199,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (menubar.getFile() != null) {
             machinePanel.writeData();
             machinePanel.setData();
+            edits.changed();
         }
     }
 
@@ -187,6 +215,14 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /** The inventory window tells the main window that it has closed (and written back). */
     public void inventoryClosed(ItemFrame frame) {
         inventories.remove(frame);
+        edits.removeSource(frame);
+    }
+
+    /** Takes the edits of every open inventory window into the image; the windows stay open. */
+    private void takeInventories() {
+        for (ItemFrame f : new ArrayList<ItemFrame>(inventories)) {
+            f.writeItemData();
+        }
     }
 
     /** Lets every open inventory window write into the area it was opened on, and close. */
@@ -200,33 +236,49 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     // ---- file commands ----
 
     /**
-     * Reads the file and shows its save area 1. A file that cannot be read, or that is too short
-     * for the fields of save area 1, is refused with a message; no file is current then, so
-     * nothing is written until another file is opened.
+     * Reads the file and shows its save area 1. Unsaved edits are asked about first. A file that
+     * cannot be read, that is no regular file or larger than a save can be, or that is too short
+     * for the fields of save area 1, is refused with a message, and everything stays as it was:
+     * the current file, the image, the area, the panels and every edit. When area 1 of an
+     * accepted file holds no save, the panels are emptied rather than left showing another
+     * file's values.
      */
     public void open(File file) {
-        closeInventories();
-        menubar.setSaveData(file);
-        boolean read = c.readSaveData(file.getPath());
-        imageStamp++;
-        c.setRelative(true);
-        c.setSa(VKCalculate.SAVE1);
-        menubar.setSelectedSave(0);
-        if (!read) {
-            menubar.setSaveData(null);
+        if (!mayDropEdits()) {
+            return;
+        }
+        int[] bytes;
+        try {
+            bytes = c.readFile(file.getPath());
+        } catch (RefusedFileException e) {
+            error("ファイルを開けません(" + file.getPath() + "): " + e.getMessage(), "読み込みエラー");
+            return;
+        } catch (IOException | RuntimeException e) {
+            System.out.println("読み込みエラー");
             error("ファイルを読み込めませんでした(" + file.getPath() + ")", "読み込みエラー");
             return;
         }
         int need = areaEnd(VKCalculate.SAVE1) + 1;
-        if (imageLength() < need) {
-            menubar.setSaveData(null);
-            error("ファイルが短すぎます(" + imageLength() + "バイト、" + need + "バイト以上が必要です): "
+        if (bytes.length < need) {
+            error("ファイルが短すぎます(" + bytes.length + "バイト、" + need + "バイト以上が必要です): "
                     + file.getPath(), "読み込みエラー");
             return;
         }
+        // Accepted: from here on the new file replaces the old one.
+        closeInventories();
+        c.setImage(bytes);
+        imageStamp++;
+        c.setRelative(true);
+        c.setSa(VKCalculate.SAVE1);
+        menubar.setSelectedSave(0);
+        menubar.setSaveData(file);
+        edits.markSaved();
+        updateTitle();
         recent.add(file);
         ChecksumReport.reportOnOpen(file, c.data);
         if (!saveIsExists()) {
+            clearPanels();
+            edits.changed();
             return;
         }
         setAllData();
@@ -236,26 +288,88 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (machineList.getSelectedIndex() >= 0) {
             machinePanel.setData();
         }
+        edits.changed();
     }
 
     /**
-     * Writes the panels back, renews the current area's checksum and writes the whole image to
-     * the file. While the current area holds no save the panels hold nothing read from it, so
-     * they are not written back. A failed write is reported; the file stays as it was.
+     * Takes the edits of open inventory windows and the panels into the image, renews the
+     * current area's checksum and writes the whole image to the file. While the current area
+     * holds no save the panels hold nothing read from it, so they are not written back. A
+     * failed write is reported; the file stays as it was.
+     *
+     * @return true when the file was written
      */
-    public void save(File file) {
+    public boolean save(File file) {
         if (!imageUsable()) {
-            return;
+            return false;
         }
+        takeInventories();
         if (c.holdsSave()) {
             pilotPanel.writeData();
             machinePanel.writeData();
             basicPanel.writeData();
         }
         c.writeCheckSum();
-        if (!c.writeSaveData(file.getPath())) {
+        boolean ok = c.writeSaveData(file.getPath());
+        if (!ok) {
             error("ファイルに書き込めませんでした(" + file.getPath() + ")", "書き込みエラー");
+        } else if (file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile())) {
+            edits.markSaved();
         }
+        edits.changed();
+        return ok;
+    }
+
+    /**
+     * True when nothing unsaved would be lost: there are no unsaved edits, or the user chose to
+     * save them (and the save succeeded) or to discard them. False when the user cancelled.
+     */
+    boolean mayDropEdits() {
+        File current = menubar.getFile();
+        if (current == null || !edits.hasUnsavedEdits()) {
+            return true;
+        }
+        switch (UnsavedEditsPrompt.ask(current)) {
+            case UnsavedEditsPrompt.SAVE:
+                return save(current);
+            case UnsavedEditsPrompt.DISCARD:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    /**
+     * Closing the window ends the process, and with it every other editor window of the process:
+     * once the unsaved edits of each (this one first) were saved or given up. Cancel keeps them all.
+     */
+    @Override
+    public void windowClosing(WindowEvent e) {
+        if (!mayDropEdits()) {
+            return;
+        }
+        for (Frame f : Frame.getFrames()) {
+            if (f != this && f instanceof Velkor && f.isDisplayable() && !((Velkor) f).mayDropEdits()) {
+                return;
+            }
+        }
+        System.exit(0);
+    }
+
+    /** "Velkor - name.sav", with " *" while there are unsaved edits; "Velkor" without a file. */
+    void updateTitle() {
+        File f = menubar == null ? null : menubar.getFile();
+        setTitle(f == null ? "Velkor"
+                : "Velkor - " + f.getName() + (edits.hasUnsavedEdits() ? " *" : ""));
+    }
+
+    /** Every panel and list shows nothing and writes nothing until it is filled again. */
+    private void clearPanels() {
+        basicPanel.clear();
+        pilotList.clear();
+        machineList.clear();
+        pilotPanel.clear();
+        machinePanel.clear();
     }
 
     /**
@@ -309,6 +423,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                 machinePanel.setData();
             }
         }
+        edits.changed();
     }
 
     /** True when the current area holds a save; else shows "データがありません". */

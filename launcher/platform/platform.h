@@ -35,8 +35,8 @@ bool isDirectory(const std::string& path);
 
 // ---- resources --------------------------------------------------------------------------------
 
-// Looks up the executable's named resource (RCDATA on Windows, the appended resource block on
-// POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
+// Looks up the executable's named resource (RCDATA on Windows, the resource block in its ELF
+// section on POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
 // memory is writable and stays valid, unmoved, until the process ends. Not found (or no usable
 // resources at all): returns false and leaves both untouched. Main thread only.
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size);
@@ -79,12 +79,34 @@ struct InstalledRuntime {
 // fields then hold what the lookup had found before failing (jvmDir may be set, javaHome not).
 bool findInstalledRuntime(InstalledRuntime& found);
 
-// Loads the VM library (jvm.dll by plain name through PATH, which already starts with jvmDir /
-// libjvm.so by full path inside jvmDir, else by plain name). Stays loaded; null when not loadable.
+// Loads the VM library inside jvmDir by its full path (jvm.dll, its own imports resolved from
+// its folder first / libjvm.so, else libjvm.so by plain name). Never from the working folder:
+// Windows loads nothing without a jvmDir. Stays loaded; null when not loadable.
 void* loadJvmLibrary(const std::string& jvmDir);
 
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
 void* findSymbol(void* library, const char* name);
+
+// After loadJvmLibrary failed: when the VM library in `jvmDir` exists but is built for the other
+// processor width (a 32-bit jvm.dll for the 64-bit executable, or the reverse), the message that
+// tells the user so, in ANSI; otherwise empty. POSIX: always empty.
+std::string vmWidthMismatch(const std::string& jvmDir);
+
+// The file a library from loadJvmLibrary was loaded from (for the start-up trace).
+std::string libraryPath(void* library);
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+// From beginOutputCapture until endOutputCapture, whatever the process writes to its standard
+// output or error (the VM's C library and its Java code alike) is held, in order, instead of
+// shown; endOutputCapture returns it, and later writes reach the real streams again (on Windows
+// the VM's Java code keeps the capture's handle: what it writes later reaches standard error).
+// Without a capture (it could not be set up) endOutputCapture returns "".
+void beginOutputCapture();
+std::string endOutputCapture();
+
+// Writes `size` bytes to the process's current standard error (captured or not).
+void writeStandardError(const char* data, std::size_t size);
 
 // ---- character sets ---------------------------------------------------------------------------
 
@@ -106,16 +128,19 @@ enum class InstanceLock {
     Failed        // the name could not be taken for another reason
 };
 
-// Takes the single-instance name (CreateMutexA with initial ownership / an abstract-namespace
-// socket named after `name` and the user id). The handle is never released.
+// Takes the single-instance name (CreateMutexA with initial ownership / a lock file and a socket
+// named after `name` in a folder only this user can enter; Failed when there is no such folder).
+// The handle is never released.
 InstanceLock acquireInstanceLock(const std::string& name);
 
 // Receives one forwarded payload, exactly the bytes that arrived (not necessarily terminated).
-// Called on the server's thread; must not keep `data` after it returns.
-using ForwardReceiver = void (*)(const char* data, std::size_t size);
+// Called on a thread of the server; must not keep `data` after it returns. False refuses the
+// payload: the second start is told that nobody took it.
+using ForwardReceiver = bool (*)(const char* data, std::size_t size);
 
 // First instance: serves forwarding requests under `name` on a thread of its own, for the life
-// of the process (DDE server / listening socket after acquireInstanceLock). A request is
+// of the process (DDE server / listening socket after acquireInstanceLock; on POSIX each
+// conversation on a thread of its own, within a deadline, at most 32 at once). A request is
 // answered with this process's id (4 bytes, little-endian); every poke goes to `received`. False when the
 // server could not be started.
 bool startForwardServer(const std::string& name, ForwardReceiver received);

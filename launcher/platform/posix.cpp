@@ -1,10 +1,14 @@
 // POSIX (Linux) implementation of the platform interface.
 #include "platform.h"
 
+#include "../elf_section.h"
 #include "../resource_block.h"
+#include "../trace.h"
 #include "posix_channel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <clocale>
@@ -19,10 +23,15 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrel::platform {
@@ -132,29 +141,37 @@ bool readAt(int fd, unsigned char* out, std::size_t size, std::uint64_t offset) 
     return true;
 }
 
-// Reads the resource block once into private memory; any inconsistency means no resources.
+bool readFromFd(void* context, unsigned char* out, std::size_t size, std::uint64_t offset) {
+    return readAt(*static_cast<int*>(context), out, size, offset);
+}
+
+// Reads the resource block once into private memory, from its ELF section (found through the
+// section headers, so a stripped executable keeps it); any inconsistency means no resources.
 void loadResourceBlock() {
     resources.loaded = true;
-    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    unsigned char tail[resblock::trailerSize];
+    elf::Range section;
     resblock::Trailer trailer;
+    unsigned char* block = nullptr;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        std::uint64_t(st.st_size) >= resblock::trailerSize &&
-        readAt(fd, tail, sizeof tail, std::uint64_t(st.st_size) - sizeof tail) &&
-        resblock::parseTrailer(tail, std::uint64_t(st.st_size), trailer)) {
-        const std::size_t body = std::size_t(trailer.dataSize) + trailer.manifestSize;
-        auto* block = static_cast<unsigned char*>(std::malloc(body == 0 ? 1 : body));
+        elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection,
+                         section) &&
+        section.size >= resblock::trailerSize && section.size <= 0xFFFFFFFFu &&
+        (block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)))) != nullptr &&
+        readAt(fd, block, std::size_t(section.size), section.offset) &&
+        resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
+                               trailer)) {
         std::vector<resblock::Entry> entries;
-        if (block != nullptr && readAt(fd, block, body, trailer.blockStart) &&
-            resblock::parseManifest(block + trailer.dataSize, trailer, entries)) {
-            resources.data = block;
+        unsigned char* data = block + trailer.blockStart;
+        if (resblock::parseManifest(data + trailer.dataSize, trailer, entries)) {
+            resources.data = data;
             resources.entries = std::move(entries);
-        } else {
-            std::free(block);
+            block = nullptr; // kept for the life of the process
         }
     }
+    std::free(block);
     close(fd);
 }
 
@@ -170,6 +187,103 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
         }
     }
     return false;
+}
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+namespace {
+
+// fds 1 and 2 are one pipe while a capture runs; a thread drains it, so a talkative VM never
+// blocks.
+struct OutputCapture {
+    int savedOut = -1;
+    int savedErr = -1;
+    int readFd = -1;
+    pthread_t reader{};
+    std::string text;
+};
+OutputCapture capture;
+constexpr std::size_t captureLimit = 1u << 20; // beyond this the oldest text is written out
+
+void writeFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+void* drainCapture(void*) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        if (capture.text.size() + std::size_t(n) > captureLimit) {
+            writeFd(capture.savedErr, capture.text.data(), capture.text.size());
+            capture.text.clear();
+        }
+        capture.text.append(buffer, std::size_t(n));
+    }
+}
+
+void restoreStreams() {
+    dup2(capture.savedOut, 1);
+    dup2(capture.savedErr, 2); // the pipe's last writing end closes: the reader sees its end
+    close(capture.savedOut);
+    close(capture.savedErr);
+}
+
+} // namespace
+
+void beginOutputCapture() {
+    if (capture.readFd >= 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fds[2];
+    const int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (savedOut < 0 || savedErr < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        if (savedOut >= 0) close(savedOut);
+        if (savedErr >= 0) close(savedErr);
+        return;
+    }
+    capture.savedOut = savedOut;
+    capture.savedErr = savedErr;
+    if (dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        restoreStreams();
+        return;
+    }
+    close(fds[1]); // fds 1 and 2 are now the pipe's only writing ends
+    capture.readFd = fds[0];
+    capture.text.clear();
+    if (pthread_create(&capture.reader, nullptr, drainCapture, nullptr) != 0) {
+        restoreStreams();
+        close(capture.readFd);
+        capture.readFd = -1;
+    }
+}
+
+std::string endOutputCapture() {
+    if (capture.readFd < 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restoreStreams();
+    pthread_join(capture.reader, nullptr);
+    close(capture.readFd);
+    capture.readFd = -1;
+    std::string text;
+    text.swap(capture.text);
+    return text;
+}
+
+void writeStandardError(const char* data, std::size_t size) {
+    std::fflush(stderr);
+    writeFd(2, data, size);
 }
 
 // ---- character sets ---------------------------------------------------------------------------
@@ -365,15 +479,45 @@ bool hasDisplay() {
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it.
+// The box's own process (below) ends its whole group: itself and the process that SDL forks
+// for the X11 box.
+void endBoxGroup(int) {
+    kill(0, SIGKILL);
+}
+
+// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it. The box
+// is shown from a process of its own that ends with this one (however this one ends) and on
+// SIGTERM: the handlers a VM installs would, copied into a plain fork, wait for VM threads that
+// the copy does not have, and a box left behind would stay on screen owned by nobody.
 bool showSdlWarning(const std::string& title, const char* text) {
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (sdl == nullptr) return false;
     using ShowSimple = int (*)(std::uint32_t, const char*, const char*, void*);
     auto show = reinterpret_cast<ShowSimple>(dlsym(sdl, "SDL_ShowSimpleMessageBox"));
+    if (show == nullptr) return false;
     constexpr std::uint32_t warningFlag = 0x20; // SDL_MESSAGEBOX_WARNING
-    return show != nullptr &&
-           show(warningFlag, toUtf8(title.c_str()).c_str(), toUtf8(text).c_str(), nullptr) == 0;
+    const std::string utf8Title = toUtf8(title.c_str());
+    const std::string utf8Text = toUtf8(text);
+    const pid_t parent = getpid();
+    const pid_t box = fork();
+    if (box < 0) return show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0;
+    if (box == 0) {
+        setpgid(0, 0);
+        struct sigaction end{};
+        end.sa_handler = endBoxGroup;
+        sigemptyset(&end.sa_mask);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &end, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(1);
+        _exit(show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(box, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -472,15 +616,24 @@ bool findInstalledRuntime(InstalledRuntime& found) {
         if (!dir.empty()) {
             found.jvmDir = dir;
             found.javaHome = home;
+            traceRuntimeCandidate("JAVA_HOME", home, nullptr);
             return true;
         }
+        traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
     }
     const std::string root = runtimeOnPath();
-    if (root.empty()) return false;
+    if (root.empty()) {
+        traceRuntimeCandidate("PATH", "java", "no runtime's bin/java on PATH");
+        return false;
+    }
     const std::string dir = findJvmDir(root);
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+        traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
+        return false;
+    }
     found.jvmDir = dir;
     found.javaHome = root;
+    traceRuntimeCandidate("PATH", root, nullptr);
     return true;
 }
 
@@ -495,39 +648,95 @@ void* findSymbol(void* library, const char* name) {
     return dlsym(library, name);
 }
 
+// A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
+std::string vmWidthMismatch(const std::string&) {
+    return std::string();
+}
+
+std::string libraryPath(void* library) {
+    Dl_info info{};
+    void* symbol = dlsym(library, "JNI_CreateJavaVM");
+    if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
+    return info.dli_fname;
+}
+
 // ---- single instance and forwarding -----------------------------------------------------------
 
-// The single-instance name is an abstract-namespace stream socket, "<name>:<uid>": bound for the
-// life of the process it is the mutex; listening, it is the forwarding server. Exchanges:
+// The single-instance name lives in a folder that only this user can enter: kestrel/ in the
+// user's runtime folder (XDG_RUNTIME_DIR), else kestrel-<uid>/ in the temporary folder, each
+// checked for its owner and mode (a folder another user made first is refused, and the start
+// then runs as if it were the only one). In it, "<name>.lock" held with flock is the mutex (the
+// system releases it when the process ends, however it ends) and the stream socket "<name>",
+// listening, is the forwarding server. Exchanges:
 //   request: 'R'                      -> 4 bytes, the server's process id, little-endian
-//   poke:    'P', u32 size, payload   -> 'A' once the payload was taken
+//   poke:    'P', u32 size, payload   -> 'A' once the payload was taken (nothing when refused)
 // Any other byte ends the conversation. Only peers of the same user id are served, and a client
 // talks only to a server of its own user id.
 
 namespace {
 
-int instanceSocket = -1;
+int instanceLock = -1;   // the mutex, never closed
+int instanceSocket = -1; // bound by the process holding the mutex, never closed
 constexpr std::uint32_t maxPayload = 4u << 20; // well above the longest command line
 constexpr int exchangeTimeoutMs = 500;
+// A conversation ends at this deadline, however the peer trickles its bytes; and at most this
+// many run at once (a further peer is hung up on at once).
+constexpr int conversationDeadlineMs = 2000;
+constexpr int maxConversations = 32;
+std::atomic<int> conversations{0};
 
-std::string socketName(const std::string& name) {
-    std::string full = name + ":" + std::to_string(getuid());
-    constexpr std::size_t room = sizeof(sockaddr_un::sun_path) - 1; // after the leading NUL
-    if (full.size() <= room) return full;
-    // Too long for the address: a prefix and a hash of the whole name.
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : full) hash = (hash ^ c) * 1099511628211ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return full.substr(0, room - 17) + "#" + hex;
+// A folder of the user's own: a real folder (no link), of this user, closed to everyone else.
+bool isPrivateFolder(const std::string& dir) {
+    struct stat st;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
 }
 
-socklen_t makeAddress(const std::string& name, sockaddr_un& addr) {
-    const std::string abstract = socketName(name);
+// Makes `dir` if it is missing and says whether it is private.
+bool privateFolderAt(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return isPrivateFolder(dir);
+}
+
+// The folder of single-instance names, or empty when there is none that is safe.
+std::string instanceFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && isPrivateFolder(runtime)) {
+        const std::string dir = std::string(runtime) + "/kestrel";
+        if (privateFolderAt(dir)) return dir;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    const std::string dir = base + "/kestrel-" + std::to_string(getuid());
+    return privateFolderAt(dir) ? dir : std::string();
+}
+
+// The socket's path for `name` (a name too long for the address becomes a prefix and a hash of
+// the whole name), or empty when there is no safe folder or no room even for that.
+std::string socketPath(const std::string& name) {
+    const std::string dir = instanceFolder();
+    if (dir.empty()) return {};
+    constexpr std::size_t room = sizeof(sockaddr_un::sun_path) - 1; // the terminating NUL
+    std::string file = name;
+    for (char& c : file)
+        if (c == '/') c = '_';
+    if (dir.size() + 1 + file.size() > room) {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        const std::size_t keep = room > dir.size() + 1 + 17 ? room - dir.size() - 1 - 17 : 0;
+        file = file.substr(0, std::min(keep, std::size_t(16))) + "#" + hex;
+        if (dir.size() + 1 + file.size() > room) return {};
+    }
+    return dir + "/" + file;
+}
+
+socklen_t makeAddress(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, abstract.data(), abstract.size());
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + abstract.size());
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    return socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 }
 
 bool sameUser(int fd) {
@@ -543,11 +752,28 @@ void setTimeouts(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-bool readExactly(int fd, void* out, std::size_t size) {
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` is ready for `events` or the deadline has passed (false).
+bool waitReady(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, int(left));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
+// Reads exactly `size` bytes; false at the end of the stream, an error or the deadline.
+bool readExactly(int fd, void* out, std::size_t size, Clock::time_point deadline) {
     auto* p = static_cast<unsigned char*>(out);
     while (size > 0) {
-        const ssize_t n = recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR) continue;
+        if (!waitReady(fd, POLLIN, deadline)) return false;
+        const ssize_t n = recv(fd, p, size, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         p += n;
         size -= std::size_t(n);
@@ -555,16 +781,22 @@ bool readExactly(int fd, void* out, std::size_t size) {
     return true;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
+bool writeAll(int fd, const void* data, std::size_t size, Clock::time_point deadline) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        if (!waitReady(fd, POLLOUT, deadline)) return false;
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         p += n;
         size -= std::size_t(n);
     }
     return true;
+}
+
+// The client's side: each exchange waits at most the protocol's time-out.
+Clock::time_point exchangeDeadline() {
+    return Clock::now() + std::chrono::milliseconds(exchangeTimeoutMs);
 }
 
 void putLe32(unsigned char out[4], std::uint32_t v) {
@@ -582,17 +814,17 @@ ForwardReceiver forwardReceiver = nullptr;
 
 void posix::serveConversation(int fd, ForwardReceiver received) {
     if (!sameUser(fd)) return;
-    setTimeouts(fd);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(conversationDeadlineMs);
     for (;;) {
         unsigned char type;
-        if (!readExactly(fd, &type, 1)) return;
+        if (!readExactly(fd, &type, 1, deadline)) return;
         if (type == 'R') {
             unsigned char pid[4];
             putLe32(pid, currentProcessId());
-            if (!writeAll(fd, pid, 4)) return;
+            if (!writeAll(fd, pid, 4, deadline)) return;
         } else if (type == 'P') {
             unsigned char header[4];
-            if (!readExactly(fd, header, 4)) return;
+            if (!readExactly(fd, header, 4, deadline)) return;
             const std::uint32_t size = getLe32(header);
             if (size > maxPayload) return;
             // Grown as bytes arrive: a claimed size costs nothing until it is sent.
@@ -600,11 +832,11 @@ void posix::serveConversation(int fd, ForwardReceiver received) {
             while (payload.size() < size) {
                 const std::size_t at = payload.size();
                 payload.resize(at + std::min<std::size_t>(size - at, 65536));
-                if (!readExactly(fd, payload.data() + at, payload.size() - at)) return;
+                if (!readExactly(fd, payload.data() + at, payload.size() - at, deadline)) return;
             }
-            received(payload.data(), payload.size());
+            if (!received(payload.data(), payload.size())) return; // refused: no acknowledgement
             const unsigned char ack = 'A';
-            if (!writeAll(fd, &ack, 1)) return;
+            if (!writeAll(fd, &ack, 1, deadline)) return;
         } else {
             return;
         }
@@ -613,6 +845,14 @@ void posix::serveConversation(int fd, ForwardReceiver received) {
 
 namespace {
 
+void conversationThread(void* arg) {
+    const int fd = int(reinterpret_cast<std::intptr_t>(arg));
+    posix::serveConversation(fd, forwardReceiver);
+    close(fd);
+    conversations.fetch_sub(1);
+}
+
+// Each conversation on a thread of its own, so that a slow or silent peer holds only itself.
 void serverLoop(void*) {
     for (;;) {
         const int fd = accept4(instanceSocket, nullptr, nullptr, SOCK_CLOEXEC);
@@ -620,41 +860,57 @@ void serverLoop(void*) {
             if (errno != EINTR) sleepMilliseconds(10);
             continue;
         }
-        posix::serveConversation(fd, forwardReceiver);
-        close(fd);
+        if (conversations.fetch_add(1) >= maxConversations ||
+            !startThread(conversationThread, reinterpret_cast<void*>(std::intptr_t(fd)))) {
+            conversations.fetch_sub(1);
+            close(fd);
+        }
     }
 }
 
 } // namespace
 
 InstanceLock acquireInstanceLock(const std::string& name) {
-    if (instanceSocket >= 0) return InstanceLock::Acquired;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return InstanceLock::Failed;
-    sockaddr_un addr;
-    const socklen_t len = makeAddress(name, addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    if (instanceLock >= 0) return InstanceLock::Acquired;
+    const std::string path = socketPath(name);
+    if (path.empty()) return InstanceLock::Failed;
+    const int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return InstanceLock::Failed;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        close(fd);
-        return error == EADDRINUSE ? InstanceLock::HeldElsewhere : InstanceLock::Failed;
+        close(lock);
+        return error == EWOULDBLOCK ? InstanceLock::HeldElsewhere : InstanceLock::Failed;
     }
-    instanceSocket = fd; // never closed: the name stays taken until the process ends
+    instanceLock = lock; // never closed: the name stays taken until the process ends
+    // A socket left by an instance that was killed is in the way; the lock says it is stale.
+    unlink(path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr;
+    const socklen_t len = makeAddress(path, addr);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0)
+        instanceSocket = fd;
+    else if (fd >= 0)
+        close(fd);
     return InstanceLock::Acquired;
 }
 
 bool startForwardServer(const std::string& name, ForwardReceiver received) {
-    if (acquireInstanceLock(name) != InstanceLock::Acquired || received == nullptr) return false;
+    if (acquireInstanceLock(name) != InstanceLock::Acquired || received == nullptr ||
+        instanceSocket < 0)
+        return false;
     forwardReceiver = received;
-    if (listen(instanceSocket, 16) != 0) return false;
+    if (listen(instanceSocket, 64) != 0) return false;
     return startThread(serverLoop, nullptr);
 }
 
 bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size) {
     if (size > maxPayload) return false;
+    const std::string path = socketPath(name);
+    if (path.empty()) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un addr;
-    const socklen_t len = makeAddress(name, addr);
+    const socklen_t len = makeAddress(path, addr);
     bool taken = false;
     // Before connecting: a full accept queue (a first instance that no longer accepts) would
     // otherwise hold connect without limit; the send time-out bounds that wait too.
@@ -663,12 +919,13 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
         // The process id answers the request; there is no foreground permission to grant here.
         unsigned char pid[4];
         const unsigned char request = 'R';
-        if (writeAll(fd, &request, 1)) readExactly(fd, pid, 4);
+        if (writeAll(fd, &request, 1, exchangeDeadline())) readExactly(fd, pid, 4, exchangeDeadline());
         unsigned char header[5] = {'P'};
         putLe32(header + 1, std::uint32_t(size));
+        const auto pokeDeadline = exchangeDeadline();
         unsigned char ack = 0;
-        taken = writeAll(fd, header, 5) && writeAll(fd, payload, size) &&
-                readExactly(fd, &ack, 1) && ack == 'A';
+        taken = writeAll(fd, header, 5, pokeDeadline) && writeAll(fd, payload, size, pokeDeadline) &&
+                readExactly(fd, &ack, 1, exchangeDeadline()) && ack == 'A';
     }
     close(fd);
     return taken;

@@ -1,12 +1,16 @@
-// The launcher's operating-system interface on 32-bit Windows: kernel32, user32 (message boxes,
+// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source: kernel32, user32 (message boxes,
 // DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
+
+#include "../trace.h"
 
 #include <windows.h>
 #include <ddeml.h>
 #include <process.h>
 
 #include <cstring>
+#include <fstream>
+#include <span>
 #include <vector>
 
 namespace kestrel::platform {
@@ -45,7 +49,21 @@ bool queryString(HKEY key, const char* name, std::string& value)
 
 // ---- start-up ---------------------------------------------------------------------------------
 
-void initialize() {}
+void initialize()
+{
+    // The executable's own folder takes the working folder's place in the library search of the
+    // whole process: whoever starts the program chooses the working folder, and a DLL planted
+    // there would otherwise be found before PATH. (An empty text does the same on Windows, not
+    // under Wine; the executable's folder is searched first anyway.) Present from Windows XP SP1
+    // on: looked up so that older systems still start.
+    std::string self = parentOf(executablePath());
+    if (!self.empty() && self.back() == ':') self += '\\'; // "C:" alone is C's working folder
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDllDirectoryA") : nullptr;
+    if (auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(reinterpret_cast<void*>(found)))
+        setDllDirectory(self.empty() ? "" : self.c_str());
+}
 
 // ---- paths ------------------------------------------------------------------------------------
 
@@ -150,7 +168,8 @@ void setEnv(const char* name, const std::string& value)
 // ---- Java runtime -----------------------------------------------------------------------------
 
 // The client VM, as the runtimes of old shipped it; recent 32-bit runtimes often have only a
-// server VM, which is taken when the client folder holds no jvm.dll.
+// server VM, and 64-bit runtimes never had another: it is taken when the client folder holds no
+// jvm.dll.
 std::string sideBySideJvmDir(const std::string& root)
 {
     const std::string client = root + "\\bin\\client";
@@ -168,49 +187,85 @@ bool findInstalledRuntime(InstalledRuntime& found)
         "SOFTWARE\\JavaSoft\\JRE",
         "SOFTWARE\\JavaSoft\\JDK",
     };
+    // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
+    // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
+    // launch then reports as such). A 32-bit program reads its own view alone.
+    static const REGSAM views64[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+    static const REGSAM views32[] = {0};
+    const bool is64 = sizeof(void*) == 8;
     HKEY key = nullptr;
     const char* keyPath = nullptr;
-    for (const char* candidate : keys) {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            keyPath = candidate;
-            break;
+    REGSAM view = 0;
+    for (REGSAM candidateView : is64 ? std::span<const REGSAM>(views64) : std::span<const REGSAM>(views32)) {
+        for (const char* candidate : keys) {
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
+                == ERROR_SUCCESS) {
+                keyPath = candidate;
+                view = candidateView;
+                break;
+            }
         }
+        if (keyPath) break;
     }
     if (!keyPath) {
         // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
+        traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
         std::string home;
         if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
         while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
         found.jvmDir = sideBySideJvmDir(home);
         found.javaHome = home;
+        traceRuntimeCandidate("JAVA_HOME", home, nullptr);
         return true;
     }
 
     std::string version;
     const bool haveVersion = queryString(key, "CurrentVersion", version);
     RegCloseKey(key);
-    if (!haveVersion) return false;
-
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(keyPath) + '\\' + version).c_str(), 0,
-                      KEY_READ, &key)
-        != ERROR_SUCCESS)
+    if (!haveVersion) {
+        traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
         return false;
+    }
+
+    const std::string versionKey = std::string(keyPath) + '\\' + version;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
+        != ERROR_SUCCESS) {
+        traceRuntimeCandidate("registry", versionKey, "key not readable");
+        return false;
+    }
     std::string runtimeLib;
     if (!queryString(key, "RuntimeLib", runtimeLib)) {
         RegCloseKey(key);
+        traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
         return false;
     }
     found.jvmDir = parentOf(runtimeLib);
     std::string home;
     const bool haveHome = queryString(key, "JavaHome", home);
     RegCloseKey(key);
-    if (!haveHome) return false;
+    if (!haveHome) {
+        traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+        return false;
+    }
     found.javaHome = home;
+    traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
     return true;
 }
 
 void* loadJvmLibrary(const std::string& jvmDir)
 {
+    // By full path only: a plain name is searched for in the working folder too. No runtime
+    // found means no VM library, never whatever jvm.dll the search would turn up.
+    if (jvmDir.empty()) return nullptr;
+    const std::string file = jvmDir + "\\jvm.dll";
+    std::vector<char> full(MAX_PATH);
+    DWORD n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size() || !holdsFile(parentOf(full.data()), "jvm.dll")) return nullptr;
+
     // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
     // DLLs that the runtime ships there.
     const std::string bin = parentOf(jvmDir);
@@ -222,12 +277,174 @@ void* loadJvmLibrary(const std::string& jvmDir)
         else
             setEnv("PATH", bin + ';' + path);
     }
-    return reinterpret_cast<void*>(LoadLibraryA("jvm.dll"));
+    // The library's own imports are looked for in its folder first.
+    return reinterpret_cast<void*>(
+        LoadLibraryExA(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 void* findSymbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+namespace {
+
+// Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
+// 0 when it is no PE image or of a machine this launcher does not know.
+int imageBits(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char dos[64];
+    if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return 0;
+    const std::uint32_t pe = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16)
+        | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    unsigned char header[6];
+    if (!in.seekg(pe) || !in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    if (std::memcmp(header, "PE\0\0", 4) != 0) return 0;
+    switch (header[4] | (header[5] << 8)) {
+    case IMAGE_FILE_MACHINE_I386: return 32;
+    case IMAGE_FILE_MACHINE_AMD64: return 64;
+    case 0xAA64 /* IMAGE_FILE_MACHINE_ARM64 */: return 64;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string vmWidthMismatch(const std::string& jvmDir)
+{
+    const int own = static_cast<int>(sizeof(void*) * 8);
+    const std::string library = jvmDir + "\\jvm.dll";
+    const int found = imageBits(library);
+    if (found == 0 || found == own) return std::string();
+    // "Java ランタイムのビット数が合いません。" LIBRARY " は " N " ビット版ですが、このプログラムは "
+    // M " ビット版です。" M " ビット版の Java ランタイムを使ってください。" (code page 932)
+    const std::string ownText = std::to_string(own);
+    return "Java \203\211\203\223\203^\203C\203\200\202\314\203r\203b\203g\220\224\202\252"
+           "\215\207\202\242\202\334\202\271\202\361\201B\r\n"
+        + library + " \202\315 " + std::to_string(found)
+        + " \203r\203b\203g\224\305\202\305\202\267\202\252\201A\202\261\202\314\203v\203\215\203O"
+          "\203\211\203\200\202\315 "
+        + ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText
+        + " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
+          "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
+}
+
+std::string libraryPath(void* library)
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), buffer.data(),
+                                           static_cast<DWORD>(buffer.size()));
+        if (n == 0) return "?";
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+namespace {
+
+// The standard output and error handles are one pipe while a capture runs; a thread drains it.
+// The VM's Java side takes that handle as its System.out and System.err for good, so the pipe
+// stays: once the capture ends, the thread passes what arrives on to the real standard error. The end is marked in the pipe
+// itself, so that everything written before it is held, whichever thread wrote it.
+struct OutputCapture {
+    HANDLE originalOut = nullptr;
+    HANDLE original = nullptr; // standard error
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    HANDLE ended = nullptr; // set by the thread once it has read the end mark
+    bool active = false;
+    std::string text;
+};
+OutputCapture capture;
+const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
+constexpr std::size_t captureLimit = 1u << 20;
+
+void writeHandle(HANDLE to, const char* data, std::size_t size)
+{
+    while (size > 0 && to != nullptr && to != INVALID_HANDLE_VALUE) {
+        DWORD n = 0;
+        if (!WriteFile(to, data, static_cast<DWORD>(size), &n, nullptr) || n == 0) return;
+        data += n;
+        size -= n;
+    }
+}
+
+DWORD WINAPI drainCapture(LPVOID)
+{
+    const std::size_t markSize = sizeof endMark - 1;
+    bool holding = true;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(capture.read, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        if (!holding) {
+            writeHandle(capture.original, buffer, n);
+            continue;
+        }
+        capture.text.append(buffer, n);
+        const std::size_t mark = capture.text.find(endMark);
+        if (mark != std::string::npos) {
+            const std::string after = capture.text.substr(mark + markSize);
+            capture.text.resize(mark);
+            holding = false;
+            SetEvent(capture.ended);
+            writeHandle(capture.original, after.data(), after.size());
+        } else if (capture.text.size() > captureLimit) {
+            // Keep the tail, where a mark cut in two would be.
+            const std::size_t keep = markSize;
+            writeHandle(capture.original, capture.text.data(), capture.text.size() - keep);
+            capture.text.erase(0, capture.text.size() - keep);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void beginOutputCapture()
+{
+    if (capture.active) return;
+    capture.originalOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    capture.original = GetStdHandle(STD_ERROR_HANDLE);
+    capture.ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (capture.ended == nullptr) return;
+    if (!CreatePipe(&capture.read, &capture.write, nullptr, 0)) {
+        CloseHandle(capture.ended);
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, drainCapture, nullptr, 0, nullptr);
+    if (thread == nullptr) {
+        CloseHandle(capture.read);
+        CloseHandle(capture.write);
+        CloseHandle(capture.ended);
+        return;
+    }
+    CloseHandle(thread); // it runs for the life of the process
+    SetStdHandle(STD_OUTPUT_HANDLE, capture.write);
+    SetStdHandle(STD_ERROR_HANDLE, capture.write);
+    capture.active = true;
+}
+
+std::string endOutputCapture()
+{
+    if (!capture.active) return std::string();
+    capture.active = false;
+    SetStdHandle(STD_OUTPUT_HANDLE, capture.originalOut);
+    SetStdHandle(STD_ERROR_HANDLE, capture.original);
+    writeHandle(capture.write, endMark, sizeof endMark - 1);
+    // A bound only against a reader that cannot run; it reads as fast as the pipe fills.
+    if (WaitForSingleObject(capture.ended, 10000) != WAIT_OBJECT_0) return std::string();
+    std::string text;
+    text.swap(capture.text);
+    return text;
+}
+
+void writeStandardError(const char* data, std::size_t size)
+{
+    writeHandle(GetStdHandle(STD_ERROR_HANDLE), data, size);
 }
 
 // ---- character sets ---------------------------------------------------------------------------
@@ -312,7 +529,8 @@ HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversa
             const DWORD size = DdeGetData(data, nullptr, 0, 0);
             std::vector<char> block(size);
             const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
-            forwardReceiver(block.data(), got);
+            if (!forwardReceiver(block.data(), got))
+                return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
         }
         return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
     default:

@@ -12,21 +12,22 @@
 
 namespace {
 
-void receive(const char* data, std::size_t size) {
+bool receive(const char* data, std::size_t size) {
     // Touch every byte (out-of-bounds reads show up under the address sanitizer), then take it
     // the way the first instance does.
     unsigned sum = 0;
     for (std::size_t i = 0; i < size; ++i) sum += static_cast<unsigned char>(data[i]);
     (void)sum;
     std::free(kestrel::acceptPayload(data, size));
+    return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 100000) return 0; // the whole input must fit the socket buffer before serving
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
-    if (size > 100000) return 0; // the whole input must fit the socket buffer before serving
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = write(pair[0], data + sent, size - sent);

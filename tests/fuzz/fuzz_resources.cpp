@@ -1,5 +1,7 @@
-// Fuzzes the launcher's readers of packed data: the EXTFLAGS flags, the VMARGS tokenizer and the
-// resource block (as found at the end of a file, and with a hostile manifest under a valid CRC).
+// Fuzzes the launcher's readers of packed data: the EXTFLAGS flags, the VMARGS tokenizer, the
+// resource block (as a section's content, and with a hostile manifest under a valid CRC) and the
+// ELF section lookup that finds it.
+#include "elf_section.h"
 #include "resource_block.h"
 #include "resources.h"
 #include "vmoptions.h"
@@ -34,7 +36,7 @@ void parseFile(const std::vector<unsigned char>& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const unsigned mode = data[0] % 4;
+    const unsigned mode = data[0] % 5;
     std::vector<unsigned char> rest(data + 1, data + size);
     switch (mode) {
     case 0: { // flags
@@ -70,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t crc = resblock::crc32(manifest, t.manifestSize);
         for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<unsigned char>(crc >> (8 * i));
         parseFile(file);
+        break;
+    }
+    case 4: { // ELF headers: a section found lies inside the file
+        elf::Range r;
+        if (elf::findSection(rest.data(), rest.size(), elf::resourceSection, r) &&
+            (r.offset > rest.size() || r.size > rest.size() - r.offset))
+            std::abort();
         break;
     }
     }

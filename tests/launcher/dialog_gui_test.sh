@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app/jre/lib/server"
 cp "$libjvm" "$work/app/jre/lib/server/libjvm.so"
-"$packer" "$stub" "$work/app/velkor" --text JAR x
+"$packer" "$stub" "$work/app/velkor" --allow-incomplete --text JAR x
 
 SCRIPTEDJVM_FAIL=JNI_CreateJavaVM "$work/app/velkor" 2>"$work/err" &
 pid=$!

@@ -122,6 +122,7 @@ Sandbox::Sandbox() {
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     root_ = mkdtemp(buf.data());
+    mkdir(path("run").c_str(), 0700); // the runtime folder the launches are given
 }
 
 Sandbox::~Sandbox() {
@@ -146,7 +147,8 @@ void Sandbox::packFull(const std::string& exe, const std::vector<std::string>& e
     writeFile(res + "/FILELOG", std::string(13, 'f'));
     writeFile(res + "/HANDLER", std::string(14, 'h'));
     makeDirs(fs::path(path(exe)).parent_path());
-    std::vector<std::string> args{stubPath(), path(exe)};
+    // The class files and the archive are stand-ins that the scripted VM accepts.
+    std::vector<std::string> args{stubPath(), path(exe), "--allow-incomplete"};
     for (const char* name : {"JAR", "LOADER", "TOOLKIT", "FILELOG", "HANDLER"}) {
         args.insert(args.end(), {"--file", name, res + "/" + name});
     }
@@ -161,6 +163,7 @@ Process Sandbox::startLaunch(const std::string& exe, const std::vector<std::stri
         {"PATH", "/usr/bin:/bin"},
         {"LC_ALL", "C.UTF-8"},
         {"SCRIPTEDJVM_LOG", path("vm.log")},
+        {"XDG_RUNTIME_DIR", path("run")},
     };
     for (const auto& [k, v] : env) {
         if (v.empty())

@@ -39,7 +39,8 @@ void writeFile(const std::string& path, const std::string& content);
 void makeDirs(const std::string& path);
 void copyFile(const std::string& from, const std::string& to, bool executable = false);
 
-// A fresh scratch folder, removed when the test ends.
+// A fresh scratch folder, removed when the test ends. Its "run" folder (mode 0700) is the
+// runtime folder (XDG_RUNTIME_DIR) of every launch.
 class Sandbox {
 public:
     Sandbox();

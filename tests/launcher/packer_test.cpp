@@ -1,4 +1,6 @@
-// kestrel-pack's refusals and edits, and the launcher's reading of damaged resource blocks.
+// kestrel-pack's command line, refusals and edits, the resource section's survival of strip, and
+// the launcher's reading of damaged resource sections.
+#include "elf_section.h"
 #include "harness.h"
 #include "resource_block.h"
 
@@ -11,11 +13,21 @@ using harness::Sandbox;
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// True when the folder holds nothing whose name starts with `prefix` (no output, no temporary).
+bool noneStartsWith(const std::string& folder, const std::string& prefix) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) return false;
+    return true;
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args; // after IN OUT; "@" is replaced by the sandbox root
     std::string in;                // "" = the stub
     std::string message;           // expected part of the message
+    int status;                    // 1 failed, 2 usage
 };
 
 class PackerRefuses : public testing::TestWithParam<Refusal> {};
@@ -24,30 +36,179 @@ TEST_P(PackerRefuses, WithAMessageAndWritesNothing) {
     const Refusal& c = GetParam();
     Sandbox s;
     harness::writeFile(s.path("jar"), "PK");
-    std::vector<std::string> args{c.in.empty() ? harness::stubPath() : c.in, s.path("out")};
+    std::vector<std::string> args{c.in.empty() ? harness::stubPath() : c.in, s.path("out"),
+                                  "--allow-incomplete"};
     for (std::string a : c.args) {
         if (a.rfind("@", 0) == 0) a = s.root() + a.substr(1);
         args.push_back(a);
     }
     const auto r = s.pack(args);
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(s.path("out")));
-    EXPECT_FALSE(std::filesystem::exists(s.path("out.kestrel-pack.tmp")));
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(noneStartsWith(s.root(), "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packer, PackerRefuses,
     testing::Values(
-        Refusal{"MissingInputFile", {"--file", "JAR", "@/no-such.jar"}, "", "cannot read"},
-        Refusal{"MissingStub", {"--file", "JAR", "@/jar"}, "/no/such/stub", "cannot read"},
-        Refusal{"NameOver32", {"--text", std::string(33, 'N'), "x"}, "", "longer than 32"},
-        Refusal{"NameNotPrintable", {"--text", "BAD\tNAME", "x"}, "", "printable ASCII"},
-        Refusal{"NameNotAscii", {"--text", "名前", "x"}, "", "printable ASCII"},
-        Refusal{"NotTheLauncher", {"--file", "JAR", "@/jar"}, "/bin/true", "not a kestrel launcher"},
-        Refusal{"UnknownOption", {"--frobnicate", "JAR"}, "", "unknown option"},
-        Refusal{"MissingOperand", {"--file", "JAR"}, "", "needs NAME"}),
+        Refusal{"MissingInputFile", {"--file", "JAR", "@/no-such.jar"}, "", "cannot read", 1},
+        Refusal{"MissingStub", {"--file", "JAR", "@/jar"}, "/no/such/stub", "cannot read", 1},
+        Refusal{"InputIsAFolder", {"--file", "JAR", "@/jar"}, "/tmp", "not a regular file", 1},
+        Refusal{"NotTheLauncher", {"--file", "JAR", "@/jar"}, "/bin/true", "not a kestrel launcher", 1},
+        Refusal{"NameOver32", {"--text", std::string(33, 'N'), "x"}, "", "longer than 32", 2},
+        Refusal{"NameNotPrintable", {"--text", "BAD\tNAME", "x"}, "", "printable ASCII", 2},
+        Refusal{"NameWithABlank", {"--text", "A B", "x"}, "", "printable ASCII", 2},
+        Refusal{"NameNotAscii", {"--text", "名前", "x"}, "", "printable ASCII", 2},
+        Refusal{"UnknownOption", {"--frobnicate", "JAR"}, "", "unknown option --frobnicate", 2},
+        Refusal{"MissingOperand", {"--file", "JAR"}, "", "needs NAME", 2},
+        Refusal{"ThirdPositional", {"extra"}, "", "unexpected argument extra", 2}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(Packer, HelpVersionAndUsageErrors) {
+    Sandbox s;
+    const auto help = s.pack({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: kestrel-pack IN OUT", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--allow-incomplete"), std::string::npos);
+    EXPECT_TRUE(help.err.empty());
+    // --help wins wherever it stands, and nothing is written.
+    EXPECT_EQ(s.pack({harness::stubPath(), s.path("out"), "--help"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(s.path("out")));
+
+    const auto version = s.pack({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("kestrel-pack ", 0), 0u) << version.out;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {harness::stubPath()}}) {
+        const auto r = s.pack(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("usage: kestrel-pack"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+// A zip archive of stored entries, as a fixture for the archive checks.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto u16 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+    auto u32 = [&](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    std::string local, central;
+    for (const auto& [name, content] : entries) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+        const std::uint32_t crc = kestrel::resblock::crc32(bytes, content.size());
+        const std::string common = u16(10) + u16(0) + u16(0) + u32(0) + u32(crc) +
+                                   u32(std::uint32_t(content.size())) +
+                                   u32(std::uint32_t(content.size())) +
+                                   u16(std::uint32_t(name.size())) + u16(0);
+        central += u32(0x02014b50) + u16(10) + common + u16(0) + u16(0) + u16(0) + u32(0) +
+                   u32(std::uint32_t(local.size())) + name;
+        local += u32(0x04034b50) + common + name + content;
+    }
+    return local + central + u32(0x06054b50) + u16(0) + u16(0) + u16(std::uint32_t(entries.size())) +
+           u16(std::uint32_t(entries.size())) + u32(std::uint32_t(central.size())) +
+           u32(std::uint32_t(local.size())) + u16(0);
+}
+
+struct Contents {
+    const char* name;
+    std::vector<std::string> args; // resources; "@x" is the sandbox file x
+    std::string refusal;           // "" = accepted
+};
+
+class PackerChecksContents : public testing::TestWithParam<Contents> {};
+
+// The archive and class files of the build, and small fixtures beside them.
+TEST_P(PackerChecksContents, RefusesWhatCouldOnlyFailUnlessAllowed) {
+    const Contents& c = GetParam();
+    Sandbox s;
+    const std::string manifest = "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n";
+    harness::writeFile(s.path("stored.jar"), zipOf({{"META-INF/MANIFEST.MF", manifest}, {"a", "b"}}));
+    harness::writeFile(s.path("folder-first.jar"),
+                       zipOf({{"meta-inf/", ""}, {"meta-inf/manifest.mf", manifest}}));
+    harness::writeFile(s.path("continued.jar"),
+                       zipOf({{"META-INF/MANIFEST.MF", "Main-Class: app.\n Main\n"}}));
+    harness::writeFile(s.path("manifest-late.jar"),
+                       zipOf({{"a.class", "x"}, {"META-INF/MANIFEST.MF", manifest}}));
+    harness::writeFile(s.path("no-main.jar"),
+                       zipOf({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n\nName: a\nMain-Class: x\n"}}));
+    harness::writeFile(s.path("empty-main.jar"), zipOf({{"META-INF/MANIFEST.MF", "Main-Class: \n"}}));
+    harness::writeFile(s.path("cut.jar"), harness::readFile(VELKOR_JAR).substr(0, 100));
+    harness::writeFile(s.path("text"), "PK not really");
+    std::vector<std::string> args{harness::stubPath(), s.path("out")};
+    for (std::string a : c.args) {
+        if (a.rfind("@", 0) == 0) a = s.path(a.substr(1));
+        args.push_back(a);
+    }
+    const auto r = s.pack(args);
+    if (c.refusal.empty()) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(fs::exists(s.path("out")));
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--allow-incomplete"), std::string::npos) << r.err;
+    EXPECT_TRUE(noneStartsWith(s.root(), "out"));
+    args.push_back("--allow-incomplete");
+    EXPECT_EQ(s.pack(args).exitCode, 0);
+    EXPECT_TRUE(fs::exists(s.path("out")));
+}
+
+#define CLASSES "--file", "LOADER", RUNTIME_CLASSES "/Loader.class", "--file", "TOOLKIT", \
+                RUNTIME_CLASSES "/Toolkit.class"
+INSTANTIATE_TEST_SUITE_P(
+    Packer, PackerChecksContents,
+    testing::Values(
+        Contents{"TheEditor", {"--file", "JAR", VELKOR_JAR, CLASSES}, ""},
+        Contents{"StoredManifest", {"--file", "JAR", "@stored.jar", CLASSES}, ""},
+        Contents{"AfterItsFolderAnyCase", {"--file", "JAR", "@folder-first.jar", CLASSES}, ""},
+        Contents{"ContinuedValue", {"--file", "JAR", "@continued.jar", CLASSES}, ""},
+        Contents{"NoJar", {CLASSES}, "no JAR resource"},
+        Contents{"JarRemoved", {"--file", "JAR", VELKOR_JAR, CLASSES, "--remove", "JAR"}, "no JAR resource"},
+        Contents{"JarNotAZip", {"--file", "JAR", "@text", CLASSES}, "JAR is not a zip archive"},
+        Contents{"JarCut", {"--file", "JAR", "@cut.jar", CLASSES}, "no readable manifest"},
+        Contents{"ManifestNotFirst", {"--file", "JAR", "@manifest-late.jar", CLASSES}, "no readable manifest"},
+        Contents{"MainClassOutsideTheMainSection", {"--file", "JAR", "@no-main.jar", CLASSES}, "names no Main-Class"},
+        Contents{"EmptyMainClass", {"--file", "JAR", "@empty-main.jar", CLASSES}, "names no Main-Class"},
+        Contents{"LoaderNoClassFile", {"--file", "JAR", VELKOR_JAR, "--file", "LOADER", "@text", "--file",
+                                       "TOOLKIT", RUNTIME_CLASSES "/Toolkit.class"}, "LOADER is not a class file"},
+        Contents{"NoToolkit", {"--file", "JAR", VELKOR_JAR, "--file", "LOADER", RUNTIME_CLASSES "/Loader.class"},
+                 "no TOOLKIT resource"},
+        Contents{"LowerCaseNamesAreOtherNames", {"--file", "jar", VELKOR_JAR, CLASSES}, "no JAR resource"}),
+    [](const testing::TestParamInfo<Contents>& info) { return std::string(info.param.name); });
+#undef CLASSES
+
+// What packaging tools do to an executable: the resources stay usable after each.
+TEST(Packer, ResourcesSurviveStrip) {
+    const std::vector<std::vector<std::string>> strippers{
+        {"strip", "@"},
+        {"strip", "--strip-all", "@"},
+        {"strip", "--strip-unneeded", "--remove-section=.comment", "--remove-section=.note", "@"},
+        {"install", "-s", "-m", "0755", "@.packed", "@"},
+    };
+    for (const auto& command : strippers) {
+        Sandbox s;
+        s.installRuntime("app/jre");
+        s.packFull("app/velkor");
+        fs::copy_file(s.path("app/velkor"), s.path("app/velkor.packed"));
+        const auto before = fs::file_size(s.path("app/velkor"));
+        std::vector<std::string> args;
+        for (const std::string& a : command)
+            args.push_back(a.rfind("@", 0) == 0 ? s.path("app/velkor") + a.substr(1) : a);
+        const std::string program = "/usr/bin/" + args[0];
+        args.erase(args.begin());
+        const auto stripped = harness::run(program, args, {{"PATH", "/usr/bin:/bin"}});
+        ASSERT_EQ(stripped.exitCode, 0) << command[0] << ": " << stripped.err;
+        EXPECT_LT(fs::file_size(s.path("app/velkor")), before) << command[0];
+        const auto r = s.launch("app/velkor");
+        EXPECT_EQ(r.exitCode, 0) << command[0] << ": " << r.err;
+        const auto log = s.log();
+        EXPECT_NE(std::find(log.begin(), log.end(), "DefineClass Toolkit size=12"), log.end()) << command[0];
+        // A stripped executable is a valid packer input again.
+        EXPECT_EQ(s.pack({s.path("app/velkor"), s.path("app/again"), "--allow-incomplete"}).exitCode, 0);
+    }
+}
 
 TEST(Packer, ReplacesAndRemovesEntriesOfAPackedExecutable) {
     Sandbox s;
@@ -55,43 +216,54 @@ TEST(Packer, ReplacesAndRemovesEntriesOfAPackedExecutable) {
     s.packFull("app/velkor");
     harness::writeFile(s.path("toolkit2"), std::string(40, 'T'));
     const auto r = s.pack({s.path("app/velkor"), s.path("app/velkor"), "--file", "TOOLKIT",
-                           s.path("toolkit2"), "--remove", "FILELOG", "--remove", "ABSENT"});
+                           s.path("toolkit2"), "--remove", "FILELOG", "--remove", "ABSENT",
+                           "--allow-incomplete"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     struct stat st;
     ASSERT_EQ(stat(s.path("app/velkor").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
+    EXPECT_TRUE(noneStartsWith(s.path("app"), "velkor."));
     const auto launched = s.launch("app/velkor");
     EXPECT_EQ(launched.exitCode, 0) << launched.err;
     const auto log = s.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "DefineClass Toolkit size=40"), log.end());
     for (const auto& line : log) EXPECT_EQ(line.find("FileLogStream"), std::string::npos);
-    // Packing again does not grow the stub part: the old block is replaced, not kept.
-    const auto before = std::filesystem::file_size(s.path("app/velkor"));
-    ASSERT_EQ(s.pack({s.path("app/velkor"), s.path("again")}).exitCode, 0);
-    EXPECT_EQ(std::filesystem::file_size(s.path("again")), before);
+    // Packing again does not grow the executable: the old section is replaced, not kept.
+    const auto before = fs::file_size(s.path("app/velkor"));
+    ASSERT_EQ(s.pack({s.path("app/velkor"), s.path("again"), "--allow-incomplete"}).exitCode, 0);
+    EXPECT_EQ(fs::file_size(s.path("again")), before);
+}
+
+// The place of the resource section in a packed file.
+kestrel::elf::Range sectionOf(const std::string& file) {
+    kestrel::elf::Range r;
+    EXPECT_TRUE(kestrel::elf::findSection(reinterpret_cast<const unsigned char*>(file.data()),
+                                          file.size(), kestrel::elf::resourceSection, r));
+    return r;
 }
 
 TEST(Packer, RefusesADamagedBlock) {
     Sandbox s;
     s.packFull("app/velkor");
     std::string bytes = harness::readFile(s.path("app/velkor"));
-    bytes[bytes.size() - 3] ^= 0x55; // inside the manifest CRC
+    const auto section = sectionOf(bytes);
+    bytes[section.offset + section.size - 3] ^= 0x55; // inside the manifest CRC
     harness::writeFile(s.path("damaged"), bytes);
-    const auto r = s.pack({s.path("damaged"), s.path("out")});
-    EXPECT_NE(r.exitCode, 0);
+    const auto r = s.pack({s.path("damaged"), s.path("out"), "--allow-incomplete"});
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("damaged resource block"), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(s.path("out")));
+    EXPECT_FALSE(fs::exists(s.path("out")));
 }
 
 // A block whose manifest is made hostile but carries a matching CRC.
-std::string withManifest(const std::string& stub, const std::vector<unsigned char>& manifest,
-                         std::uint32_t count, std::uint32_t dataSize, const std::string& data) {
+std::string blockWith(const std::vector<unsigned char>& manifest, std::uint32_t count,
+                      std::uint32_t dataSize, const std::string& data) {
     auto u32 = [](std::uint32_t v) {
         std::string s(4, '\0');
         for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
         return s;
     };
-    std::string out = stub + data + std::string(manifest.begin(), manifest.end());
+    std::string out = data + std::string(manifest.begin(), manifest.end());
     out += "KSTRLRES" + u32(1) + u32(count) + u32(dataSize) + u32(std::uint32_t(manifest.size())) +
            u32(kestrel::resblock::crc32(manifest.data(), manifest.size()));
     return out;
@@ -105,41 +277,92 @@ std::vector<unsigned char> entry(const std::string& name, std::uint32_t offset, 
     return m;
 }
 
-TEST(ResourceBlock, DamagedOrHostileBlocksMeanNoResources) {
+// Offset of the header of the section named `name` in a 64-bit ELF file.
+std::size_t sectionHeaderOf(const std::string& f, const std::string& name) {
+    auto le = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = n; i-- > 0;) v = v << 8 | static_cast<unsigned char>(f[at + i]);
+        return std::size_t(v);
+    };
+    const std::size_t shoff = le(40, 8), count = le(60, 2), names = le(62, 2);
+    const std::size_t table = le(shoff + 64 * names + 24, 8);
+    for (std::size_t i = 0; i < count; ++i)
+        if (f.compare(table + le(shoff + 64 * i, 4), name.size() + 1, name.c_str(), name.size() + 1) == 0)
+            return shoff + 64 * i;
+    ADD_FAILURE() << "no section " << name;
+    return 0;
+}
+
+TEST(ResourceBlock, DamagedOrHostileSectionsMeanNoResources) {
     Sandbox s;
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
     const std::string packed = harness::readFile(s.path("app/velkor"));
+    const auto place = sectionOf(packed);
+    const std::string block = packed.substr(place.offset, place.size);
     const std::string stub = harness::readFile(harness::stubPath());
+    // The stub with `content` as its resource section (under `name`), written by objcopy.
+    int made = 0;
+    auto withSection = [&](const std::string& content, const std::string& name = ".kestrel.res",
+                           const std::string& base = harness::stubPath()) {
+        const std::string in = s.path("content" + std::to_string(++made));
+        harness::writeFile(in, content);
+        const auto r = harness::run("/usr/bin/objcopy", {"--add-section", name + "=" + in, base,
+                                    in + ".exe"}, {});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return harness::readFile(in + ".exe");
+    };
     auto concat = [](std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
     auto trailerPatched = [&](std::size_t fromEnd, std::uint32_t value) {
-        std::string b = packed;
+        std::string b = block;
         for (int i = 0; i < 4; ++i) b[b.size() - fromEnd + i] = char(value >> (8 * i));
-        return b;
+        return withSection(b);
+    };
+    auto headerPatched = [&](std::size_t field, std::uint64_t value) {
+        std::string f = packed;
+        const std::size_t h = sectionHeaderOf(f, ".kestrel.res");
+        for (int i = 0; i < 8; ++i) f[h + field + i] = char(value >> (8 * i));
+        return f;
+    };
+    // The section twice: a second one added to the packed file under another name, then renamed
+    // in the name table.
+    auto twice = [&] {
+        harness::writeFile(s.path("packed"), packed);
+        std::string f = withSection(block, ".kestrel.rex", s.path("packed"));
+        const std::size_t at = f.rfind(".kestrel.rex");
+        f[at + 11] = 's';
+        return f;
     };
     const std::string data(64, 'd');
     const std::vector<std::pair<const char*, std::string>> variants{
-        {"truncated by one byte", packed.substr(0, packed.size() - 1)},
-        {"cut inside the data", packed.substr(0, stub.size() + 100) + packed.substr(packed.size() - 28)},
-        {"garbled manifest", [&] { std::string b = packed; b[b.size() - 40] ^= 0x20; return b; }()},
-        {"data size beyond the file", trailerPatched(12, 0xFFFFFF00u)},
-        {"manifest size beyond the file", trailerPatched(8, 0x7FFFFFFFu)},
+        {"block truncated by one byte", withSection(block.substr(0, block.size() - 1))},
+        {"block cut inside the data", withSection(block.substr(0, 100) + block.substr(block.size() - 28))},
+        {"garbled manifest", [&] { std::string b = block; b[b.size() - 40] ^= 0x20; return withSection(b); }()},
+        {"data size beyond the section", trailerPatched(12, 0xFFFFFF00u)},
+        {"manifest size beyond the section", trailerPatched(8, 0x7FFFFFFFu)},
         {"entry count out of reach", trailerPatched(16, 0xFFFFFFFFu)},
-        {"entry past the data", withManifest(stub, entry("TOOLKIT", 60, 10), 1, 64, data)},
-        {"entry of huge size", withManifest(stub, entry("TOOLKIT", 1, 0xFFFFFFFFu), 1, 64, data)},
-        {"zero-length name", withManifest(stub, entry("", 0, 4), 1, 64, data)},
-        {"name over 32", withManifest(stub, entry(std::string(33, 'A'), 0, 4), 1, 64, data)},
-        {"repeated name", withManifest(stub, concat(entry("TOOLKIT", 0, 4), entry("TOOLKIT", 4, 4)), 2, 64, data)},
-        {"count larger than the manifest", withManifest(stub, entry("TOOLKIT", 0, 4), 2, 64, data)},
-        {"bytes left over", withManifest(stub, concat(entry("TOOLKIT", 0, 4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1, 64, data)},
-        {"no block at all", stub},
+        {"entry past the data", withSection(blockWith(entry("TOOLKIT", 60, 10), 1, 64, data))},
+        {"entry of huge size", withSection(blockWith(entry("TOOLKIT", 1, 0xFFFFFFFFu), 1, 64, data))},
+        {"zero-length name", withSection(blockWith(entry("", 0, 4), 1, 64, data))},
+        {"name over 32", withSection(blockWith(entry(std::string(33, 'A'), 0, 4), 1, 64, data))},
+        {"repeated name", withSection(blockWith(concat(entry("TOOLKIT", 0, 4), entry("TOOLKIT", 4, 4)), 2, 64, data))},
+        {"count larger than the manifest", withSection(blockWith(entry("TOOLKIT", 0, 4), 2, 64, data))},
+        {"bytes left over", withSection(blockWith(concat(entry("TOOLKIT", 0, 4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1, 64, data))},
+        {"empty section", withSection("")},
+        {"section of another name", withSection(block, ".kestrel.other")},
+        {"the section twice", twice()},
+        {"section beyond the end of the file", headerPatched(24, packed.size() - 10)},
+        {"section size beyond the end of the file", headerPatched(32, 0x7FFFFFFFFFFFull)},
+        {"file cut before its section headers", packed.substr(0, packed.size() - 1)},
+        {"no section at all", stub},
+        {"a block appended after the image, as earlier packers wrote", stub + block},
     };
     for (const auto& [what, bytes] : variants) {
         harness::writeFile(s.path("app/velkor"), bytes);
-        std::filesystem::permissions(s.path("app/velkor"), std::filesystem::perms::owner_all);
+        fs::permissions(s.path("app/velkor"), fs::perms::owner_all);
         const auto r = s.launch("app/velkor");
         // No resources: the VM starts, then the first required class is missing.
         EXPECT_EQ(r.exitCode, 253) << what << "\n" << r.err;

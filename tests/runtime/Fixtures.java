@@ -129,11 +129,17 @@ final class Fixtures {
 
     /** The same with options for the child JVM. */
     static Run harness(Path dir, List<String> jvmOptions, String... args) throws Exception {
+        return harness(dir, Map.of(), jvmOptions, args);
+    }
+
+    /** The same with variables added to the child's environment. */
+    static Run harness(Path dir, Map<String, String> env, List<String> jvmOptions, String... args)
+            throws Exception {
         List<String> cmd = new ArrayList<>(List.of(javaExecutable(), "-Djava.awt.headless=true"));
         cmd.addAll(jvmOptions);
         cmd.addAll(List.of("-cp", RUNTIME_CLASSES + File.pathSeparator + TEST_CLASSES, "RuntimeHarness"));
         cmd.addAll(List.of(args));
-        return run(dir, cmd, Map.of());
+        return run(dir, cmd, env);
     }
 
     static String javaExecutable() {
@@ -142,7 +148,14 @@ final class Fixtures {
 
     static Run run(Path dir, List<String> cmd, Map<String, String> env) throws Exception {
         ProcessBuilder pb = new ProcessBuilder(cmd).directory(dir.toFile());
-        pb.environment().putAll(env);
+        // A null value removes the variable.
+        env.forEach((k, v) -> {
+            if (v == null) {
+                pb.environment().remove(k);
+            } else {
+                pb.environment().put(k, v);
+            }
+        });
         // Boxes of the launcher go to standard error where there is no display.
         pb.environment().remove("DISPLAY");
         pb.environment().remove("WAYLAND_DISPLAY");

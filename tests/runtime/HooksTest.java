@@ -1,9 +1,13 @@
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import org.junit.jupiter.api.Test;
@@ -61,13 +65,39 @@ class HooksTest {
         assertEquals("new\n", Files.readString(log));
     }
 
-    @Test
-    void unwritablePlaceDropsOutputSilently() throws Exception {
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = ';', value = {
+        // XDG_STATE_HOME ("@" the root); HOME (under root);  expected log (under root)
+        "state folder named;          @/state;         home;   state/velkor/velkor.log",
+        "relative state folder;       relative/state;  home;   home/.local/state/velkor/velkor.log",
+        "empty state folder;          '';              home;   home/.local/state/velkor/velkor.log",
+        "no state folder;             ;                home;   home/.local/state/velkor/velkor.log"})
+    void unwritablePlaceSendsTheLogToTheStateFolder(String label, String state, String home,
+            String expected) throws Exception {
+        // A plain file named "log" where a folder was expected: the place cannot be written.
         Files.writeString(root.resolve("log"), "a plain file where a folder was expected");
-        Fixtures.Run run = Fixtures.harness(root, "log", root.resolve("velkor").toString(), "lost", "lost too");
+        Map<String, String> env = new HashMap<>();
+        env.put("HOME", root.resolve(home).toString());
+        env.put("XDG_STATE_HOME", state == null ? null : state.replace("@", root.toString()));
+        Fixtures.Run run = Fixtures.harness(root, env, List.of(), "log", root.resolve("velkor").toString(),
+                "to out", "to err");
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("", run.err());
+        assertEquals("to out\nto err\n", Files.readString(root.resolve(expected)), run::toString);
+    }
+
+    @Test
+    void aLogThatCannotBeOpenedAnywhereIsNotTriedAgain() throws Exception {
+        Files.writeString(root.resolve("log"), "a plain file where a folder was expected");
+        Path blocker = root.resolve("state");
+        Files.writeString(blocker, "a plain file where the state folder would be");
+        Fixtures.Run run = Fixtures.harness(root, Map.of("XDG_STATE_HOME", blocker.toString()), List.of(),
+                "log", root.resolve("velkor").toString(), "lost", "@rm:" + blocker, "still lost", "and this");
         assertEquals("file: " + root.resolve("log/velkor.log") + "\ndone\n", run.out(), run::toString);
         assertEquals(0, run.exit());
         assertEquals("", run.err());
+        // Once the state folder could be made, a write that tried again would have made the log.
+        assertFalse(Files.exists(blocker), run::toString);
     }
 
     @Test

@@ -14,6 +14,7 @@ import java.util.concurrent.CountDownLatch;
  *                           application's own output goes to the log of FileLogStream.initialize(EXE)
  *   log EXE [LINES...]      FileLogStream.initialize(EXE), prints the log file name on the
  *                           original stdout, then LINES alternately to System.out and System.err
+ *                           (a line "@rm:PATH" deletes the file PATH instead)
  *   compare JAR NAMES...    PlainPasses and Loader on JAR: output, result and which of NAMES each defined
  *   race EXE N              N threads print their first line into a fresh log at the same moment
  *   uncaught on|off         an exception escapes a thread named "worker-7", with or without the hook
@@ -68,6 +69,10 @@ public class RuntimeHarness {
                 FileLogStream.initialize(args[1]);
                 stdout.println("file: " + fileName());
                 for (int i = 2; i < args.length; i++) {
+                    if (args[i].startsWith("@rm:")) {
+                        Files.delete(new File(args[i].substring(4)).toPath());
+                        continue;
+                    }
                     (i % 2 == 0 ? System.out : System.err).println(args[i]);
                 }
                 stdout.println("done");

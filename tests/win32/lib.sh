@@ -1,7 +1,8 @@
 # Helpers for the Windows launcher tests, sourced by each test script. The script runs in its own
 # scratch folder; the CTest fixture has made the Wine session (wine-session.sh).
 #
-# Environment from CTest: W32_SESSION (session state folder), W32_STUB (the launcher without
+# Environment from CTest: W32_BITS (32 or 64, the target's width), W32_OTHER_JVM (the scripted
+# jvm.dll built for the other width, empty when its compiler is missing), W32_SESSION (session state folder), W32_STUB (the launcher without
 # application resources), W32_VELKOR (the packed editor), W32_PACK (kestrel-pe-pack), W32_WINRUN,
 # W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar).
 set -uo pipefail
@@ -89,7 +90,7 @@ win_quote() {
 
 # Packs the stub (or another executable) with resources: w32_pack IN OUT [kestrel-pe-pack args].
 w32_pack() {
-  "$W32_PACK" "$@" || fail "packing $2 failed"
+  "$W32_PACK" "$@" --allow-incomplete || fail "packing $2 failed"
 }
 
 # The standard application resources, as the build packs them.
@@ -160,7 +161,15 @@ expect_outcome() { # expect_outcome EXIT_HEX [BOX_TEXT_UTF8]
   expect_eq "exit code" "$1" "$W32_EXIT"
   if (($# > 1)); then
     expect_eq "message boxes" 1 "$W32_BOXES"
-    expect_eq "box text" "$(box_text "$2")" "$(head -1 "$W32_BOXES_FILE")"
+    local expected shown
+    expected=$(box_text "$2")
+    shown=$(head -1 "$W32_BOXES_FILE")
+    # The trace cuts a long text and ends it with "...: the part it shows must match.
+    if [[ $shown == *'"...' ]]; then
+      shown=${shown%'"...'}
+      expected=${expected:0:${#shown}}
+    fi
+    expect_eq "box text" "$expected" "$shown"
   else
     expect_eq "message boxes" 0 "$W32_BOXES"
   fi
@@ -228,8 +237,14 @@ w32_options() { sed -n 's/^  option //p' "$W32_LOG"; }
 w32_vm_env() { sed -n "s/^  env $1=//p" "$W32_LOG"; } # empty output: check with w32_vm_env_unset
 w32_vm_env_unset() { grep -qx "  env $1 unset" "$W32_LOG"; }
 
-# Registry edits in the session's prefix (32-bit prefix: one registry view).
-w32_reg() { wine_ reg "$@" >/dev/null 2>&1; }
+# Registry edits in the session's prefix. A 32-bit prefix has one registry view; in a 64-bit one
+# the edits go to the 64-bit view, or to the 32-bit one with W32_REG_VIEW=32 (wine's reg alone
+# would pick the 32-bit view there).
+w32_reg() {
+  local view=()
+  ((W32_BITS == 64)) && view=("/reg:${W32_REG_VIEW:-64}")
+  wine_ reg "$@" "${view[@]}" >/dev/null 2>&1
+}
 
 # w32_start TAG RUNNER EXE [ARGS...]: RUNNER (w32_launch, w32_second) in the background;
 # w32_finish TAG waits for it and sets W32_EXIT and W32_BOXES_FILE as w32_run does.
@@ -298,21 +313,36 @@ w32_wait_log() {
 }
 
 # w32_forward LINE EXE [ARGS...]: a second start that must reach the first's main with LINE.
-# Under Wine a DDE exchange now and then outlasts its 500 ms time-out and the line is lost (as
-# the protocol allows); such a start is made once more, with a note on standard error.
-# W32_FORWARD_WAIT: seconds to wait for LINE before starting again (default 5).
+# Under Wine, and more so on a busy machine, a DDE exchange now and then outlasts its 500 ms
+# time-out and the line is lost (as the protocol allows); such a start is made again, with a note
+# on standard error, up to W32_FORWARD_ATTEMPTS times (default 6). A line that was only slow may
+# so arrive twice: tests count distinct lines. W32_FORWARD_WAIT: seconds to wait for LINE before
+# starting again (default 5).
 w32_forward() {
   local line=$1
   shift
-  local attempt
-  for attempt in 1 2; do
+  local attempt attempts=${W32_FORWARD_ATTEMPTS:-6}
+  for ((attempt = 1; attempt <= attempts; attempt++)); do
     sleep 0.3 # the previous start's windows leave the desktop
     w32_second "$@"
     expect_outcome 0x00000000
     if W32_QUIET=1 w32_wait_log "$line" "${W32_FORWARD_WAIT:-5}"; then return 0; fi
-    ((attempt == 1)) && echo "note: forwarded line lost once, started again: $line" >&2
+    echo "note: forwarded line lost (attempt $attempt), started again: $line" >&2
   done
-  fail "not forwarded: $line"
+  fail "not forwarded in $attempts starts: $line"
+}
+
+# w32_hold NAME: the value for SCRIPTEDJVM_WAIT_FILE that keeps a first instance's VM (in
+# DestroyJavaVM) until w32_release NAME, so that the test, not a fixed time, ends the first.
+w32_hold() {
+  rm -f "$1.release"
+  winpath "$1.release"
+}
+w32_release() { : >"$1.release"; }
+
+# count_distinct PREFIX: how many different log lines begin with PREFIX.
+count_distinct() {
+  W32_LINE=$1 awk 'index($0, ENVIRON["W32_LINE"]) == 1' "$W32_LOG" | sort -u | wc -l
 }
 
 # count_logged PREFIX: how many log lines begin with PREFIX.

@@ -1,5 +1,6 @@
 # kestrel-pe-pack: entries added, replaced and removed while the other resources stay; a repack
-# rebuilds its own section in place; bad input is refused with a message and writes nothing.
+# rebuilds its own section in place; bad input is refused with a message and writes nothing; an
+# output that could only fail is refused unless asked for; --help, --version and exit statuses.
 source "$(dirname "$0")/lib.sh"
 
 sections() { "$W32_OBJDUMP" -h "$1" | grep -cE '^ +[0-9]+ '; }
@@ -33,23 +34,37 @@ cp "$W32_STUB" damaged.exe
 rsrc=$("$W32_OBJDUMP" -h damaged.exe | awk '$2 == ".rsrc" { print $6 }')
 printf '\377\377' | dd of=damaged.exe bs=1 seek=$((16#$rsrc + 14)) conv=notrunc status=none
 head -c 4096 "$W32_STUB" >truncated.exe
-while IFS='|' read -r what args message; do
+while IFS='|' read -r what status args message; do
   eval "set -- $args"
-  rm -f out.exe
-  if err=$("$W32_PACK" "$@" 2>&1); then
-    fail "$what: accepted"
-  fi
+  rm -f out.exe*
+  rc=0
+  err=$("$W32_PACK" "$@" 2>&1 >/dev/null) || rc=$?
+  expect_eq "$what: status" "$status" "$rc"
   [[ $err == *"$message"* ]] || fail "$what: message [$err], expected [$message]"
-  [[ ! -e out.exe && ! -e out.exe.part ]] || fail "$what: wrote out.exe"
+  [[ -z $(compgen -G 'out.exe*') ]] || fail "$what: wrote $(compgen -G 'out.exe*')"
 done <<'CASES'
-missing input|missing.exe out.exe|cannot read missing.exe
-not a PE file|res/jar out.exe|not a PE executable
-truncated PE file|truncated.exe out.exe|beyond the end of the file
-damaged resource directory|damaged.exe out.exe|resource directory is damaged
-missing resource file|"$W32_STUB" out.exe --file JAR nowhere.jar|cannot read nowhere.jar
-name over 32 characters|"$W32_STUB" out.exe --text ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 x|1 to 32 characters
-name with a blank|"$W32_STUB" out.exe --text "A B" x|printable ASCII
-unknown option|"$W32_STUB" out.exe --add X y|unknown option --add
+missing input|1|missing.exe out.exe|cannot read missing.exe
+not a PE file|1|res/jar out.exe|not a PE executable
+truncated PE file|1|truncated.exe out.exe|beyond the end of the file
+damaged resource directory|1|damaged.exe out.exe|resource directory is damaged
+missing resource file|1|"$W32_STUB" out.exe --file JAR nowhere.jar|cannot read nowhere.jar
+no class files|1|"$W32_STUB" out.exe --file JAR "$W32_JAVA_DIR/velkor.jar"|no LOADER resource; no TOOLKIT resource
+archive that is no zip|1|"$W32_STUB" out.exe --file jar res/jar --file loader "$W32_JAVA_DIR/runtime/Loader.class" --file toolkit "$W32_JAVA_DIR/runtime/Toolkit.class"|JAR is not a zip archive
+name over 32 characters|2|"$W32_STUB" out.exe --text ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 x|longer than 32
+name with a blank|2|"$W32_STUB" out.exe --text "A B" x|printable ASCII
+unknown option|2|"$W32_STUB" out.exe --add X y|unknown option --add
+no output named|2|"$W32_STUB"|usage: kestrel-pe-pack
 CASES
+
+case_ "complete output, help and version"
+# Lower-case names are the same names here; the real archive and classes make a complete output.
+"$W32_PACK" "$W32_STUB" full.exe --file jar "$W32_JAVA_DIR/velkor.jar" \
+  --file Loader "$W32_JAVA_DIR/runtime/Loader.class" --file TOOLKIT "$W32_JAVA_DIR/runtime/Toolkit.class" ||
+  fail "a complete output was refused"
+expect_eq "entries" "JAR LOADER TOOLKIT" "$(rcdata full.exe)"
+help=$("$W32_PACK" --help) || fail "--help: status $?"
+[[ $help == "usage: kestrel-pe-pack IN OUT"* && $help == *--allow-incomplete* ]] || fail "--help: [$help]"
+version=$("$W32_PACK" --version) || fail "--version: status $?"
+[[ $version == "kestrel-pe-pack "* ]] || fail "--version: [$version]"
 
 finish

@@ -2,11 +2,23 @@
 # up, the registry's current runtime (classic key, then the keys of runtimes 9 and later), the
 # server VM where a runtime has no client VM, JAVA_HOME when nothing is registered, a drive root,
 # lib folders, the policy file and VMARGS. The registry is the prefix's, so this one script owns it.
+# Every start is made from a working folder that holds a planted jvm.dll, which none may load.
 source "$(dirname "$0")/lib.sh"
+
+cp "$W32_PLANTED_JVM" jvm.dll
+planted_check() {
+  [[ -e planted.mark ]] || return 0
+  fail "the jvm.dll of the working folder was loaded"
+  rm -f planted.mark
+}
+case_() { planted_check; W32_CASE=$1; }
 
 w=$(winpath .)
 classic='HKLM\Software\JavaSoft\Java Runtime Environment'
-unregister() { w32_reg delete 'HKLM\Software\JavaSoft' /f; }
+unregister() {
+  w32_reg delete 'HKLM\Software\JavaSoft' /f
+  ((W32_BITS == 32)) || W32_REG_VIEW=32 w32_reg delete 'HKLM\Software\JavaSoft' /f
+}
 register() { # register KEY VERSION ROOT [no-home]
   w32_reg add "$1" /v CurrentVersion /d "$2" /f
   w32_reg add "$1\\$2" /v RuntimeLib /d "$(winpath "$3")\\bin\\client\\jvm.dll" /f
@@ -33,6 +45,13 @@ expect_eq "PATH" "$w\\side\\jre\\bin\\client;$w\\side\\jre\\bin;$winpath_orig" "
 
 w32_runtime installed
 register "$classic" 1.6 installed
+
+case_ "the VM's own libraries are not looked for in the working folder"
+cp "$W32_PLANTED_JVM" kestrel-probe.dll
+SCRIPTEDJVM_LOAD=kestrel-probe.dll w32_launch side/rt-side.exe
+expect_outcome 0x00000000
+expect_logged "  load kestrel-probe.dll missing"
+rm -f kestrel-probe.dll
 
 case_ "side-by-side runtime wins over a registered one"
 w32_launch side/rt-side.exe
@@ -82,6 +101,24 @@ register "$classic" 1.6 installed
 w32_launch reg/rt-reg.exe
 expect_logged "  env PATH=$w\\installed\\bin\\client;"
 
+if ((W32_BITS == 64)); then
+  # The 64-bit executable reads the 64-bit view first, every key of it, then the 32-bit view.
+  w32_runtime elsewhere
+  while IFS='|' read -r name key64 key32 expected; do
+    case_ "registry views: $name"
+    unregister
+    [[ -z $key64 ]] || register "$key64" 17 installed
+    [[ -z $key32 ]] || W32_REG_VIEW=32 register "$key32" 1.6 elsewhere
+    w32_launch reg/rt-reg.exe
+    expect_outcome 0x00000000
+    expect_logged "  env PATH=$w\\$expected\\bin\\client;"
+  done <<CASES
+64-bit view wins|$classic|$classic|installed
+a later key of the 64-bit view wins over the classic key of the 32-bit view|HKLM\\Software\\JavaSoft\\JRE|$classic|installed
+32-bit view when the 64-bit one has none||$classic|elsewhere
+CASES
+fi
+
 case_ "registration without JavaHome: the list options stay empty"
 unregister
 register "$classic" 1.6 installed no-home
@@ -103,6 +140,18 @@ expect_logged "  option -Djava.ext.dirs=$w\\reg;$w\\installed\\lib\\ext" \
 case_ "no runtime anywhere"
 w32_launch reg/rt-reg.exe
 expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+
+case_ "a side-by-side runtime without a VM library"
+mkdir -p novm/jre/bin/client
+w32_app novm/rt-novm.exe
+w32_launch novm/rt-novm.exe
+expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+
+case_ "a registered runtime whose VM library is missing"
+register "$classic" 1.6 novm/jre
+w32_launch reg/rt-reg.exe
+expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+unregister
 
 case_ "lib folders, policy file and VMARGS"
 w32_runtime libs/jre
@@ -142,4 +191,5 @@ expect_eq "options" "-Djava.application.path=R:
 expect_eq "JAVA_HOME" 'R:\jre' "$(w32_vm_env JAVA_HOME)"
 
 unregister
+planted_check
 finish

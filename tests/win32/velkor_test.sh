@@ -1,18 +1,26 @@
-# The packed editor velkor.exe as the build makes it: a 32-bit GUI executable that needs no
-# compiler runtime DLL, carrying the icons, the version block and the archive and class files of
-# the Java build as writable RCDATA; started under Wine it hands exactly those bytes to the VM.
+# The packed editor velkor.exe as the build makes it: a GUI executable of the target's width
+# (PE32 or PE32+, like its stub) that needs no compiler runtime DLL, carrying the icons, the
+# version block and the archive and class files of the Java build as writable RCDATA; started
+# under Wine it hands exactly those bytes to the VM.
 source "$(dirname "$0")/lib.sh"
 if [[ -z ${W32_VELKOR:-} ]]; then
   echo "skipped: velkor.exe was not built (the Java build's archive or classes are missing)"
   exit 77
 fi
 
-case_ "image"
+# The Machine field of the file header, which follows the "PE\0\0" signature.
+machine() { od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$1") + 4)) -N2 "$1" | tr -d ' '; }
+if ((W32_BITS == 64)); then kind='020b (PE32+) 8664'; else kind='010b (PE32) 014c'; fi
+for exe in "$W32_STUB" "$W32_VELKOR"; do
+  case_ "image: $(basename "$exe")"
+  headers=$("$W32_OBJDUMP" -p "$exe")
+  magic=$(sed -n 's/^Magic[[:space:]]*//p' <<<"$headers" | tr -s '\t ' ' ')
+  expect_eq "magic and machine" "$kind" "$magic $(machine "$exe")"
+  grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "not a GUI-subsystem program"
+  expect_eq "imported DLLs" "ADVAPI32.dll KERNEL32.dll USER32.dll msvcrt.dll" \
+    "$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+done
 headers=$("$W32_OBJDUMP" -p "$W32_VELKOR")
-grep -q '^Magic[[:space:]]*010b' <<<"$headers" || fail "not PE32"
-grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "not a GUI-subsystem program"
-expect_eq "imported DLLs" "ADVAPI32.dll KERNEL32.dll USER32.dll msvcrt.dll" \
-  "$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 
 case_ "resources"
 # One line per resource: type, name, size in bytes.

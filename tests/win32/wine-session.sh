@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# wine-session.sh start|stop STATE_DIR
-# One Wine session for a test run: a virtual display (Xvfb, 1024x768), a fresh 32-bit Wine prefix
+# wine-session.sh start|stop STATE_DIR [win32|win64]
+# One Wine session for a test run: a virtual display (Xvfb, 1024x768), a fresh Wine prefix of the
+# target's width (win32, the default, or win64: Debian's wine64 with the 32-bit side beside it)
 # (code page 932 through the Japanese locale, which the tests pass to every Wine process as
 # LC_ALL; the locale need not be generated on the host), and a wineserver that outlives single test processes.
 # "start" writes STATE_DIR/session.env, which every test sources.
 set -euo pipefail
 action=$1
 state=$2
+arch=${3:-win32}
 
 if [[ $action == stop ]]; then
   if [[ -f $state/session.env ]]; then
@@ -18,7 +20,8 @@ if [[ $action == stop ]]; then
   exit 0
 fi
 
-[[ $action == start ]] || { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
+[[ $action == start && ($arch == win32 || $arch == win64) ]] ||
+  { echo "usage: $0 start|stop STATE_DIR [win32|win64]" >&2; exit 2; }
 "$0" stop "$state"
 rm -rf "$state"
 mkdir -p "$state"
@@ -33,7 +36,7 @@ for _ in $(seq 1 100); do [[ -s $state/display ]] && break; sleep 0.1; done
 cat >"$state/session.env" <<ENV
 export DISPLAY=:$(tr -d '[:space:]' <"$state/display")
 export WINEPREFIX=$state/prefix
-export WINEARCH=win32
+export WINEARCH=$arch
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 ENV
@@ -44,4 +47,4 @@ start=$(date +%s%N)
 # Kept alive between the test processes; ends by itself 30 s after the last one.
 setsid env LC_ALL=ja_JP.UTF-8 wineserver -p30 </dev/null >/dev/null 2>&1 || true
 env LC_ALL=ja_JP.UTF-8 wineboot -i >"$state/wineboot.log" 2>&1
-echo "wine session on $DISPLAY, prefix made in $(( ($(date +%s%N) - start) / 1000000 )) ms"
+echo "wine session on $DISPLAY, $arch prefix made in $(( ($(date +%s%N) - start) / 1000000 )) ms"

@@ -1,22 +1,26 @@
 package velkor.kaizou;
 
-import java.io.BufferedInputStream;
 import java.io.File;
-import java.io.FileInputStream;
+import java.io.FileNotFoundException;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.OutputStream;
 import java.io.RandomAccessFile;
+import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFileAttributeView;
 import java.nio.file.attribute.PosixFileAttributes;
 import java.util.concurrent.ThreadLocalRandom;
+import java.util.regex.Pattern;
 
 /**
  * Save image store: the whole save file in memory, one int (0..255) per byte, with relative
@@ -31,6 +35,9 @@ public class Calculate {
     static final String WRITE_ERROR = "書き込みエラー";
     /** Length of the optional file header that is held apart from the image. */
     static final int MAX_DRIVE_HEAD = 500;
+    /** Temporary files of a save of NAME are named ".NAME.HEX.tmp" beside it. */
+    private static final String TEMP_SUFFIX = ".tmp";
+    private static final Pattern TEMP_MIDDLE = Pattern.compile("[0-9a-f]{1,16}");
 
     public int[] data;
     public boolean isMaxDriveData = false;
@@ -43,23 +50,53 @@ public class Calculate {
     }
 
     /**
-     * Replaces the image with the file's bytes. A missing or unreadable file prints
-     * "読み込みエラー"; the image then keeps what was read and the rest is 0. Never throws.
+     * Replaces the image with the file's bytes. A missing or unreadable file, or one that
+     * {@link #readFile} refuses, prints "読み込みエラー" and leaves an empty image. Never throws.
      *
      * @return false when the read failed
      */
     public boolean readSaveData(String file) {
-        File f = new File(file);
-        long length = f.length();
-        if (length > Integer.MAX_VALUE - 8) {
+        try {
+            return setImage(readFile(file));
+        } catch (IOException e) {
             data = new int[0];
             System.out.println(READ_ERROR);
             return false;
         }
-        int len = (int) length;
-        data = new int[len];
-        boolean ok = true;
-        try (InputStream in = new BufferedInputStream(new FileInputStream(f))) {
+    }
+
+    /**
+     * The file's bytes, one int (0..255) each, without touching the store. Only a regular file
+     * (a symbolic link to one included) no longer than {@link #maxFileSize()} is read: a folder,
+     * a FIFO or a device is refused before it is opened, so reading can neither block nor run
+     * without end, and an over-size file before anything is allocated. Bytes the file no longer
+     * delivers (it became shorter while read) read as 255.
+     *
+     * @throws RefusedFileException for a file that is not read at all, with the reason
+     * @throws IOException when reading fails
+     */
+    public int[] readFile(String file) throws IOException {
+        Path path;
+        try {
+            path = new File(file).toPath();
+        } catch (InvalidPathException e) {
+            throw new RefusedFileException("ファイル名が正しくありません", e);
+        }
+        BasicFileAttributes attrs = Files.readAttributes(path, BasicFileAttributes.class);
+        if (attrs.isDirectory()) {
+            throw new RefusedFileException("フォルダです");
+        }
+        if (!attrs.isRegularFile()) {
+            throw new RefusedFileException("通常のファイルではありません");
+        }
+        long max = maxFileSize();
+        if (attrs.size() > max) {
+            throw new RefusedFileException("ファイルが大きすぎます(" + attrs.size() + "バイト、上限" + max
+                    + "バイト)");
+        }
+        try (InputStream in = Files.newInputStream(path)) {
+            int len = (int) attrs.size();
+            int[] d = new int[len];
             byte[] buf = new byte[8192];
             int pos = 0;
             while (pos < len) {
@@ -68,34 +105,43 @@ public class Calculate {
                     break;
                 }
                 for (int i = 0; i < n; i++) {
-                    data[pos++] = buf[i] & 0xFF;
+                    d[pos++] = buf[i] & 0xFF;
                 }
             }
-            // The file became shorter after its length was taken: missing bytes read as 255.
             while (pos < len) {
-                data[pos++] = 255;
+                d[pos++] = 255;
             }
-        } catch (IOException e) {
+            return d;
+        }
+    }
+
+    /** The largest file {@link #readFile} reads; a subclass that knows its format narrows it. */
+    public long maxFileSize() {
+        return Integer.MAX_VALUE - 8;
+    }
+
+    /**
+     * Makes the bytes of a file the image (with the MaxDrive header option on, the first 500
+     * are held apart). A file too short for the header leaves an empty image.
+     *
+     * @return false when the file is too short for the header
+     */
+    public boolean setImage(int[] fileBytes) {
+        if (!isMaxDriveData) {
+            data = fileBytes;
+            return true;
+        }
+        maxDriveHead = new int[MAX_DRIVE_HEAD];
+        if (fileBytes.length < MAX_DRIVE_HEAD) {
+            System.arraycopy(fileBytes, 0, maxDriveHead, 0, fileBytes.length);
+            data = new int[0];
             System.out.println(READ_ERROR);
-            ok = false;
+            return false;
         }
-        if (isMaxDriveData) {
-            maxDriveHead = new int[MAX_DRIVE_HEAD];
-            if (data.length < MAX_DRIVE_HEAD) {
-                // No room for the header: keep what there is of it and leave no image.
-                System.arraycopy(data, 0, maxDriveHead, 0, data.length);
-                data = new int[0];
-                if (ok) {
-                    System.out.println(READ_ERROR);
-                }
-                return false;
-            }
-            System.arraycopy(data, 0, maxDriveHead, 0, MAX_DRIVE_HEAD);
-            int[] rest = new int[data.length - MAX_DRIVE_HEAD];
-            System.arraycopy(data, MAX_DRIVE_HEAD, rest, 0, rest.length);
-            data = rest;
-        }
-        return ok;
+        System.arraycopy(fileBytes, 0, maxDriveHead, 0, MAX_DRIVE_HEAD);
+        data = new int[fileBytes.length - MAX_DRIVE_HEAD];
+        System.arraycopy(fileBytes, MAX_DRIVE_HEAD, data, 0, data.length);
+        return true;
     }
 
     /**
@@ -233,60 +279,160 @@ public class Calculate {
         return writeAtomically(file, bytes);
     }
 
-    /**
-     * Replaces the file's contents by {@code bytes}: a temporary file beside it is written,
-     * flushed to disk and renamed over the target; the target's permissions carry over. A
-     * symbolic link is followed, so the file it names is replaced and the link stays. A target
-     * that may not be written is refused as it would be by a plain write.
-     */
+    /** Replaces the file's contents (see {@link #replaceContents}); prints "書き込みエラー" on failure. */
     static boolean writeAtomically(String file, byte[] bytes) {
-        Path tmp = null;
         try {
-            Path target = new File(file).toPath().toAbsolutePath();
-            boolean exists = Files.exists(target);
-            if (exists) {
-                target = target.toRealPath();
-                if (!Files.isRegularFile(target) || !Files.isWritable(target)) {
-                    throw new IOException("not a writable file: " + target);
-                }
-            }
-            Path dir = target.getParent();
-            tmp = createTemp(dir, target.getFileName().toString());
-            if (exists) {
-                copyPermissions(target, tmp);
-            }
-            try (FileOutputStream out = new FileOutputStream(tmp.toFile())) {
-                out.write(bytes);
-                out.flush();
-                out.getFD().sync();
-            }
-            Files.move(tmp, target, StandardCopyOption.ATOMIC_MOVE);
-            tmp = null;
-            syncDirectory(dir);
+            replaceContents(new File(file).toPath(), bytes);
             return true;
         } catch (IOException | RuntimeException e) {
             System.out.println(WRITE_ERROR);
             return false;
+        }
+    }
+
+    /**
+     * Replaces the file's contents by {@code bytes}, prepared whole in memory beforehand.
+     *
+     * <p>Where it can be done, a temporary file beside the target is written, flushed to disk and
+     * renamed over the target, so the file holds either its old or its new content, never a
+     * part; the target's permissions carry over. Where it cannot (the folder may not be written,
+     * or the file has more than one hard link, which a rename would split), the file is written
+     * in place and flushed to disk. A symbolic link is followed, so the file it names is
+     * replaced and the link stays a link; a link that names no file is refused, never replaced by
+     * a regular file. A target that may not be written is refused as a plain write would refuse
+     * it. Temporary files of earlier saves of the same file that were killed midway are removed.
+     */
+    public static void replaceContents(Path file, byte[] bytes) throws IOException {
+        Path target = file.toAbsolutePath();
+        boolean exists = Files.exists(target);
+        if (!exists && Files.isSymbolicLink(target)) {
+            throw new RefusedFileException("リンク先のファイルがありません: " + target);
+        }
+        if (exists) {
+            target = target.toRealPath();
+            if (!Files.isRegularFile(target)) {
+                throw new RefusedFileException("通常のファイルではありません: " + target);
+            }
+            if (!Files.isWritable(target)) {
+                throw new AccessDeniedException(target.toString());
+            }
+        }
+        Path dir = target.getParent();
+        String name = target.getFileName().toString();
+        removeStaleTemporaries(dir, name);
+        if (exists && (linkCount(target) > 1 || !Files.isWritable(dir))) {
+            writeInPlace(target, bytes);
+            return;
+        }
+        Path tmp;
+        try {
+            tmp = createTemp(dir, name);
+        } catch (IOException noTemporary) {
+            if (!exists) {
+                throw noTemporary;
+            }
+            writeInPlace(target, bytes);
+            return;
+        }
+        renameIntoPlace(tmp, target, bytes, exists ? target : null);
+    }
+
+    /**
+     * Writes the bytes to the temporary file, flushes them to disk and renames it to dest; the
+     * temporary file is removed when any step fails. Permissions (and owner where allowed)
+     * are taken from {@code like} unless it is null.
+     */
+    private static void renameIntoPlace(Path tmp, Path dest, byte[] bytes, Path like)
+            throws IOException {
+        try {
+            if (like != null) {
+                copyPermissions(like, tmp);
+            }
+            writeSynced(tmp, bytes);
+            Files.move(tmp, dest, StandardCopyOption.ATOMIC_MOVE);
+            tmp = null;
+            syncDirectory(dest.getParent());
         } finally {
-            if (tmp != null) {
-                try {
-                    Files.deleteIfExists(tmp);
-                } catch (IOException | RuntimeException ignored) {
-                    // Nothing more can be done; the target itself was not touched.
+            deleteQuietly(tmp);
+        }
+    }
+
+    /** Overwrites the file from its start, cuts it to the new length and flushes it to disk. */
+    private static void writeInPlace(Path target, byte[] bytes) throws IOException {
+        try (FileChannel ch = FileChannel.open(target, StandardOpenOption.WRITE)) {
+            ByteBuffer b = ByteBuffer.wrap(bytes);
+            long pos = 0;
+            while (b.hasRemaining()) {
+                pos += ch.write(b, pos);
+            }
+            ch.truncate(bytes.length);
+            ch.force(true);
+        }
+    }
+
+    private static void writeSynced(Path file, byte[] bytes) throws IOException {
+        try (FileOutputStream out = new FileOutputStream(file.toFile())) {
+            out.write(bytes);
+            out.flush();
+            out.getFD().sync();
+        }
+    }
+
+    private static int linkCount(Path file) {
+        try {
+            Object n = Files.getAttribute(file, "unix:nlink");
+            return n instanceof Integer ? (Integer) n : 1;
+        } catch (IOException | RuntimeException notKnown) {
+            return 1;
+        }
+    }
+
+    private static void deleteQuietly(Path tmp) {
+        if (tmp == null) {
+            return;
+        }
+        try {
+            Files.deleteIfExists(tmp);
+        } catch (IOException | RuntimeException ignored) {
+            // Nothing more can be done; the next save of the same file removes it.
+        }
+    }
+
+    /** The start of the names of the temporary files that saves of {@code name} use. */
+    private static String tempPrefix(String name) {
+        // Keep the temporary name within the usual 255-character limit of a file name.
+        return "." + (name.length() > 64 ? name.substring(0, 64) : name) + ".";
+    }
+
+    /** Whether {@code candidate} is a temporary file of a save of {@code name}. */
+    static boolean isTemporaryOf(String candidate, String name) {
+        String prefix = tempPrefix(name);
+        if (!candidate.startsWith(prefix) || !candidate.endsWith(TEMP_SUFFIX)) {
+            return false;
+        }
+        String middle = candidate.substring(prefix.length(), candidate.length() - TEMP_SUFFIX.length());
+        return TEMP_MIDDLE.matcher(middle).matches();
+    }
+
+    /** Removes what saves of {@code name} that were killed midway left in {@code dir}. */
+    private static void removeStaleTemporaries(Path dir, String name) {
+        try (DirectoryStream<Path> s = Files.newDirectoryStream(dir,
+                p -> isTemporaryOf(p.getFileName().toString(), name))) {
+            for (Path p : s) {
+                if (Files.isRegularFile(p, LinkOption.NOFOLLOW_LINKS)) {
+                    deleteQuietly(p);
                 }
             }
+        } catch (IOException | RuntimeException ignored) {
+            // A folder that cannot be listed keeps them; the save itself goes on.
         }
     }
 
     /** A new, empty file in {@code dir} with the permissions a plainly created file gets. */
     private static Path createTemp(Path dir, String name) throws IOException {
-        // Keep the temporary name within the usual 255-character limit of a file name.
-        if (name.length() > 64) {
-            name = name.substring(0, 64);
-        }
         for (int attempt = 0; ; attempt++) {
             String suffix = Long.toHexString(ThreadLocalRandom.current().nextLong() & Long.MAX_VALUE);
-            File f = new File(dir.toFile(), "." + name + "." + suffix + ".tmp");
+            File f = new File(dir.toFile(), tempPrefix(name) + suffix + TEMP_SUFFIX);
             // createNewFile is exclusive and applies the umask like an ordinary new file.
             if (f.createNewFile()) {
                 return f.toPath();
@@ -375,34 +521,50 @@ public class Calculate {
 
     /**
      * Copies {@code in} to {@code out}, or to the first free numbered name beside {@code out}
-     * when it exists. A missing {@code in} creates nothing. I/O failures reach the caller.
+     * when it exists (see {@link #backupTo}). I/O failures reach the caller.
      *
      * @return true once the copy is written
      */
     public static boolean backup(String in, String out) throws IOException {
+        backupTo(in, out);
+        return true;
+    }
+
+    /**
+     * Copies {@code in} to {@code out}, or to the first free numbered name beside {@code out}
+     * when it exists (the name #1000 is overwritten once every lower one is taken). The copy is
+     * written to a temporary file, flushed to disk and renamed to its name, so a numbered file
+     * is always a whole copy: a failure (a full disk, a kill) leaves none behind. A missing
+     * {@code in} creates nothing; only a regular file is copied.
+     *
+     * @return the path of the copy actually written
+     */
+    public static String backupTo(String in, String out) throws IOException {
         if (new File(out).exists()) {
             out = makeDifferentNameFile(out);
         }
         File inFile = new File(in);
-        try (InputStream is = new FileInputStream(inFile);
-             OutputStream os = new FileOutputStream(out)) {
-            long length = inFile.length();
-            if (length > Integer.MAX_VALUE - 8) {
-                throw new IOException("file too large to copy: " + in);
-            }
-            byte[] buf = new byte[(int) length];
-            int n = 0;
-            while (n < buf.length) {
-                int r = is.read(buf, n, buf.length - n);
-                if (r < 0) {
-                    break;
-                }
-                n += r;
-            }
-            is.close();
-            os.write(buf, 0, n);
+        if (!inFile.exists()) {
+            throw new FileNotFoundException(in);
         }
-        return true;
+        Path src = inFile.toPath();
+        BasicFileAttributes attrs = Files.readAttributes(src, BasicFileAttributes.class);
+        if (!attrs.isRegularFile()) {
+            throw new RefusedFileException("通常のファイルではありません: " + in);
+        }
+        if (attrs.size() > Integer.MAX_VALUE - 8) {
+            throw new RefusedFileException("ファイルが大きすぎます: " + in);
+        }
+        byte[] bytes = Files.readAllBytes(src);
+        Path dest = new File(out).toPath().toAbsolutePath();
+        Path dir = dest.getParent();
+        // The temporary copy is named after the file it copies, so that the next save or
+        // backup of that file removes it should this one be killed.
+        String tempName = src.toAbsolutePath().getParent().equals(dir)
+                ? src.getFileName().toString() : dest.getFileName().toString();
+        removeStaleTemporaries(dir, tempName);
+        renameIntoPlace(createTemp(dir, tempName), dest, bytes, null);
+        return out;
     }
 
     /**

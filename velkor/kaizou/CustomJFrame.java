@@ -26,6 +26,8 @@ public class CustomJFrame extends JFrame implements DropTargetListener, WindowLi
     public CustomJFrame(String title) {
         super(title);
         setResizable(false);
+        // windowClosing decides; the frame is never just hidden.
+        setDefaultCloseOperation(DO_NOTHING_ON_CLOSE);
         new DropTarget(this, this);
         addWindowListener(this);
     }

@@ -9,6 +9,7 @@ import javax.swing.JFileChooser;
 import javax.swing.JMenu;
 import javax.swing.JMenuBar;
 import javax.swing.JMenuItem;
+import javax.swing.JOptionPane;
 import javax.swing.KeyStroke;
 
 /**
@@ -17,6 +18,8 @@ import javax.swing.KeyStroke;
  * subclasses fill. Every command but open needs a current file and does nothing without one.
  */
 public class IOMenuBar extends JMenuBar implements ActionListener {
+    /** Title of the question asked before Save As replaces a file. */
+    public static final String SAVE_AS_TITLE = "別名で保存(A)";
     public JMenu fileMenu;
     public JMenuItem open, reload, save_over, save, backup;
     /** The current file; null until a file has been opened or dropped. */
@@ -56,9 +59,8 @@ public class IOMenuBar extends JMenuBar implements ActionListener {
             chooser.setFileSelectionMode(JFileChooser.FILES_ONLY);
             chooser.setMultiSelectionEnabled(false);
             if (chooser.showOpenDialog(null) == JFileChooser.APPROVE_OPTION) {
-                File f = chooser.getSelectedFile();
-                setSaveData(f);
-                open(f);
+                // The hook makes the file current once it has been read and accepted.
+                open(chooser.getSelectedFile());
             }
             return;
         }
@@ -70,13 +72,38 @@ public class IOMenuBar extends JMenuBar implements ActionListener {
         } else if (src == save_over) {
             save(saveData);
         } else if (src == save) {
-            JFileChooser chooser = new JFileChooser();
-            if (chooser.showSaveDialog(null) == JFileChooser.APPROVE_OPTION) {
-                save(chooser.getSelectedFile());
+            File target = chooseSaveTarget(saveData);
+            if (target != null) {
+                save(target);
             }
         } else if (src == backup) {
             backup(saveData);
         }
+    }
+
+    /**
+     * The save dialog, starting in the current file's folder with its name filled in. Choosing
+     * a file that exists asks before it is replaced; "no" returns to the dialog.
+     *
+     * @return the file to write, or null when the user cancelled
+     */
+    protected File chooseSaveTarget(File current) {
+        File absolute = current.getAbsoluteFile();
+        JFileChooser chooser = new JFileChooser(absolute.getParentFile());
+        chooser.setSelectedFile(absolute);
+        while (chooser.showSaveDialog(null) == JFileChooser.APPROVE_OPTION) {
+            File f = chooser.getSelectedFile();
+            if (!f.exists() || JOptionPane.showConfirmDialog(null, replaceQuestion(f), SAVE_AS_TITLE,
+                    JOptionPane.YES_NO_OPTION, JOptionPane.WARNING_MESSAGE) == JOptionPane.YES_OPTION) {
+                return f;
+            }
+        }
+        return null;
+    }
+
+    /** The question asked before Save As replaces an existing file. */
+    public static String replaceQuestion(File f) {
+        return f.getName() + " は既にあります。置き換えますか?";
     }
 
     /** Hook: read the file. */

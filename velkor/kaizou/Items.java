@@ -11,6 +11,7 @@ import java.nio.charset.Charset;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.regex.Pattern;
@@ -21,12 +22,15 @@ import java.util.regex.Pattern;
  * A catalog line is "code name [more fields]": the code in hexadecimal (optional minus, no
  * prefix, within 32 bits), fields separated by every space, tab and comma, "//" starting a
  * comment. Lines that do not fit are skipped without a message. The file is read as UTF-8 when
- * it is valid UTF-8 (a byte order mark is skipped), otherwise as windows-31j.
+ * it is valid UTF-8 (a byte order mark is skipped), otherwise as windows-31j. Only a regular
+ * file of at most 1 MiB is read.
  */
 public class Items {
     private static final Pattern SEPARATOR = Pattern.compile(" |\t|,");
     private static final Pattern HEX = Pattern.compile("-?[0-9a-fA-F]+");
     private static final String NOT_FOUND = "該当なし";
+    /** The largest catalog file read: far more than any catalog of a few thousand lines. */
+    public static final long MAX_FILE = 1L << 20;
 
     private int[] nums = new int[0];
     private String[] names = new String[0];
@@ -57,6 +61,15 @@ public class Items {
         File f = new File(itemFile);
         if (!f.exists()) {
             return false;
+        }
+        // Only a regular file of sensible size: a FIFO or a device would block or never end.
+        BasicFileAttributes attrs = Files.readAttributes(f.toPath(), BasicFileAttributes.class);
+        if (!attrs.isRegularFile()) {
+            throw new RefusedFileException("通常のファイルではありません");
+        }
+        if (attrs.size() > MAX_FILE) {
+            throw new RefusedFileException("ファイルが大きすぎます(" + attrs.size() + "バイト、上限" + MAX_FILE
+                    + "バイト)");
         }
         String text = decode(Files.readAllBytes(f.toPath()));
         List<Integer> codes = new ArrayList<Integer>();

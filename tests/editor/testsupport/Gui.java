@@ -129,6 +129,12 @@ public final class Gui {
         waitUntil(() -> get(() -> !d.isShowing()), 5000, "dialog did not close");
     }
 
+    /** Closes an option box as if the button labelled option was pressed. */
+    public static void press(JDialog d, Object option) {
+        onEdt(() -> find(d.getContentPane(), JOptionPane.class).setValue(option));
+        waitUntil(() -> get(() -> !d.isShowing()), 5000, "dialog did not close");
+    }
+
     /** Answers an input box with text (null cancels it). */
     public static void answer(JDialog d, String text) {
         onEdt(() -> {

@@ -28,6 +28,8 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
 import testsupport.SaveFixture;
 import velkor.kaizou.Items;
@@ -96,6 +98,21 @@ class InventoryGuiTest {
     }
 
     // ---- helpers ----
+
+    /**
+     * Gives the window catalogs that all load and list something (Computer and BackPack one
+     * entry each, a first row that is never written), so that "clean" is allowed.
+     */
+    private void useCompleteCatalogs() throws IOException {
+        Path dir = Files.createDirectories(Paths.get("complete"));
+        Map<String, String> all = new LinkedHashMap<>(CATALOGS);
+        all.put("Computer", "60 ComA\n");
+        all.put("BackPack", "70 PackA\n");
+        for (Map.Entry<String, String> e : all.entrySet()) {
+            Files.writeString(dir.resolve(e.getKey() + ".txt"), e.getValue());
+        }
+        Gui.onEdt(() -> main.itemManager = new ItemManager(dir.toString(), main::readData1));
+    }
 
     /** Presses "所持品一覧" and returns the window it opened. */
     private ItemFrame openInventory() {
@@ -200,6 +217,11 @@ class InventoryGuiTest {
             JCheckBox clean = Gui.find(f.getContentPane(), JCheckBox.class);
             assertEquals("clean", clean.getText());
             assertFalse(clean.isSelected());
+            // An empty and a missing catalog: "clean" would zero counts nothing lists.
+            assertFalse(clean.isEnabled());
+            assertTrue(f.catalogWarning.isShowing());
+            assertTrue(f.catalogWarning.getText().contains("Computer.txt, BackPack.txt"),
+                    f.catalogWarning.getText());
 
             for (int t = 0; t < 9; t++) {
                 CustomTable table = f.table[t];
@@ -279,6 +301,39 @@ class InventoryGuiTest {
         assertArrayEquals(before, image(), "nothing is written while the window is open");
         closeByUser(f);
         assertArrayEquals(expect(before, 34, 5, 36, 128, 35, 135, 50, 44, 17, 132), image());
+    }
+
+    /** Overwrite takes what open windows hold; they stay open, and their later edits count too. */
+    @Test
+    void savingTakesTheEditsOfOpenWindowsWhichStayOpen() throws IOException {
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> {
+            f.table[1].setValueAt(false, 1, 0);         // Arm L 34: 133 unticked -> 5
+            f.table[3].setValueAt(12, 1, 2);            // Leg 50 -> 12
+        });
+        Gui.later(() -> main.menubar.save_over.doClick(0));
+        Gui.idle();
+        assertEquals(List.of(), Gui.showingTitles());
+        assertTrue(Gui.get(f::isShowing), "the window stays open");
+        byte[] file = Files.readAllBytes(SAVE);
+        assertEquals(5, SaveFixture.get1(file, 0, R + 34));
+        assertEquals(12, SaveFixture.get1(file, 0, R + 50));
+        assertEquals(SaveFixture.computedChecksum(file, 0), SaveFixture.storedChecksum(file, 0));
+        assertEquals("Velkor - inventory.sav", Gui.get(main::getTitle), "nothing is left unsaved");
+
+        Gui.onEdt(() -> f.table[3].setValueAt(13, 1, 2));
+        assertEquals("Velkor - inventory.sav *", Gui.get(main::getTitle));
+        closeByUser(f);
+        assertEquals(13, image()[R + 50]);
+    }
+
+    /** Beside the main window where the screen has room, else over it; never at the corner. */
+    @ParameterizedTest
+    @CsvSource({"162, 129, 365, 134", "0, 0, 700, 0", "324, 100, 31, 100"})
+    void theWindowOpensBesideOrOverTheMainWindow(int x, int y, int ix, int iy) {
+        Gui.onEdt(() -> main.setLocation(x, y));
+        ItemFrame f = openInventory();
+        assertEquals(new java.awt.Point(ix, iy), Gui.get(f::getLocation));
     }
 
     @Test
@@ -367,7 +422,8 @@ class InventoryGuiTest {
     }
 
     @Test
-    void cleanZeroesTheRegionExceptWhatRowsFromTheSecondWrite() {
+    void cleanZeroesTheRegionExceptWhatRowsFromTheSecondWrite() throws IOException {
+        useCompleteCatalogs();
         int[] before = image();
         ItemFrame f = openInventory();
         Gui.onEdt(() -> f.clean.setSelected(true));
@@ -404,7 +460,8 @@ class InventoryGuiTest {
     }
 
     @Test
-    void changingTheAreaWritesOpenWindowsIntoTheAreaTheyCameFromAndClosesThem() {
+    void changingTheAreaWritesOpenWindowsIntoTheAreaTheyCameFromAndClosesThem() throws IOException {
+        useCompleteCatalogs();
         int[] before = image();
         ItemFrame f = openInventory();
         Gui.onEdt(() -> {
@@ -459,7 +516,9 @@ class InventoryGuiTest {
         int[] before = image();
         ItemFrame f = openInventory();
         Gui.onEdt(() -> f.table[0].setValueAt(42, 2, 2));
-        Gui.onEdt(() -> main.menubar.reload.doClick());
+        Gui.later(() -> main.menubar.reload.doClick());
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         assertFalse(Gui.get(f::isShowing));
         assertArrayEquals(before, image());
         closeByUser(f);

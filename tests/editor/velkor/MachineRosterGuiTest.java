@@ -332,9 +332,10 @@ class MachineRosterGuiTest {
         Path other = Paths.get("other.sav");
         fixture().empty(0).fixChecksums().write(other);
         Gui.later(() -> main.open(other.toFile()));
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 5000), UnsavedEditsPrompt.DISCARD_LABEL);
         Gui.dismiss(Gui.awaitDialog("alert", 5000));
         Gui.idle();
-        // The list still shows the old file's machines; selecting one must not carry the edit over.
+        // The lists are emptied; selecting an entry must not carry the edit over.
         select(0);
         assertEquals('M', read1(nameAt(2)), "the old file's edit stays out of the new image");
         assertEquals(2, read1(rec(2) + 6));

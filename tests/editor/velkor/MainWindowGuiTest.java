@@ -28,6 +28,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import javax.swing.JDialog;
@@ -45,6 +46,8 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
 import testsupport.SaveFixture;
 
@@ -400,6 +403,7 @@ class MainWindowGuiTest {
         click(main.menubar.save[2]);
         type(1, "5");
         click(main.menubar.reload);
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
         assertNoDialog();
         assertEquals(0, Gui.get(() -> main.c.getSa()).intValue());
         assertEquals(0, marked());
@@ -451,17 +455,23 @@ class MainWindowGuiTest {
     @Test
     void filesTooShortForAreaOneAreRefused() throws IOException {
         openDirect(save);
+        type(1, "42");
         for (int length : new int[] {0, 97, 4135}) {
             Path shortFile = new SaveFixture(length).write(dir.resolve("short" + length + ".sav"));
             Gui.later(() -> main.open(shortFile.toFile()));
+            // Even with the edit given up, a refused file changes nothing.
+            Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
             expectErrorContaining("読み込みエラー", "短すぎます");
-            assertNull(Gui.get(() -> main.menubar.getFile()), "a refused file is not current");
-            // Nothing can write it: the save commands have no file, the panels kept nothing of it.
-            click(main.menubar.save_over);
-            click(main.menubar.save[2]);
-            assertNoDialog();
-            assertEquals(length, Files.size(shortFile));
-            assertEquals("123456", text(1));
+            assertEquals(save.toFile(), Gui.get(() -> main.menubar.getFile()),
+                    "a refused file does not become current");
+            assertEquals("42", text(1), "the edit stays");
+        }
+        // Overwrite writes the edit to the file that stayed current, never to a refused one.
+        click(main.menubar.save_over);
+        assertNoDialog();
+        assertEquals(42, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY));
+        for (int length : new int[] {0, 97, 4135}) {
+            assertEquals(length, Files.size(dir.resolve("short" + length + ".sav")));
         }
     }
 
@@ -489,12 +499,16 @@ class MainWindowGuiTest {
     @Test
     void aFileThatCannotBeReadIsReported() throws IOException {
         openDirect(save);
+        type(1, "43");
         Files.delete(save);
         click(main.menubar.reload);
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
         expectError("読み込みエラー", "ファイルを読み込めませんでした(" + save + ")");
-        assertNull(Gui.get(() -> main.menubar.getFile()));
+        // The failed read changed nothing: the file is still current and the edit still there.
+        assertEquals(save.toFile(), Gui.get(() -> main.menubar.getFile()));
+        assertEquals("43", text(1));
         click(main.menubar.save_over);
-        assertFalse(Files.exists(save), "nothing is written after a failed read");
+        assertEquals(43, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY), "the work is saved again");
     }
 
     @Test
@@ -553,7 +567,9 @@ class MainWindowGuiTest {
         Gui.later(() -> main.open(empty.toFile()));
         expectError("alert", NO_SAVE);
         assertEquals(empty.toFile(), Gui.get(() -> main.menubar.getFile()), "the file stays current");
-        assertEquals("123456", text(1), "the panels keep what they showed");
+        assertEquals("", text(1), "the panels show nothing of the previous file");
+        assertEquals(Windows.entries(main.pilotList), Collections.nCopies(18, "なし"));
+        assertEquals(Windows.entries(main.machineList), Collections.nCopies(18, "なし"));
         type(0, "1:00:00");
         click(main.menubar.save_over);
         assertNoDialog();
@@ -568,8 +584,13 @@ class MainWindowGuiTest {
         openDirect(save);
         byte[] onDisk = Files.readAllBytes(save);
         type(1, "1");
-        click(main.menubar.backup);
-        click(main.menubar.backup);
+        for (String name : new String[] {"game#001.sav", "game#002.sav"}) {
+            click(main.menubar.backup);
+            JDialog d = Gui.awaitDialog("バックアップ作成(B)", 10000);
+            assertEquals("バックアップを作成しました: " + dir.resolve(name), Gui.messageOf(d));
+            assertEquals(JOptionPane.INFORMATION_MESSAGE, Gui.messageTypeOf(d));
+            Gui.dismiss(d);
+        }
         assertNoDialog();
         assertArrayEquals(onDisk, Files.readAllBytes(dir.resolve("game#001.sav")));
         assertArrayEquals(onDisk, Files.readAllBytes(dir.resolve("game#002.sav")));
@@ -601,6 +622,8 @@ class MainWindowGuiTest {
         Gui.onEdt(() -> main.itemButton.doClick(0));
         assertEquals(1, inventories().size());
         click(main.menubar.reload);
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         assertEquals(List.of(), inventories(), "reading another image closes them first");
     }
 
@@ -641,36 +664,80 @@ class MainWindowGuiTest {
         assertNotSame(a.c, b.c);
     }
 
-    /** Closing a window ends its process with status 0, unsaved edits and all. */
-    @Test
-    void closingTheWindowEndsTheProcess() throws Exception {
+    /**
+     * Closing a window ends its process with status 0: at once without unsaved edits, after the
+     * question with them, whose answer decides what the file holds.
+     */
+    @ParameterizedTest
+    @CsvSource({"none, 0, 123456", "discard, 0, 123456", "save, 0, 1", "cancel, 4, 123456",
+        "other window, 4, 123456"})
+    void closingTheWindowEndsTheProcess(String answer, int status, long money) throws Exception {
         Process p = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
                 "-cp", locationOf(CloseProbe.class) + File.pathSeparator + locationOf(Velkor.class),
-                CloseProbe.class.getName(), save.toString())
+                CloseProbe.class.getName(), save.toString(), answer)
                 .inheritIO().start();
         assertTrue(p.waitFor(60, TimeUnit.SECONDS), "the process did not end");
-        assertEquals(0, p.exitValue());
-        assertEquals(123456, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY), "nothing was saved");
+        assertEquals(status, p.exitValue(), "status 4: the window stayed after cancel");
+        assertEquals(money, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY));
     }
 
     private static String locationOf(Class<?> c) throws Exception {
         return Paths.get(c.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
     }
 
-    /** Starts the editor, opens a file, edits it and closes the window as the user does. */
+    /**
+     * Starts the editor, opens a file, edits it (unless told "none") and closes the window as
+     * the user does, answering the question as told.
+     */
     static final class CloseProbe {
         public static void main(String[] args) throws Exception {
             Velkor.main(new String[0]);
-            Gui.onEdt(() -> {
+            final boolean other = args[1].equals("other window");
+            final String answer = other ? "cancel" : args[1];
+            if (other) {
+                // Another window of the process holds the edit: closing this one asks for it.
+                Velkor.main(new String[] {args[0]});
+                Gui.idle();
+                Gui.onEdt(() -> {
+                    for (Window w : Window.getWindows()) {
+                        if (w instanceof Velkor && ((Velkor) w).menubar.getFile() != null) {
+                            ((Velkor) w).basicPanel.tf[1].setText("1");
+                        }
+                    }
+                });
+            }
+            final boolean edit = !answer.equals("none");
+            Gui.later(() -> {
                 for (Window w : Window.getWindows()) {
-                    if (w instanceof Velkor) {
+                    if (w instanceof Velkor && ((Velkor) w).menubar.getFile() == null) {
                         Velkor v = (Velkor) w;
                         v.open(new File(args[0]));
-                        v.basicPanel.tf[1].setText("1");
+                        if (edit && !other) {
+                            v.basicPanel.tf[1].setText("1");
+                        }
                         v.dispatchEvent(new WindowEvent(v, WindowEvent.WINDOW_CLOSING));
                     }
                 }
             });
+            if (answer.equals("cancel")) {
+                Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000), UnsavedEditsPrompt.CANCEL_LABEL);
+                Gui.idle();
+                boolean stays = Gui.get(() -> {
+                    int showing = 0;
+                    for (Window w : Window.getWindows()) {
+                        if (w instanceof Velkor && w.isShowing()) {
+                            showing++;
+                        }
+                    }
+                    return showing == (other ? 2 : 1);
+                });
+                System.exit(stays ? 4 : 5);
+            }
+            if (!answer.equals("none")) {
+                JDialog d = Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000);
+                Gui.press(d, answer.equals("save") ? UnsavedEditsPrompt.SAVE_LABEL
+                        : UnsavedEditsPrompt.DISCARD_LABEL);
+            }
             Thread.sleep(30000);
             System.exit(3);
         }

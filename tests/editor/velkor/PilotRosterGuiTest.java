@@ -374,9 +374,10 @@ class PilotRosterGuiTest {
         SaveFixture f = fixture().empty(0);
         f.write(other);
         Gui.later(() -> main.open(other.toFile()));
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 5000), UnsavedEditsPrompt.DISCARD_LABEL);
         Gui.dismiss(Gui.awaitDialog("alert", 5000));
         Gui.idle();
-        // The list still shows the old file's pilots; selecting one must not carry the edit over.
+        // The lists are emptied; selecting an entry must not carry the edit over.
         select(5);
         assertEquals(100, read2(rec(3) + 32), "the old file's edit stays out of the new image");
         Gui.later(() -> main.save(other.toFile()));

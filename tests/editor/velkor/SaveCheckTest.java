@@ -18,14 +18,17 @@ class SaveCheckTest {
     @TempDir
     Path dir;
 
-    /** Runs the checker from the editor archive (or its classes) as users start it. */
+    /**
+     * Runs the checker from the editor archive (or its classes) as users start it, with a small
+     * heap, so that a file read whole where it should be refused shows as an out-of-memory end.
+     */
     static Result check(String... args) throws Exception {
         Path classes = Path.of(SaveCheck.class.getProtectionDomain().getCodeSource().getLocation()
                 .toURI());
         Path jar = classes.resolveSibling("velkor.jar");
         String cp = Files.isRegularFile(jar) ? jar.toString() : classes.toString();
         List<String> cmd = new java.util.ArrayList<>(List.of(
-                System.getProperty("java.home") + "/bin/java", "-cp", cp, "velkor.SaveCheck"));
+                System.getProperty("java.home") + "/bin/java", "-Xmx64m", "-cp", cp, "velkor.SaveCheck"));
         cmd.addAll(List.of(args));
         ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
         pb.environment().put("LC_ALL", "C.UTF-8");
@@ -82,5 +85,23 @@ class SaveCheckTest {
         assertEquals(2, SaveCheck.run(new String[0], new PrintStream(new ByteArrayOutputStream()),
                 new PrintStream(err, true, StandardCharsets.UTF_8)));
         assertTrue(err.toString(StandardCharsets.UTF_8).startsWith("usage:"));
+    }
+
+    @Test
+    void anOverSizeFileOrAFifoIsRefusedInOneLine() throws Exception {
+        Path big = dir.resolve("big.bin");
+        try (java.io.RandomAccessFile f = new java.io.RandomAccessFile(big.toFile(), "rw")) {
+            f.setLength(100L << 20);
+        }
+        Result r = check(big.toString());
+        assertEquals(2, r.status(), String.join("\n", r.lines()));
+        assertEquals(List.of(big + ": too large for a save (104857600 bytes, at most 4194304)"), r.lines());
+
+        Path fifo = dir.resolve("fifo.bin");
+        Process mk = new ProcessBuilder("mkfifo", fifo.toString()).inheritIO().start();
+        assertEquals(0, mk.waitFor());
+        r = check(fifo.toString());
+        assertEquals(2, r.status());
+        assertEquals(List.of(fifo + ": not a readable file"), r.lines());
     }
 }

@@ -326,7 +326,7 @@ class CalculateTest {
         }
 
         @Test
-        void readOnlyFolderOrFileLeavesTheOriginal() throws IOException {
+        void readOnlyFileIsRefusedAndAReadOnlyFolderWrittenInPlace() throws IOException {
             Path f = Files.write(dir.resolve("s.bin"), new byte[] {5, 6});
             Files.setPosixFilePermissions(f, PosixFilePermissions.fromString("r--r--r--"));
             // The file is refused as a plain write would refuse it, even in a writable folder.
@@ -334,14 +334,16 @@ class CalculateTest {
             Calculate c = storeOf(1);
             assertEquals("書き込みエラー",
                     SaveFixture.captureOut(() -> assertFalse(c.writeSaveData(f.toString()))).strip());
+            assertArrayEquals(new byte[] {5, 6}, Files.readAllBytes(f));
+            // No temporary file can be made in a read-only folder: the file is written in place.
             Files.setPosixFilePermissions(f, PosixFilePermissions.fromString("rw-r--r--"));
             Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("r-x------"));
             try {
-                assertFalse(c.writeSaveData(f.toString()));
+                assertTrue(c.writeSaveData(f.toString()));
             } finally {
                 Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
             }
-            assertArrayEquals(new byte[] {5, 6}, Files.readAllBytes(f));
+            assertArrayEquals(new byte[] {1}, Files.readAllBytes(f));
             assertEquals(List.of("s.bin"), listing());
         }
     }

@@ -1,26 +1,22 @@
-// kestrel-pe-pack: writes a Windows executable with its RCDATA resources replaced, added or
-// removed, and its resource section rebuilt as initialized, readable and writable data (the
-// launcher edits its EXTFLAGS and VMARGS texts in place).
-//
-//   kestrel-pe-pack IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
-//
-// Entries are applied in order; a text is stored with a terminating NUL byte. Every other
-// resource of IN (icons, version block, ...) is kept. Bad input is refused with a message and a
-// non-zero exit, and OUT is not written. Runs on the build machine (no Windows API needed).
+// kestrel-pe-pack: the Windows launcher format. The named RCDATA resources of a PE executable,
+// 32-bit (PE32) or 64-bit (PE32+), are replaced, added or removed; every other resource (icons,
+// version block, manifest, ...) is kept, and the resource section is rebuilt as initialized,
+// readable and writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). Runs on
+// the build machine (no Windows API needed).
+#include "packer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = kestrel::pack::Bytes;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,13 +47,6 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v)
 
 std::uint32_t alignUp(std::uint32_t v, std::uint32_t a) { return a ? (v + a - 1) / a * a : v; }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A resource directory key: a name (UTF-16, stored upper-case) or a numeric id.
 struct Key {
     bool named = false;
@@ -82,20 +71,6 @@ struct Resource {
 
 constexpr std::uint32_t rtRcdata = 10;
 
-Key nameKey(const std::string& text)
-{
-    if (text.empty() || text.size() > 32)
-        throw Failure("resource name must have 1 to 32 characters: \"" + text + "\"");
-    Key key;
-    key.named = true;
-    for (unsigned char c : text) {
-        if (c < 0x21 || c > 0x7E)
-            throw Failure("resource name must be printable ASCII: \"" + text + "\"");
-        key.name.push_back(static_cast<char16_t>(std::toupper(c)));
-    }
-    return key;
-}
-
 struct Section {
     std::size_t header; // file offset of its header
     std::uint32_t virtualSize, virtualAddress, rawSize, rawPointer;
@@ -107,7 +82,10 @@ struct Image {
     std::uint32_t sectionCount = 0;
     std::vector<Section> sections;
 
-    std::size_t directory(int index) const { return optional + 96 + 8 * index; }
+    // PE32 and PE32+ optional headers differ where the 64-bit image base and stack sizes make
+    // the fields before the data directories longer; every field used here is at the same place.
+    std::size_t directories = 96;
+    std::size_t directory(int index) const { return optional + directories + 8 * index; }
 
     explicit Image(Bytes bytes) : file(std::move(bytes))
     {
@@ -119,8 +97,12 @@ struct Image {
         sectionCount = get16(file, coff + 2);
         const std::uint32_t optionalSize = get16(file, coff + 16);
         optional = coff + 20;
-        if (get16(file, optional) != 0x10B) throw Failure("not a 32-bit PE executable");
-        if (get32(file, optional + 92) < 3 || optionalSize < 96 + 3 * 8)
+        const std::uint32_t magic = get16(file, optional);
+        if (magic == 0x20B)
+            directories = 112; // PE32+
+        else if (magic != 0x10B)
+            throw Failure("not a PE32 or PE32+ executable");
+        if (get32(file, optional + directories - 4) < 3 || optionalSize < directories + 3 * 8)
             throw Failure("PE executable without a resource directory entry");
         sectionTable = optional + optionalSize;
         for (std::uint32_t i = 0; i < sectionCount; ++i) {
@@ -394,75 +376,87 @@ void replaceResourceSection(Image& image, const std::vector<Resource>& resources
     put32(f, image.optional + 64, checksum(f, image.optional + 64));
 }
 
-int usage()
-{
-    std::cerr << "usage: kestrel-pe-pack IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
-                 "[--remove NAME]...\n";
-    return 2;
-}
+// The named RCDATA entries are the packer's resources; everything else passes through.
+class PeFormat : public kestrel::pack::Format {
+public:
+    bool caseInsensitiveNames() const override { return true; }
+
+    bool read(Bytes input, std::vector<kestrel::pack::Resource>& resources,
+              std::string& error) override {
+        try {
+            image_.emplace(std::move(input));
+            for (Resource& r : readResources(*image_)) {
+                if (!isEntry(r)) {
+                    kept_.push_back(std::move(r));
+                    continue;
+                }
+                const std::string name(r.name.name.begin(), r.name.name.end());
+                auto same = std::find_if(resources.begin(), resources.end(),
+                                         [&](const auto& e) { return e.name == name; });
+                languages_.push_back({name, r.language, r.codePage});
+                if (same != resources.end())
+                    same->bytes = std::move(r.data); // another language of the name: one entry
+                else
+                    resources.push_back({name, std::move(r.data)});
+            }
+            return true;
+        } catch (const Failure& e) {
+            error = e.what();
+            return false;
+        }
+    }
+
+    bool write(const std::vector<kestrel::pack::Resource>& resources, Bytes& output,
+               std::string& error) override {
+        try {
+            std::vector<Resource> all = kept_;
+            for (const auto& e : resources) {
+                Resource r;
+                r.type.id = rtRcdata;
+                r.name.named = true;
+                r.name.name.assign(e.name.begin(), e.name.end());
+                // A name the input had keeps its language and code page.
+                for (const Language& l : languages_)
+                    if (l.name == e.name) {
+                        r.language = l.language;
+                        r.codePage = l.codePage;
+                    }
+                r.data = e.bytes;
+                all.push_back(std::move(r));
+            }
+            replaceResourceSection(*image_, all);
+            output = image_->file;
+            return true;
+        } catch (const Failure& e) {
+            error = e.what();
+            return false;
+        }
+    }
+
+private:
+    struct Language {
+        std::string name;
+        std::uint32_t language, codePage;
+    };
+    static bool isEntry(const Resource& r) {
+        if (r.type.named || r.type.id != rtRcdata || !r.name.named) return false;
+        return std::all_of(r.name.name.begin(), r.name.name.end(),
+                           [](char16_t c) { return c > 0x20 && c < 0x7F; });
+    }
+    std::optional<Image> image_;
+    std::vector<Resource> kept_;
+    std::vector<Language> languages_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) return usage();
-    const std::string in = argv[1];
-    const std::string out = argv[2];
-    try {
-        Image image(readFile(in));
-        std::vector<Resource> resources = readResources(image);
-
-        auto drop = [&](const Key& name) {
-            std::erase_if(resources, [&](const Resource& r) {
-                return !r.type.named && r.type.id == rtRcdata && r.name == name;
-            });
-        };
-        for (int i = 3; i < argc; ++i) {
-            const std::string option = argv[i];
-            if (option == "--file" || option == "--text") {
-                if (i + 2 >= argc) return usage();
-                const Key name = nameKey(argv[i + 1]);
-                Resource r;
-                r.type.id = rtRcdata;
-                r.name = name;
-                if (option == "--file") {
-                    r.data = readFile(argv[i + 2]);
-                } else {
-                    const std::string text = argv[i + 2];
-                    r.data.assign(text.begin(), text.end());
-                    r.data.push_back(0);
-                }
-                drop(name);
-                resources.push_back(std::move(r));
-                i += 2;
-            } else if (option == "--remove") {
-                if (i + 1 >= argc) return usage();
-                drop(nameKey(argv[i + 1]));
-                i += 1;
-            } else {
-                std::cerr << "kestrel-pe-pack: unknown option " << option << '\n';
-                return usage();
-            }
-        }
-
-        replaceResourceSection(image, resources);
-
-        const std::string temporary = out + ".part";
-        {
-            std::ofstream o(temporary, std::ios::binary | std::ios::trunc);
-            o.write(reinterpret_cast<const char*>(image.file.data()), image.file.size());
-            if (!o.flush()) {
-                std::remove(temporary.c_str());
-                throw Failure("cannot write " + out);
-            }
-        }
-        if (std::rename(temporary.c_str(), out.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            throw Failure("cannot write " + out);
-        }
-    } catch (const Failure& e) {
-        std::cerr << "kestrel-pe-pack: " << in << ": " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    PeFormat format;
+    return kestrel::pack::runPacker(
+        argc, argv, "kestrel-pe-pack",
+        "Writes OUT: the 32-bit Windows launcher IN (the stub, or an executable packed before)\n"
+        "with its named RCDATA resources replaced, added or removed; its other resources stay.\n"
+        "Names are stored upper-case and compared without case.",
+        format);
 }

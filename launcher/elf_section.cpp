@@ -1,0 +1,106 @@
+#include "elf_section.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kestrel::elf {
+namespace {
+
+std::uint64_t readLe(const unsigned char* p, std::size_t bytes) {
+    std::uint64_t v = 0;
+    for (std::size_t i = bytes; i-- > 0;) v = v << 8 | p[i];
+    return v;
+}
+
+// Field places of the two classes: {offset, width} in the file header and a section header.
+struct Layout {
+    std::size_t headerSize;
+    std::size_t shoff[2], shentsize, shnum, shstrndx;
+    std::size_t entrySize;
+    std::size_t name, type, offset[2], size[2], link;
+};
+constexpr Layout elf32{52, {32, 4}, 46, 48, 50, 40, 0, 4, {16, 4}, {20, 4}, 24};
+constexpr Layout elf64{64, {40, 8}, 58, 60, 62, 64, 0, 4, {24, 8}, {32, 8}, 40};
+
+constexpr std::uint32_t shtNobits = 8;
+constexpr std::uint64_t shnXindex = 0xFFFF;
+
+struct Section {
+    std::uint64_t name, type, offset, size, link;
+};
+
+bool readMemory(void* context, unsigned char* out, std::size_t size, std::uint64_t offset) {
+    const auto* file = static_cast<const std::pair<const unsigned char*, std::size_t>*>(context);
+    if (offset > file->second || size > file->second - offset) return false;
+    std::memcpy(out, file->first + offset, size);
+    return true;
+}
+
+} // namespace
+
+bool findSection(ReadAt read, void* context, std::uint64_t fileSize, const char* name,
+                 Range& found) {
+    unsigned char header[64];
+    if (fileSize < 52 || !read(context, header, 52, 0)) return false;
+    if (std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[5] != 1 /* little-endian */)
+        return false;
+    const Layout* l = header[4] == 1 ? &elf32 : header[4] == 2 ? &elf64 : nullptr;
+    if (l == nullptr) return false;
+    if (l->headerSize > 52 && (fileSize < l->headerSize || !read(context, header, l->headerSize, 0)))
+        return false;
+
+    const std::uint64_t shoff = readLe(header + l->shoff[0], l->shoff[1]);
+    const std::uint64_t entsize = readLe(header + l->shentsize, 2);
+    std::uint64_t count = readLe(header + l->shnum, 2);
+    std::uint64_t names = readLe(header + l->shstrndx, 2);
+    if (shoff == 0 || entsize < l->entrySize || shoff > fileSize) return false;
+
+    auto sectionAt = [&](std::uint64_t index, Section& s) {
+        unsigned char e[64];
+        const std::uint64_t at = shoff + index * entsize;
+        if (at > fileSize || l->entrySize > fileSize - at || !read(context, e, l->entrySize, at))
+            return false;
+        s = {readLe(e + l->name, 4), readLe(e + l->type, 4), readLe(e + l->offset[0], l->offset[1]),
+             readLe(e + l->size[0], l->size[1]), readLe(e + l->link, 4)};
+        return true;
+    };
+    // Many sections: the real count and name-table index are kept in section 0.
+    Section first;
+    if (!sectionAt(0, first)) return false;
+    if (count == 0) count = first.size;
+    if (names == shnXindex) names = first.link;
+    // Every header lies inside the file: this also bounds the count by the file size.
+    if (count == 0 || count > (fileSize - shoff) / entsize || names >= count) return false;
+
+    Section table;
+    if (!sectionAt(names, table) || table.type == shtNobits || table.offset > fileSize ||
+        table.size > fileSize - table.offset)
+        return false;
+
+    const std::size_t wanted = std::strlen(name) + 1; // with its terminator
+    std::vector<unsigned char> candidate(wanted);
+    bool seen = false;
+    Range place;
+    for (std::uint64_t i = 1; i < count; ++i) {
+        Section s;
+        if (!sectionAt(i, s)) return false;
+        if (s.name >= table.size || wanted > table.size - s.name ||
+            !read(context, candidate.data(), wanted, table.offset + s.name) ||
+            std::memcmp(candidate.data(), name, wanted) != 0)
+            continue;
+        if (seen || s.type == shtNobits || s.offset > fileSize || s.size > fileSize - s.offset)
+            return false;
+        seen = true;
+        place = {s.offset, s.size};
+    }
+    if (seen) found = place;
+    return seen;
+}
+
+bool findSection(const unsigned char* file, std::size_t fileSize, const char* name, Range& found) {
+    std::pair<const unsigned char*, std::size_t> memory{file, fileSize};
+    return findSection(readMemory, &memory, fileSize, name, found);
+}
+
+} // namespace kestrel::elf

@@ -1,0 +1,162 @@
+// kestrel-pack: the Linux launcher format. The resources are one resource block (see
+// resource_block.h) held in the ELF section ".kestrel.res", which binutils' objcopy writes: a
+// section of its own is what strip and install -s keep, and objcopy lays the file out again
+// correctly whatever the input's layout.
+#include "packer.h"
+
+#include "../elf_section.h"
+#include "../resource_block.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kestrel::pack {
+namespace {
+
+// The stub's marker, kept reversed here so that this tool's own binary does not carry it.
+std::string stubMarker() {
+    std::string m = "1/BUTS-REHCNUAL-LERTSEK";
+    std::reverse(m.begin(), m.end());
+    return m;
+}
+
+// A private scratch folder, removed with what it holds.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
+                           "/kestrel-pack-XXXXXX";
+        if (mkdtemp(base.data()) != nullptr) path_ = base;
+    }
+    ~ScratchFolder() {
+        for (const std::string& f : files_) std::remove(f.c_str());
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    bool ok() const { return !path_.empty(); }
+    std::string file(const std::string& name) {
+        files_.push_back(path_ + "/" + name);
+        return files_.back();
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+bool runTool(const std::vector<std::string>& args, std::string& error) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (spawned != 0) {
+        error = "cannot run " + args[0] + " (binutils): " + std::strerror(spawned);
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error = "lost " + args[0] + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = args[0] + " failed to write the resource section";
+        return false;
+    }
+    return true;
+}
+
+class ElfFormat : public Format {
+public:
+    bool caseInsensitiveNames() const override { return false; }
+
+    bool read(Bytes input, std::vector<Resource>& resources, std::string& error) override {
+        const std::string marker = stubMarker();
+        if (std::search(input.begin(), input.end(), marker.begin(), marker.end()) == input.end()) {
+            error = "not a kestrel launcher stub";
+            return false;
+        }
+        if (input.size() < 4 || std::memcmp(input.data(), "\x7f" "ELF", 4) != 0) {
+            error = "not an ELF executable";
+            return false;
+        }
+        elf::Range section;
+        hasSection_ = elf::findSection(input.data(), input.size(), elf::resourceSection, section);
+        if (hasSection_) {
+            const unsigned char* block = input.data() + section.offset;
+            resblock::Trailer trailer;
+            std::vector<resblock::Entry> entries;
+            if (section.size < resblock::trailerSize ||
+                !resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
+                                        trailer) ||
+                !resblock::parseManifest(block + trailer.blockStart + trailer.dataSize, trailer,
+                                         entries)) {
+                error = "has a damaged resource block";
+                return false;
+            }
+            const unsigned char* data = block + trailer.blockStart;
+            for (const resblock::Entry& e : entries)
+                resources.push_back({e.name, Bytes(data + e.offset, data + e.offset + e.size)});
+        }
+        input_ = std::move(input);
+        return true;
+    }
+
+    bool write(const std::vector<Resource>& resources, Bytes& output, std::string& error) override {
+        std::uint64_t total = 0;
+        std::vector<resblock::Item> items;
+        for (const Resource& r : resources) {
+            total += r.bytes.size() + r.name.size() + 9;
+            items.push_back({r.name, r.bytes});
+        }
+        if (total > 0xFFFFFFF0u) {
+            error = "resources too large (over 4 GiB)";
+            return false;
+        }
+        ScratchFolder scratch;
+        if (!scratch.ok()) {
+            error = std::string("cannot make a scratch folder: ") + std::strerror(errno);
+            return false;
+        }
+        const std::string in = scratch.file("in");
+        const std::string block = scratch.file("block");
+        const std::string out = scratch.file("out");
+        if (!writeAtomically(in, input_, error) ||
+            !writeAtomically(block, resblock::build(items), error))
+            return false;
+        const char* objcopy = std::getenv("OBJCOPY");
+        std::vector<std::string> args{objcopy != nullptr && *objcopy ? objcopy : "objcopy"};
+        if (hasSection_) args.push_back(std::string("--remove-section=") + elf::resourceSection);
+        args.insert(args.end(), {"--add-section", std::string(elf::resourceSection) + "=" + block,
+                                 "--set-section-flags",
+                                 std::string(elf::resourceSection) + "=contents,readonly", in, out});
+        return runTool(args, error) && readFile(out, output, error);
+    }
+
+private:
+    Bytes input_;
+    bool hasSection_ = false;
+};
+
+} // namespace
+} // namespace kestrel::pack
+
+int main(int argc, char** argv) {
+    kestrel::pack::ElfFormat format;
+    return kestrel::pack::runPacker(
+        argc, argv, "kestrel-pack",
+        "Writes OUT: the Linux launcher IN (the stub, or an executable packed before) with its\n"
+        "resources replaced, added or removed. The resources live in the ELF section\n"
+        ".kestrel.res, written with objcopy (binutils); strip keeps them.",
+        format);
+}

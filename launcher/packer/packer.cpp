@@ -1,0 +1,235 @@
+#include "packer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef KESTREL_VERSION
+#define KESTREL_VERSION "unknown"
+#endif
+
+namespace kestrel::pack {
+namespace {
+
+// 1 to 32 characters of printable ASCII without blanks: what both formats can store and the
+// launcher can look up.
+bool checkName(const std::string& name, std::string& error) {
+    if (name.empty()) {
+        error = "empty resource name";
+        return false;
+    }
+    if (name.size() > 32) {
+        error = "resource name longer than 32 characters: " + name;
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x21 || c > 0x7E) {
+            error = "resource name must be printable ASCII without blanks: \"" + name + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+bool parseArguments(const std::vector<std::string>& args, Request& request, std::string& error) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size();) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            request.mode = Request::Help;
+            return true;
+        }
+        if (a == "--version") {
+            request.mode = Request::Version;
+            return true;
+        }
+        if (a == "--allow-incomplete") {
+            request.allowIncomplete = true;
+            ++i;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            positional.push_back(a);
+            ++i;
+            continue;
+        }
+        Operation op{Operation::Remove, {}, {}};
+        std::size_t operands;
+        if (a == "--file") {
+            op.kind = Operation::File;
+            operands = 2;
+        } else if (a == "--text") {
+            op.kind = Operation::Text;
+            operands = 2;
+        } else if (a == "--remove") {
+            operands = 1;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+        if (args.size() - i - 1 < operands) {
+            error = a + " needs " + (operands == 2 ? "NAME and a value" : "NAME");
+            return false;
+        }
+        op.name = args[i + 1];
+        if (operands == 2) op.value = args[i + 2];
+        if (!checkName(op.name, error)) return false;
+        request.operations.push_back(std::move(op));
+        i += 1 + operands;
+    }
+    // --help and --version can come anywhere; a scan that ends here found neither.
+    if (positional.size() != 2) {
+        error = positional.size() < 2 ? "IN and OUT are needed" : "unexpected argument " + positional[2];
+        return false;
+    }
+    request.mode = Request::Pack;
+    request.in = positional[0];
+    request.out = positional[1];
+    return true;
+}
+
+std::string usageText(const std::string& program, const std::string& description) {
+    const std::string pad(program.size(), ' ');
+    return "usage: " + program + " IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
+           "[--remove NAME]...\n"
+           "       " + pad + " [--allow-incomplete]\n"
+           "       " + program + " --help | --version\n\n" +
+           description +
+           "\n\n"
+           "Entries are applied in the order given; a later entry of a name replaces an earlier "
+           "one.\n"
+           "  --file NAME PATH     the resource NAME holds the bytes of the file PATH\n"
+           "  --text NAME TEXT     the resource NAME holds TEXT and a terminating NUL byte\n"
+           "  --remove NAME        the resource NAME is dropped (no error when absent)\n"
+           "  --allow-incomplete   write OUT even when it cannot start an application: without\n"
+           "                       JAR, LOADER or TOOLKIT, with a JAR that is no zip archive\n"
+           "                       with a Main-Class, or a LOADER or TOOLKIT that is no class file\n"
+           "  --help, --version    print this text or the version and end\n\n"
+           "Names have 1 to 32 characters of printable ASCII without blanks. IN may be OUT.\n"
+           "Exit status: 0 done, 1 failed (OUT is left as it was), 2 usage error.\n";
+}
+
+bool readFile(const std::string& path, Bytes& out, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    out.clear();
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    close(fd);
+    return true;
+}
+
+bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& error) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0755 & ~mask) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += std::size_t(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    const int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
+    std::remove(temp.c_str());
+    return false;
+}
+
+int runPacker(int argc, char** argv, const std::string& program, const std::string& description,
+              Format& format) {
+    Request request;
+    std::string error;
+    if (!parseArguments(std::vector<std::string>(argv + 1, argv + argc), request, error)) {
+        std::fprintf(stderr, "%s: %s\nusage: %s IN OUT [OPTION]...  (%s --help tells more)\n",
+                     program.c_str(), error.c_str(), program.c_str(), program.c_str());
+        return exitUsage;
+    }
+    if (request.mode == Request::Help) {
+        std::fputs(usageText(program, description).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? exitDone : exitFailed;
+    }
+    if (request.mode == Request::Version) {
+        std::printf("%s %s\n", program.c_str(), KESTREL_VERSION);
+        return std::fflush(stdout) == 0 ? exitDone : exitFailed;
+    }
+
+    auto fail = [&](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+        return exitFailed;
+    };
+    Bytes input;
+    if (!readFile(request.in, input, error)) return fail(error);
+    std::vector<Resource> resources;
+    if (!format.read(std::move(input), resources, error)) return fail(request.in + ": " + error);
+
+    const bool folded = format.caseInsensitiveNames();
+    for (const Operation& op : request.operations) {
+        const std::string name = folded ? upper(op.name) : op.name;
+        auto existing = std::find_if(resources.begin(), resources.end(),
+                                     [&](const Resource& r) { return r.name == name; });
+        if (op.kind == Operation::Remove) {
+            if (existing != resources.end()) resources.erase(existing);
+            continue;
+        }
+        Bytes bytes;
+        if (op.kind == Operation::File) {
+            if (!readFile(op.value, bytes, error)) return fail(error);
+        } else {
+            bytes.assign(op.value.begin(), op.value.end());
+            bytes.push_back('\0'); // texts are stored with their terminator
+        }
+        if (existing != resources.end())
+            existing->bytes = std::move(bytes);
+        else
+            resources.push_back({name, std::move(bytes)});
+    }
+
+    if (!request.allowIncomplete) {
+        const std::string why = incompleteness(resources);
+        if (!why.empty())
+            return fail(request.out + " would not start: " + why +
+                        " (--allow-incomplete writes it all the same)");
+    }
+    Bytes output;
+    if (!format.write(resources, output, error)) return fail(request.in + ": " + error);
+    if (!writeAtomically(request.out, output, error)) return fail(error);
+    return exitDone;
+}
+
+} // namespace kestrel::pack

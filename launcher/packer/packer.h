@@ -1,0 +1,82 @@
+// The resource packers: kestrel-pack (Linux launchers, resources in an ELF section) and
+// kestrel-pe-pack (Windows launchers, RCDATA resources). Both share this command line, its
+// checks of what the output will hold, and the atomic writing of the output; each executable
+// format reads and writes its named resources behind `Format`.
+//
+//   PROGRAM IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
+//           [--allow-incomplete]
+//   PROGRAM --help | --version
+//
+// Exit status: 0 done, 1 failed (OUT untouched), 2 usage error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrel::pack {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Resource {
+    std::string name;
+    Bytes bytes;
+};
+
+struct Operation {
+    enum Kind { File, Text, Remove } kind;
+    std::string name;
+    std::string value; // path of --file, text of --text
+};
+
+struct Request {
+    enum Mode { Pack, Help, Version } mode = Pack;
+    std::string in;
+    std::string out;
+    std::vector<Operation> operations;
+    bool allowIncomplete = false;
+};
+
+inline constexpr int exitDone = 0;
+inline constexpr int exitFailed = 1;
+inline constexpr int exitUsage = 2;
+
+// Parses the arguments after the program name. False with a message in `error` on a command line
+// that does not follow the usage.
+bool parseArguments(const std::vector<std::string>& args, Request& request, std::string& error);
+
+// The usage text of `program`, as --help prints it.
+std::string usageText(const std::string& program, const std::string& description);
+
+// Why an executable with these resources could only fail at start, or empty when it can run:
+// JAR, LOADER and TOOLKIT must be present, JAR a zip archive whose manifest names a Main-Class
+// (found where the launcher's loader reads it), LOADER and TOOLKIT class files.
+std::string incompleteness(const std::vector<Resource>& resources);
+
+// Writes `bytes` to `path` through a temporary file beside it that is renamed over it, so that
+// `path` holds either its old content or all of the new one. Mode 0755 less the umask.
+bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& error);
+
+// Reads a regular file whole.
+bool readFile(const std::string& path, Bytes& out, std::string& error);
+
+// One executable format: its named resources read out of an input and written into an output.
+class Format {
+public:
+    virtual ~Format() = default;
+    // Resource names of this format are compared without case (and stored upper-case).
+    virtual bool caseInsensitiveNames() const = 0;
+    // Takes the input executable apart: its named resources into `resources` (in their order),
+    // everything else kept for `write`. False with a message when it is not a usable input.
+    virtual bool read(Bytes input, std::vector<Resource>& resources, std::string& error) = 0;
+    // The input executable with exactly `resources` as its named resources.
+    virtual bool write(const std::vector<Resource>& resources, Bytes& output,
+                       std::string& error) = 0;
+};
+
+// The whole command: parses `argv`, carries the request out through `format` and returns the
+// exit status. `description` is the first paragraph of --help.
+int runPacker(int argc, char** argv, const std::string& program, const std::string& description,
+              Format& format);
+
+} // namespace kestrel::pack

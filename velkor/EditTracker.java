@@ -1,0 +1,143 @@
+package velkor;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import javax.swing.AbstractButton;
+import javax.swing.JComboBox;
+import javax.swing.event.DocumentEvent;
+import javax.swing.event.DocumentListener;
+import javax.swing.table.TableModel;
+import javax.swing.text.JTextComponent;
+
+/**
+ * Knows whether a window holds edits that a save would write: the save image differs from the
+ * bytes last read from or written to the current file, or a part of the window (a panel, an
+ * inventory window) holds edits that are not yet in the image.
+ *
+ * <p>The window tells it when a file was read or saved ({@link #markSaved}), when no file is
+ * current ({@link #clear}) and after every change that may be an edit ({@link #changed}): a
+ * write into the image, a field typed into, a box or table changed. Listeners hear when the
+ * answer of {@link #hasUnsavedEdits} flips. Everything runs on the event thread.
+ */
+public final class EditTracker {
+    /** A part of the window that can hold edits not yet written into the image. */
+    public interface Source {
+        boolean hasPendingEdits();
+    }
+
+    /** Told whenever the answer of {@link #hasUnsavedEdits} changes. */
+    public interface Listener {
+        void unsavedEditsChanged(boolean unsaved);
+    }
+
+    /** The image whose changes are tracked; read, never written. */
+    public interface Image {
+        int[] current();
+    }
+
+    private final Image image;
+    private final List<Source> sources = new ArrayList<Source>();
+    private final List<Listener> listeners = new ArrayList<Listener>();
+    /** The image as it was last read or written; null while no file is current. */
+    private int[] saved;
+    private boolean unsaved;
+
+    public EditTracker(Image image) {
+        this.image = image;
+    }
+
+    public void addSource(Source s) {
+        sources.add(s);
+    }
+
+    public void removeSource(Source s) {
+        sources.remove(s);
+        changed();
+    }
+
+    public void addListener(Listener l) {
+        listeners.add(l);
+    }
+
+    /** The image as it is now is what the current file holds (just read or just written). */
+    public void markSaved() {
+        int[] now = image.current();
+        saved = now == null ? null : now.clone();
+        changed();
+    }
+
+    /** No file is current: there is nothing to save. */
+    public void clear() {
+        saved = null;
+        changed();
+    }
+
+    /** Looks again after something that may have been an edit. */
+    public void changed() {
+        boolean now = compute();
+        if (now != unsaved) {
+            unsaved = now;
+            for (Listener l : new ArrayList<Listener>(listeners)) {
+                l.unsavedEditsChanged(now);
+            }
+        }
+    }
+
+    /** Whether a save would write anything that the current file does not hold already. */
+    public boolean hasUnsavedEdits() {
+        return compute();
+    }
+
+    /** Whether the image itself differs from the bytes last read or written. */
+    public boolean imageChanged() {
+        return saved != null && !Arrays.equals(saved, image.current());
+    }
+
+    private boolean compute() {
+        if (saved == null) {
+            return false;
+        }
+        if (imageChanged()) {
+            return true;
+        }
+        for (Source s : sources) {
+            if (s.hasPendingEdits()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** Looks again after every change of the field's text. */
+    public void watch(JTextComponent field) {
+        field.getDocument().addDocumentListener(new DocumentListener() {
+            public void insertUpdate(DocumentEvent e) {
+                changed();
+            }
+
+            public void removeUpdate(DocumentEvent e) {
+                changed();
+            }
+
+            public void changedUpdate(DocumentEvent e) {
+                changed();
+            }
+        });
+    }
+
+    /** Looks again after every choice in the box. */
+    public void watch(JComboBox<?> box) {
+        box.addActionListener(e -> changed());
+    }
+
+    /** Looks again whenever the button (a check box) is ticked or unticked. */
+    public void watch(AbstractButton button) {
+        button.addItemListener(e -> changed());
+    }
+
+    /** Looks again after every change of the table's cells. */
+    public void watch(TableModel model) {
+        model.addTableModelListener(e -> changed());
+    }
+}
