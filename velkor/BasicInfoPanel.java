@@ -95,24 +95,37 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
      * Nothing is written unless the fields were filled from the current image and area.
      */
     public void writeData() {
+        writeInto(main, true);
+    }
+
+    /**
+     * Writes the fields into {@code to}: with {@code report}, as the window saves (refused
+     * texts are reported); without, quietly, refused texts left out, to learn what a
+     * write-back would store.
+     */
+    void writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
             return;
         }
         if (!tf[0].getText().equals(time_old)) {
-            int t = getTimeInt();
-            if (t != BAD_TIME) {
-                main.writeData4(TIME, t);
+            Integer t = report ? Integer.valueOf(getTimeInt()) : timeValue(tf[0].getText());
+            if (t != null && t.intValue() != BAD_TIME) {
+                to.writeData4(TIME, t.intValue());
             }
         }
         try {
-            main.writeData4(MONEY, FieldRules.parseValue(LABELS[1], tf[1].getText()));
+            to.writeData4(MONEY, FieldRules.parseValue(LABELS[1], tf[1].getText()));
         } catch (Refusal r) {
-            r.show();
+            if (report) {
+                r.show();
+            }
         }
         try {
-            main.writeData1(LOCATION, FieldRules.parseValue(LABELS[3], tf[3].getText()));
+            to.writeData1(LOCATION, FieldRules.parseValue(LABELS[3], tf[3].getText()));
         } catch (Refusal r) {
-            r.show();
+            if (report) {
+                r.show();
+            }
         }
     }
 

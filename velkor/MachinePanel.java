@@ -152,6 +152,15 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
 
     /** Writes the shown machine's name (when changed) and colour back into the image. */
     public void writeData() {
+        writeInto(main, true);
+    }
+
+    /**
+     * Writes the shown machine into {@code to}: with {@code report}, as the window saves (a
+     * refused name is reported, the list shows a new one); without, quietly, to learn what a
+     * write-back would store.
+     */
+    void writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
             return;
         }
@@ -159,11 +168,20 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             return;
         }
         if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()) {
-            writeName();
+            if (report) {
+                writeName();
+            } else {
+                try {
+                    SaveNames.write(to, MachineList.NAMES + MachineList.NAME_SIZE * list.getOldIndex(),
+                            name.getText(), 7);
+                } catch (Refusal quiet) {
+                    // left out, as the reported write-back leaves it out
+                }
+            }
         }
         Object chosen = cl.getSelectedItem();
         if (chosen != null) {
-            main.writeData1(start + 6, Arrays.asList(colors).indexOf(chosen));
+            to.writeData1(start + 6, Arrays.asList(colors).indexOf(chosen));
         }
     }
 

@@ -7,12 +7,18 @@ import java.io.PrintStream;
  * A save file read for the save tool, with one save area current as the editor would show it:
  * only a regular file of a save's size whose area lies inside the file and holds a save.
  */
-final class OpenSave implements SaveArea {
+final class OpenSave extends StoreArea {
     final String path;
-    final VKCalculate c = new VKCalculate();
+    final VKCalculate c;
     final ItemManager items;
 
     private OpenSave(String path, int base) {
+        this(path, base, new VKCalculate());
+    }
+
+    private OpenSave(String path, int base, VKCalculate c) {
+        super(c);
+        this.c = c;
         this.path = path;
         c.setRelative(true);
         c.setSa(base);
@@ -50,29 +56,5 @@ final class OpenSave implements SaveArea {
     boolean save() {
         c.writeCheckSum();
         return c.writeSaveData(path);
-    }
-
-    public int readData1(int address) {
-        return c.readData(address);
-    }
-
-    public int readData2(int address) {
-        return c.readData2(address);
-    }
-
-    public long readData4(int address) {
-        return c.readData4(address);
-    }
-
-    public void writeData1(int address, int data) {
-        c.writeData(address, data);
-    }
-
-    public void writeData2(int address, int data) {
-        c.writeData2(address, data);
-    }
-
-    public void writeData4(int address, long data) {
-        c.writeData4(address, data);
     }
 }

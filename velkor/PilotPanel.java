@@ -167,6 +167,15 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
 
     /** Writes the shown record back into the image. */
     public void writeData() {
+        writeInto(main, true);
+    }
+
+    /**
+     * Writes the shown record into {@code to}: with {@code report}, as the window saves
+     * (refused values are reported, the list shows a new name); without, quietly, refused
+     * values left out, to learn what a write-back would store.
+     */
+    void writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
             return;
         }
@@ -175,20 +184,30 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         if (list.getOldIndex() == 0 && !name.getText().equals(name_old)
                 && name_old != null && !name_old.isEmpty()) {
-            writeName();
+            if (report) {
+                writeName();
+            } else {
+                try {
+                    SaveNames.write(to, PilotList.MAIN_NAME, name.getText(), 8);
+                } catch (Refusal quiet) {
+                    // left out, as the reported write-back leaves it out
+                }
+            }
         }
         for (int k = 0; k < 4; k++) {
             try {
-                main.writeData2(start + 32 + 2 * k,
+                to.writeData2(start + 32 + 2 * k,
                         FieldRules.parseExperience(EXP_LABELS[k], exp[k].getText()));
             } catch (Refusal r) {
-                r.show();
+                if (report) {
+                    r.show();
+                }
             }
         }
         for (int k = 0; k < 5; k++) {
             int code = skill[k].getSelectedIndex();
             if (code >= 0) {
-                main.writeData1(start + 40 + k, code);
+                to.writeData1(start + 40 + k, code);
             }
         }
     }

@@ -58,6 +58,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     EditTracker edits;
     /** The last files opened, at the end of the File menu. */
     RecentFiles recent;
+    /** Undo and redo of the committed edits, menu "編集(E)". */
+    UndoHistory history;
 
     /** Changes with every image read and every change of the current area. */
     private int imageStamp;
@@ -84,6 +86,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         itemButton.addActionListener(this);
         itemManager = new ItemManager(this);
         recent = new RecentFiles(menubar.fileMenu, menubar::open);
+        history = new UndoHistory(this);
 
         JPanel titles = makeListTitlePanel();
         JScrollPane pilotScroll = new JScrollPane(pilotList);
@@ -98,6 +101,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
 
         Container content = getContentPane();
         content.setLayout(null);
+        menubar.add(history.menu, 2);
         setJMenuBar(menubar);
         content.add(titles);
         content.add(basicPanel);
@@ -190,6 +194,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (menubar.getFile() != null) {
             pilotPanel.writeData();
             pilotPanel.setData();
+            history.commit();
             edits.changed();
         }
     }
@@ -199,6 +204,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (menubar.getFile() != null) {
             machinePanel.writeData();
             machinePanel.setData();
+            history.commit();
             edits.changed();
         }
     }
@@ -216,6 +222,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     public void inventoryClosed(ItemFrame frame) {
         inventories.remove(frame);
         edits.removeSource(frame);
+        history.commit();
     }
 
     /** Takes the edits of every open inventory window into the image; the windows stay open. */
@@ -278,6 +285,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         ChecksumReport.reportOnOpen(file, c.data);
         if (!saveIsExists()) {
             clearPanels();
+            history.reset();
             edits.changed();
             return;
         }
@@ -288,6 +296,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (machineList.getSelectedIndex() >= 0) {
             machinePanel.setData();
         }
+        history.reset();
         edits.changed();
     }
 
@@ -309,8 +318,10 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             machinePanel.writeData();
             basicPanel.writeData();
         }
+        history.commit();
         c.writeCheckSum();
         boolean ok = c.writeSaveData(file.getPath());
+        history.rebase();
         if (!ok) {
             error("ファイルに書き込めませんでした(" + file.getPath() + ")", "書き込みエラー");
         } else if (file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile())) {
@@ -364,6 +375,31 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     }
 
     /** Every panel and list shows nothing and writes nothing until it is filled again. */
+    // ---- undo history ----
+
+    /** Before an undo or redo: open inventory windows write their tables and close. */
+    void takeEditsForHistory() {
+        closeInventories();
+    }
+
+    /** Puts an image from the history in place and fills the panels from it. */
+    void showImage(int[] image) {
+        c.setImage(image);
+        if (c.holdsSave()) {
+            setAllData();
+            if (pilotList.getSelectedIndex() >= 0) {
+                pilotPanel.setData();
+            }
+            if (machineList.getSelectedIndex() >= 0) {
+                machinePanel.setData();
+            }
+        } else {
+            clearPanels();
+        }
+        edits.changed();
+        updateTitle();
+    }
+
     private void clearPanels() {
         basicPanel.clear();
         pilotList.clear();
@@ -422,6 +458,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             if (machineList.getSelectedIndex() >= 0) {
                 machinePanel.setData();
             }
+            history.reset();
         }
         edits.changed();
     }
@@ -495,7 +532,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     // ---- helpers ----
 
     /** A file is current and its image reaches the end of the current area. */
-    private boolean imageUsable() {
+    boolean imageUsable() {
         return menubar.getFile() != null && imageLength() > areaEnd(c.getSa());
     }
 
