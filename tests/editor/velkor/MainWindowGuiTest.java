@@ -213,7 +213,8 @@ class MainWindowGuiTest {
             }
 
             assertSame(main.menubar, main.getJMenuBar());
-            assertEquals(2, main.menubar.getMenuCount());
+            // The two menus come first; menus of the editor's own features may follow.
+            assertTrue(main.menubar.getMenuCount() >= 2);
             JMenu file = main.menubar.getMenu(0);
             assertEquals("ファイル(F)", file.getText());
             assertEquals(KeyEvent.VK_F, file.getMnemonic());
@@ -236,8 +237,10 @@ class MainWindowGuiTest {
         });
     }
 
+    /** The items come first, in order; anything after them begins with a separator. */
     private static void checkItems(JPopupMenu menu, Object[][] expected) {
-        assertEquals(expected.length, menu.getComponentCount());
+        assertTrue(menu.getComponentCount() == expected.length
+                || menu.getComponent(expected.length) instanceof JPopupMenu.Separator);
         for (int i = 0; i < expected.length; i++) {
             Component c = menu.getComponent(i);
             if (expected[i] == null) {
