@@ -2,6 +2,8 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "trace.h"
+#include "vmhooks.h"
 
 namespace kestrel {
 
@@ -58,18 +60,27 @@ void buildVmOptions() {
 
     // A runtime placed beside the executable, or one level up.
     std::string jre = loc.exeDir + sep + "jre";
-    if (!platform::isDirectory(jre) && loc.hasParent) jre = loc.parentDir + sep + "jre";
+    if (!platform::isDirectory(jre) && loc.hasParent) {
+        traceRuntimeCandidate("beside the executable", jre, "no such folder");
+        jre = loc.parentDir + sep + "jre";
+    }
     if (platform::isDirectory(jre)) {
         platform::setEnv("JAVA_HOME", jre);
         o.jvmDir = platform::sideBySideJvmDir(jre);
         o.javaHome = jre;
+        traceRuntimeCandidate("beside the executable", jre, nullptr);
+    } else {
+        traceRuntimeCandidate("beside the executable", jre, "no such folder");
     }
 
     if (o.jvmDir.empty()) {
         platform::InstalledRuntime installed;
         const bool found = platform::findInstalledRuntime(installed);
         o.jvmDir = installed.jvmDir;
-        if (!found) return; // the three list options stay empty
+        if (!found) {
+            trace("no installed runtime found");
+            return; // the three list options stay empty
+        }
         o.javaHome = installed.javaHome;
     }
 
@@ -150,24 +161,34 @@ JNIEnv* createJavaVm(char* text) {
     buildVmOptions();
     prependPath(vmOptions.jvmDir);
 
+    trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));
     void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
     if (library == nullptr) {
+        trace("VM library: not loadable");
         vmOptions.widthMismatch = platform::vmWidthMismatch(vmOptions.jvmDir);
         return nullptr;
     }
+    trace("VM library: " + platform::libraryPath(library));
     using GetDefaultArgs = jint(JNICALL*)(void*);
     using CreateVm = jint(JNICALL*)(JavaVM**, void**, void*);
     auto getDefaultArgs =
         reinterpret_cast<GetDefaultArgs>(platform::findSymbol(library, "JNI_GetDefaultJavaVMInitArgs"));
     auto createVm = reinterpret_cast<CreateVm>(platform::findSymbol(library, "JNI_CreateJavaVM"));
-    if (getDefaultArgs == nullptr || createVm == nullptr) return nullptr;
+    if (getDefaultArgs == nullptr || createVm == nullptr) {
+        trace("VM library: no JNI_GetDefaultJavaVMInitArgs or JNI_CreateJavaVM");
+        return nullptr;
+    }
 
-    // Every VMARGS option is passed: the option list grows as needed.
+    // The hooks come first: the VM takes its options in order, and a refusal of an earlier one
+    // would be written before the hooks were known. Every VMARGS option is passed: the option
+    // list grows as needed.
     std::vector<std::string> texts = composeVmOptions(text);
-    std::vector<JavaVMOption> options(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        options[i].optionString = texts[i].data();
-        options[i].extraInfo = nullptr;
+    std::vector<JavaVMOption> options = vmHookOptions();
+    for (const JavaVMOption& hook : options)
+        trace("VM option: " + std::string(hook.optionString) + " (hook)");
+    for (std::string& option : texts) {
+        options.push_back(JavaVMOption{option.data(), nullptr});
+        trace("VM option: " + option);
     }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
@@ -178,8 +199,13 @@ JNIEnv* createJavaVm(char* text) {
     getDefaultArgs(&args);
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    if (createVm(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK || env == nullptr)
+    beginVmCreation();
+    const jint created = createVm(&vm, reinterpret_cast<void**>(&env), &args);
+    endVmCreation(created == JNI_OK && env != nullptr);
+    if (created != JNI_OK || env == nullptr) {
+        trace("JNI_CreateJavaVM failed with " + std::to_string(created));
         return nullptr;
+    }
     javaVm = vm;
     mainEnv = env;
     return mainEnv;

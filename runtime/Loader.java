@@ -9,9 +9,11 @@ import java.security.AccessController;
 import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
 import java.util.ArrayList;
+import java.util.Enumeration;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.Hashtable;
+import java.util.Vector;
 import java.util.jar.JarEntry;
 import java.util.jar.JarInputStream;
 import java.util.jar.Manifest;
@@ -52,7 +54,9 @@ public class Loader extends ClassLoader {
             mainClassName = manifest.getMainAttributes().getValue("Main-Class");
         }
         byte[] buffer = new byte[8192];
+        boolean anyEntry = manifest != null;
         for (JarEntry entry = in.getNextJarEntry(); entry != null; entry = in.getNextJarEntry()) {
+            anyEntry = true;
             String name = entry.getName();
             if (name.toLowerCase().endsWith(".class")) {
                 names.add(name.substring(0, name.length() - 6).replace('/', '.'));
@@ -63,6 +67,18 @@ public class Loader extends ClassLoader {
                 resources.put("/" + name, readEntry(in, buffer));
             }
         }
+
+        // Without a main class to look for, nothing is worth defining: say what is missing.
+        if (!anyEntry && !isZip(jar)) {
+            throw new ClassNotFoundException("the archive is not a JAR");
+        }
+        if (manifest == null) {
+            throw new ClassNotFoundException("no manifest in the archive");
+        }
+        if (mainClassName == null || mainClassName.trim().length() == 0) {
+            throw new ClassNotFoundException("no Main-Class in the archive's manifest");
+        }
+        mainClassName = mainClassName.trim();
 
         definePasses(names, bytes, dependencies);
 
@@ -92,9 +108,34 @@ public class Loader extends ClassLoader {
         return c;
     }
 
+    /** True when the bytes begin like a zip file (a local entry, or the end of an empty one). */
+    private static boolean isZip(byte[] b) {
+        return b.length >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
+    }
+
     public static int getRuntimeVersion() {
+        return runtimeVersion(System.getProperty("java.runtime.version"));
+    }
+
+    /**
+     * The number the launcher compares with 149. A "1.x" text gives its first three digits
+     * (1.5.0_11 is 150, 1.4.2 is 142); a text of the modern numbering, whose first number is 9 or
+     * more, gives that number times 100 (11.0.22 is 1100, 25 is 2500), later than every 1.x
+     * runtime. No text, or fewer than three digits in a 1.x text, gives 0.
+     */
+    static int runtimeVersion(String text) {
         try {
-            return Integer.parseInt(dripNumber(System.getProperty("java.runtime.version")).substring(0, 3));
+            int end = 0;
+            while (end < text.length() && text.charAt(end) >= '0' && text.charAt(end) <= '9') {
+                end++;
+            }
+            if (end > 0 && end <= 4) {
+                int feature = Integer.parseInt(text.substring(0, end));
+                if (feature >= 9) {
+                    return feature * 100;
+                }
+            }
+            return Integer.parseInt(dripNumber(text).substring(0, 3));
         } catch (Exception e) {
             return 0;
         }
@@ -132,6 +173,31 @@ public class Loader extends ClassLoader {
             }
         }
         return super.getResource(name);
+    }
+
+    /** The archive's entry of that name, as the URL that {@link #getResource} gives, or null. */
+    protected URL findResource(String name) {
+        if (resources.containsKey("/" + name)) {
+            try {
+                return memoryURL(name);
+            } catch (MalformedURLException e) {
+                e.printStackTrace();
+            }
+        }
+        return null;
+    }
+
+    /**
+     * The archive's entry of that name, for lookups that enumerate every loader's resources
+     * (ServiceLoader and the META-INF/services files, frameworks that scan for a file name).
+     */
+    protected Enumeration<URL> findResources(String name) {
+        Vector<URL> found = new Vector<URL>(1);
+        URL url = findResource(name);
+        if (url != null) {
+            found.add(url);
+        }
+        return found.elements();
     }
 
     public InputStream getResourceAsStream(String name) {

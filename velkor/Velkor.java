@@ -3,6 +3,7 @@ package velkor;
 import java.awt.Color;
 import java.awt.Container;
 import java.awt.Dimension;
+import java.awt.Frame;
 import java.awt.GridLayout;
 import java.awt.Toolkit;
 import java.awt.event.ActionEvent;
@@ -106,8 +107,8 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
     /**
      * Builds a new, independent window and shows it; the window is built on the event thread
-     * while the caller waits. Once it shows, missing catalogs are reported, and a file named as
-     * the first argument is opened (a relative name against the working folder).
+     * while the caller waits. Once it shows, a file named as the first argument is opened (a
+     * relative name against the working folder) and missing catalogs are reported.
      */
     public static void main(final String[] args) {
         Runnable show = new Runnable() {
@@ -119,10 +120,10 @@ public class Velkor extends CustomJFrame implements ActionListener {
                 // Queued, so that main returns while a box is showing.
                 SwingUtilities.invokeLater(new Runnable() {
                     public void run() {
-                        CatalogNotice.showIfNeeded(v.itemManager);
                         if (file != null) {
                             v.open(file);
                         }
+                        CatalogNotice.showIfNeeded(v.itemManager);
                     }
                 });
             }
@@ -333,12 +334,21 @@ public class Velkor extends CustomJFrame implements ActionListener {
         }
     }
 
-    /** Closing the window ends the process, once unsaved edits were saved or given up. */
+    /**
+     * Closing the window ends the process, and with it every other editor window of the process:
+     * once the unsaved edits of each (this one first) were saved or given up. Cancel keeps them all.
+     */
     @Override
     public void windowClosing(WindowEvent e) {
-        if (mayDropEdits()) {
-            System.exit(0);
+        if (!mayDropEdits()) {
+            return;
         }
+        for (Frame f : Frame.getFrames()) {
+            if (f != this && f instanceof Velkor && f.isDisplayable() && !((Velkor) f).mayDropEdits()) {
+                return;
+            }
+        }
+        System.exit(0);
     }
 
     /** "Velkor - name.sav", with " *" while there are unsaved edits; "Velkor" without a file. */

@@ -92,6 +92,22 @@ void* findSymbol(void* library, const char* name);
 // tells the user so, in ANSI; otherwise empty. POSIX: always empty.
 std::string vmWidthMismatch(const std::string& jvmDir);
 
+// The file a library from loadJvmLibrary was loaded from (for the start-up trace).
+std::string libraryPath(void* library);
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+// From beginOutputCapture until endOutputCapture, whatever the process writes to its standard
+// output or error (the VM's C library and its Java code alike) is held, in order, instead of
+// shown; endOutputCapture returns it, and later writes reach the real streams again (on Windows
+// the VM's Java code keeps the capture's handle: what it writes later reaches standard error).
+// Without a capture (it could not be set up) endOutputCapture returns "".
+void beginOutputCapture();
+std::string endOutputCapture();
+
+// Writes `size` bytes to the process's current standard error (captured or not).
+void writeStandardError(const char* data, std::size_t size);
+
 // ---- character sets ---------------------------------------------------------------------------
 
 // ANSI text of `length` bytes (no terminator needed) to UTF-16. Writes at most `capacity` units

@@ -3,6 +3,7 @@
 
 #include "../elf_section.h"
 #include "../resource_block.h"
+#include "../trace.h"
 #include "posix_channel.h"
 
 #include <algorithm>
@@ -24,10 +25,13 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrel::platform {
@@ -183,6 +187,103 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
         }
     }
     return false;
+}
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+namespace {
+
+// fds 1 and 2 are one pipe while a capture runs; a thread drains it, so a talkative VM never
+// blocks.
+struct OutputCapture {
+    int savedOut = -1;
+    int savedErr = -1;
+    int readFd = -1;
+    pthread_t reader{};
+    std::string text;
+};
+OutputCapture capture;
+constexpr std::size_t captureLimit = 1u << 20; // beyond this the oldest text is written out
+
+void writeFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+void* drainCapture(void*) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        if (capture.text.size() + std::size_t(n) > captureLimit) {
+            writeFd(capture.savedErr, capture.text.data(), capture.text.size());
+            capture.text.clear();
+        }
+        capture.text.append(buffer, std::size_t(n));
+    }
+}
+
+void restoreStreams() {
+    dup2(capture.savedOut, 1);
+    dup2(capture.savedErr, 2); // the pipe's last writing end closes: the reader sees its end
+    close(capture.savedOut);
+    close(capture.savedErr);
+}
+
+} // namespace
+
+void beginOutputCapture() {
+    if (capture.readFd >= 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fds[2];
+    const int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (savedOut < 0 || savedErr < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        if (savedOut >= 0) close(savedOut);
+        if (savedErr >= 0) close(savedErr);
+        return;
+    }
+    capture.savedOut = savedOut;
+    capture.savedErr = savedErr;
+    if (dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        restoreStreams();
+        return;
+    }
+    close(fds[1]); // fds 1 and 2 are now the pipe's only writing ends
+    capture.readFd = fds[0];
+    capture.text.clear();
+    if (pthread_create(&capture.reader, nullptr, drainCapture, nullptr) != 0) {
+        restoreStreams();
+        close(capture.readFd);
+        capture.readFd = -1;
+    }
+}
+
+std::string endOutputCapture() {
+    if (capture.readFd < 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restoreStreams();
+    pthread_join(capture.reader, nullptr);
+    close(capture.readFd);
+    capture.readFd = -1;
+    std::string text;
+    text.swap(capture.text);
+    return text;
+}
+
+void writeStandardError(const char* data, std::size_t size) {
+    std::fflush(stderr);
+    writeFd(2, data, size);
 }
 
 // ---- character sets ---------------------------------------------------------------------------
@@ -378,15 +479,45 @@ bool hasDisplay() {
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it.
+// The box's own process (below) ends its whole group: itself and the process that SDL forks
+// for the X11 box.
+void endBoxGroup(int) {
+    kill(0, SIGKILL);
+}
+
+// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it. The box
+// is shown from a process of its own that ends with this one (however this one ends) and on
+// SIGTERM: the handlers a VM installs would, copied into a plain fork, wait for VM threads that
+// the copy does not have, and a box left behind would stay on screen owned by nobody.
 bool showSdlWarning(const std::string& title, const char* text) {
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (sdl == nullptr) return false;
     using ShowSimple = int (*)(std::uint32_t, const char*, const char*, void*);
     auto show = reinterpret_cast<ShowSimple>(dlsym(sdl, "SDL_ShowSimpleMessageBox"));
+    if (show == nullptr) return false;
     constexpr std::uint32_t warningFlag = 0x20; // SDL_MESSAGEBOX_WARNING
-    return show != nullptr &&
-           show(warningFlag, toUtf8(title.c_str()).c_str(), toUtf8(text).c_str(), nullptr) == 0;
+    const std::string utf8Title = toUtf8(title.c_str());
+    const std::string utf8Text = toUtf8(text);
+    const pid_t parent = getpid();
+    const pid_t box = fork();
+    if (box < 0) return show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0;
+    if (box == 0) {
+        setpgid(0, 0);
+        struct sigaction end{};
+        end.sa_handler = endBoxGroup;
+        sigemptyset(&end.sa_mask);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &end, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(1);
+        _exit(show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(box, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -485,15 +616,24 @@ bool findInstalledRuntime(InstalledRuntime& found) {
         if (!dir.empty()) {
             found.jvmDir = dir;
             found.javaHome = home;
+            traceRuntimeCandidate("JAVA_HOME", home, nullptr);
             return true;
         }
+        traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
     }
     const std::string root = runtimeOnPath();
-    if (root.empty()) return false;
+    if (root.empty()) {
+        traceRuntimeCandidate("PATH", "java", "no runtime's bin/java on PATH");
+        return false;
+    }
     const std::string dir = findJvmDir(root);
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+        traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
+        return false;
+    }
     found.jvmDir = dir;
     found.javaHome = root;
+    traceRuntimeCandidate("PATH", root, nullptr);
     return true;
 }
 
@@ -511,6 +651,13 @@ void* findSymbol(void* library, const char* name) {
 // A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
 std::string vmWidthMismatch(const std::string&) {
     return std::string();
+}
+
+std::string libraryPath(void* library) {
+    Dl_info info{};
+    void* symbol = dlsym(library, "JNI_CreateJavaVM");
+    if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
+    return info.dli_fname;
 }
 
 // ---- single instance and forwarding -----------------------------------------------------------

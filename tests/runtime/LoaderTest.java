@@ -248,8 +248,8 @@ class LoaderTest {
     @CsvSource(delimiter = ';', value = {
         "missing class behind another;  Stranded;  Stranded Mid;  java.lang.ClassNotFoundException: Gone",
         "main class not in the archive; Absent;    Upper;         java.lang.ClassNotFoundException: Absent",
-        "no manifest;                   ;          Upper;         java.lang.ClassNotFoundException: ",
-        "manifest without Main-Class;   NONE;      Upper;         java.lang.NullPointerException"})
+        "no manifest;                   ;          Upper;         java.lang.ClassNotFoundException: no manifest in the archive",
+        "manifest without Main-Class;   NONE;      Upper;         java.lang.ClassNotFoundException: no Main-Class in the archive's manifest"})
     void mainClassFailures(String label, String main, String order, String thrown) throws Exception {
         Fixtures.Jar jar = new Fixtures.Jar();
         if (main != null) {
@@ -258,6 +258,20 @@ class LoaderTest {
         jar.classes(classes, order.split(" "));
         Fixtures.Run run = load(jar, label.replace(' ', '-') + ".jar");
         assertTrue(run.out().strip().endsWith("thrown: " + thrown), run::toString);
+    }
+
+    @Test
+    void archivesThatAreNoJarSaySo() throws Exception {
+        Object[][] cases = {
+            {"empty", new byte[0], "the archive is not a JAR"},
+            {"text", "just some text".getBytes(java.nio.charset.StandardCharsets.US_ASCII), "the archive is not a JAR"},
+            {"empty-zip", new Fixtures.Jar().bytes(), "no manifest in the archive"},
+        };
+        for (Object[] c : cases) {
+            Path file = Files.write(work.resolve(c[0] + ".bin"), (byte[]) c[1]);
+            Fixtures.Run run = Fixtures.harness(work, "load", file.toString());
+            assertEquals("thrown: java.lang.ClassNotFoundException: " + c[2] + "\n", run.out(), run::toString);
+        }
     }
 
     @Test
@@ -272,10 +286,13 @@ class LoaderTest {
                 + " " + System.getProperty("java.vm.version") + ")\n", run.out(), run::toString);
     }
 
+    // "1.x" texts: their first three digits. The modern numbering (9 and later): its first number
+    // times 100, later than every 1.x runtime (the uncaught-exception hook is installed above 149).
     @ParameterizedTest(name = "{0} -> {1}")
-    @CsvSource({"1.5.0_11-b03, 150", "1.4.2_13-b06, 142", "17.0.15+6-Debian-1deb12u1, 170", "25+36-LTS, 253",
-        "9, 0", "1.2, 0"})
-    void runtimeVersionFromTheFirstThreeDigits(String text, int expected) {
+    @CsvSource({"1.5.0_11-b03, 150", "1.4.2_13-b06, 142", "1.8.0_392-b08, 180", "1.2, 0",
+        "9, 900", "9.0.4+11, 900", "10.0.2+13, 1000", "11.0.22+7, 1100", "12, 1200",
+        "17.0.15+6-Debian-1deb12u1, 1700", "21-ea+3, 2100", "25+36-LTS, 2500", "no digits, 0"})
+    void runtimeVersionOfEveryNumbering(String text, int expected) {
         String saved = System.getProperty("java.runtime.version");
         try {
             System.setProperty("java.runtime.version", text);

@@ -666,14 +666,15 @@ class MainWindowGuiTest {
      * question with them, whose answer decides what the file holds.
      */
     @ParameterizedTest
-    @CsvSource({"none, 123456", "discard, 123456", "save, 1"})
-    void closingTheWindowEndsTheProcess(String answer, long money) throws Exception {
+    @CsvSource({"none, 0, 123456", "discard, 0, 123456", "save, 0, 1", "cancel, 4, 123456",
+        "other window, 4, 123456"})
+    void closingTheWindowEndsTheProcess(String answer, int status, long money) throws Exception {
         Process p = new ProcessBuilder(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
                 "-cp", locationOf(CloseProbe.class) + File.pathSeparator + locationOf(Velkor.class),
                 CloseProbe.class.getName(), save.toString(), answer)
                 .inheritIO().start();
         assertTrue(p.waitFor(60, TimeUnit.SECONDS), "the process did not end");
-        assertEquals(0, p.exitValue());
+        assertEquals(status, p.exitValue(), "status 4: the window stayed after cancel");
         assertEquals(money, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY));
     }
 
@@ -688,19 +689,47 @@ class MainWindowGuiTest {
     static final class CloseProbe {
         public static void main(String[] args) throws Exception {
             Velkor.main(new String[0]);
-            String answer = args[1];
+            final boolean other = args[1].equals("other window");
+            final String answer = other ? "cancel" : args[1];
+            if (other) {
+                // Another window of the process holds the edit: closing this one asks for it.
+                Velkor.main(new String[] {args[0]});
+                Gui.idle();
+                Gui.onEdt(() -> {
+                    for (Window w : Window.getWindows()) {
+                        if (w instanceof Velkor && ((Velkor) w).menubar.getFile() != null) {
+                            ((Velkor) w).basicPanel.tf[1].setText("1");
+                        }
+                    }
+                });
+            }
+            final boolean edit = !answer.equals("none");
             Gui.later(() -> {
                 for (Window w : Window.getWindows()) {
-                    if (w instanceof Velkor) {
+                    if (w instanceof Velkor && ((Velkor) w).menubar.getFile() == null) {
                         Velkor v = (Velkor) w;
                         v.open(new File(args[0]));
-                        if (!answer.equals("none")) {
+                        if (edit && !other) {
                             v.basicPanel.tf[1].setText("1");
                         }
                         v.dispatchEvent(new WindowEvent(v, WindowEvent.WINDOW_CLOSING));
                     }
                 }
             });
+            if (answer.equals("cancel")) {
+                Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000), UnsavedEditsPrompt.CANCEL_LABEL);
+                Gui.idle();
+                boolean stays = Gui.get(() -> {
+                    int showing = 0;
+                    for (Window w : Window.getWindows()) {
+                        if (w instanceof Velkor && w.isShowing()) {
+                            showing++;
+                        }
+                    }
+                    return showing == (other ? 2 : 1);
+                });
+                System.exit(stays ? 4 : 5);
+            }
             if (!answer.equals("none")) {
                 JDialog d = Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000);
                 Gui.press(d, answer.equals("save") ? UnsavedEditsPrompt.SAVE_LABEL

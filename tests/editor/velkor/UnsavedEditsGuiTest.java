@@ -211,6 +211,24 @@ class UnsavedEditsGuiTest {
         assertEquals("Velkor - " + expected.getFileName(), title());
     }
 
+    /** "Save" that fails is reported, and the command that asked does not go on. */
+    @Test
+    void aFailedSaveFromTheQuestionKeepsTheEdits() throws IOException {
+        Gui.onEdt(() -> main.basicPanel.tf[1].setText("99"));
+        // The save's name now holds a folder: no save can replace it.
+        Files.delete(save);
+        Files.createDirectory(save);
+        run(Command.DROP);
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.SAVE_LABEL);
+        JDialog d = Gui.awaitDialog("書き込みエラー", 10000);
+        Gui.dismiss(d);
+        Gui.idle();
+        assertEquals(List.of(), Gui.showingTitles());
+        assertEquals(save.toFile(), Gui.get(() -> main.menubar.getFile()), "the drop was not opened");
+        assertEquals("99", Gui.get(() -> main.basicPanel.tf[1].getText()));
+        assertEquals("Velkor - game.sav *", title());
+    }
+
     @Test
     void withoutUnsavedEditsNothingIsAsked() {
         run(Command.RELOAD);
