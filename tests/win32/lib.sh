@@ -121,7 +121,7 @@ w32_run() {
   line=$(win_quote "${W32_PATH_OVERRIDE:-$(winpath "$exe")}")
   for arg in "$@"; do line+=" $(win_quote "$arg")"; done
   printf '%s' "$line" >"$log.cmd"
-  WINEDEBUG=${W32_WINEDEBUG:-+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
+  WINEDEBUG=${W32_WINEDEBUG:--all,+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
   local pid=$!
   local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
