@@ -1,5 +1,5 @@
-// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source: kernel32, user32 (message boxes,
-// DDEML), advapi32 (registry) and msvcrt (_beginthread).
+// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source:
+// kernel32, user32 (message boxes, DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
 
 #include "../trace.h"
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 #include <fstream>
-#include <span>
 #include <vector>
 
 namespace kestrel::platform {
@@ -237,13 +236,13 @@ bool findInstalledRuntime(InstalledRuntime& found)
     // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
     // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
     // launch then reports as such). A 32-bit program reads its own view alone.
-    static const REGSAM views64[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-    static const REGSAM views32[] = {0};
-    const bool is64 = sizeof(void*) == 8;
+    const std::vector<REGSAM> views = sizeof(void*) == 8
+        ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
+        : std::vector<REGSAM>{0};
     HKEY key = nullptr;
     const char* keyPath = nullptr;
     REGSAM view = 0;
-    for (REGSAM candidateView : is64 ? std::span<const REGSAM>(views64) : std::span<const REGSAM>(views32)) {
+    for (REGSAM candidateView : views) {
         for (const char* candidate : keys) {
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
                 == ERROR_SUCCESS) {
