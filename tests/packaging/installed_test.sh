@@ -7,8 +7,8 @@
 #   stripped BUILD_DIR  the build tree's editor after strip, with its catalogs beside it, and
 #                       once without them (the failure is seen, so the check is not vacuous)
 # Each start opens a save given as its argument and must show the editor window with that file,
-# find the catalogs (no missing-catalog box before the file opened, no catalog failure in the
-# log) and write its log into the state folder (the program's folder is not the user's to write).
+# find the catalogs (no catalog failure in the log) and write its log into the state folder (the
+# program's folder is not the user's to write).
 # Needs root (CI runs as root) to start the editor as another user; skipped otherwise.
 set -euo pipefail
 mode=$1 build=$(realpath "$2")
@@ -67,8 +67,9 @@ start() {
   editor=$!
   local found= box= w seen=
   for _ in $(seq 600); do
-    # The catalog box comes before the file is opened, so a window showing the file means none.
-    # (Titles are compared here: xdotool's pattern does not take the Japanese one.)
+    # The catalog box follows the file's opening: where it is expected, wait for it even once the
+    # window shows the file. (Titles are compared here: xdotool's pattern does not take the
+    # Japanese one.)
     box=
     for w in $(xdotool search --all --pid "$editor" --name . 2>/dev/null); do
       [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$catalog_box" ]] && box=$w
@@ -79,7 +80,7 @@ start() {
       break
     fi
     found=$(xdotool search --all --pid "$editor" --name '^Velkor - blank\.sav' 2>/dev/null | head -1) &&
-      [[ -n $found ]] && break
+      [[ -n $found && ${2:-} != box ]] && break
     kill -0 "$editor" 2>/dev/null || fail "$exe ended: $(cat "$work/out$run")"
     sleep 0.1
   done
