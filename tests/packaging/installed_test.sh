@@ -7,8 +7,9 @@
 #   stripped BUILD_DIR  the build tree's editor after strip, with its catalogs beside it, and
 #                       once without them (the failure is seen, so the check is not vacuous)
 # Each start opens a save given as its argument and must show the editor window with that file,
-# find the catalogs (no catalog failure in the log) and write its log into the state folder (the
-# program's folder is not the user's to write).
+# find the catalogs (no catalog failure in the log, which is what brings the missing-catalog box;
+# no box open) and write its log into the state folder (the program's folder is not the user's
+# to write).
 # Needs root (CI runs as root) to start the editor as another user; skipped otherwise.
 set -euo pipefail
 mode=$1 build=$(realpath "$2")
@@ -49,7 +50,7 @@ catalog_box=アイテムカタログ
 
 # start EXE: runs the editor as $user on the blank save; sets $state to its state folder, waits
 # for its window to show the file, ends it, and leaves its log in $log. With "box" as second
-# argument the missing-catalog box is expected instead (it holds the file back).
+# argument it waits for the missing-catalog box instead.
 run=0
 start() {
   local exe=$1
@@ -65,29 +66,31 @@ start() {
     JAVA_TOOL_OPTIONS="-Djava.util.logging.config.file=$work/logging.properties" \
     "$exe" "$work/saves/blank.sav") >"$work/out$run" 2>&1 &
   editor=$!
-  local found= box= w seen=
-  for _ in $(seq 600); do
-    # The catalog box follows the file's opening: where it is expected, wait for it even once the
-    # window shows the file. (Titles are compared here: xdotool's pattern does not take the
-    # Japanese one.)
-    box=
+  local found= box= w
+  # The box of the catalogs' failure, when there is one (titles are compared here: xdotool's
+  # pattern does not take the Japanese one).
+  catalog_box_shown() {
     for w in $(xdotool search --all --pid "$editor" --name . 2>/dev/null); do
-      [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$catalog_box" ]] && box=$w
+      [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$catalog_box" ]] && return 0
     done
-    if [[ -n $box ]]; then
-      [[ ${2:-} == box ]] || fail "the missing-catalog box appeared for $exe"
-      seen=1
-      break
+    return 1
+  }
+  for _ in $(seq 600); do
+    if [[ ${2:-} == box ]]; then
+      catalog_box_shown && found=box && break
+    else
+      found=$(xdotool search --all --pid "$editor" --name '^Velkor - blank\.sav' 2>/dev/null | head -1) &&
+        [[ -n $found ]] && break
     fi
-    found=$(xdotool search --all --pid "$editor" --name '^Velkor - blank\.sav' 2>/dev/null | head -1) &&
-      [[ -n $found && ${2:-} != box ]] && break
     kill -0 "$editor" 2>/dev/null || fail "$exe ended: $(cat "$work/out$run")"
     sleep 0.1
   done
   if [[ ${2:-} == box ]]; then
-    [[ -n $seen ]] || fail "no missing-catalog box for $exe"
+    [[ -n $found ]] || fail "no missing-catalog box for $exe"
   else
     [[ -n $found ]] || fail "no editor window with the save from $exe: $(cat "$work/out$run")"
+    # The box follows from the failures the log shows (checked by the caller); none is open now.
+    ! catalog_box_shown || fail "the missing-catalog box appeared for $exe"
   fi
   log=$state/velkor/velkor.log
   for _ in $(seq 300); do [[ -s $log ]] && break; sleep 0.1; done
