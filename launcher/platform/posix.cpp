@@ -25,10 +25,14 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrel::platform {
@@ -115,6 +119,34 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string userCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg; // a relative value is to be ignored
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.cache";
+}
+
+bool makeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path) {
+    return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 namespace {
@@ -122,6 +154,7 @@ namespace {
 struct ResourceTable {
     bool loaded = false;
     unsigned char* data = nullptr; // data region, then the manifest; never freed
+    bool mapped = false;           // a mapping of the file (else heap memory)
     std::vector<resblock::Entry> entries;
 };
 ResourceTable resources;
@@ -142,8 +175,25 @@ bool readFromFd(void* context, unsigned char* out, std::size_t size, std::uint64
     return readAt(*static_cast<int*>(context), out, size, offset);
 }
 
-// Reads the resource block once into private memory, from its ELF section (found through the
-// section headers, so a stripped executable keeps it); any inconsistency means no resources.
+// The section's bytes, mapped copy-on-write (the texts are edited in place), else read into
+// private memory. Mapping touches nothing: a page is read from the file when it is first used,
+// so the launcher's work before the VM does not grow with the archive. Null when neither works.
+unsigned char* mapSection(int fd, const elf::Range& section, bool& mapped) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::uint64_t start = section.offset - section.offset % std::uint64_t(page > 0 ? page : 4096);
+    const std::size_t length = std::size_t(section.offset - start + section.size);
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(start));
+    mapped = map != MAP_FAILED;
+    if (mapped) return static_cast<unsigned char*>(map) + (section.offset - start);
+    auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)));
+    if (block != nullptr && readAt(fd, block, std::size_t(section.size), section.offset)) return block;
+    std::free(block);
+    return nullptr;
+}
+
+// Finds the resource block once, in its ELF section (through the section headers, so a
+// stripped executable keeps it); any inconsistency means no resources. The block stays for the
+// life of the process (a block found inconsistent is left too: it is never used).
 void loadResourceBlock() {
     resources.loaded = true;
     int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
@@ -152,27 +202,37 @@ void loadResourceBlock() {
     elf::Range section;
     resblock::Trailer trailer;
     unsigned char* block = nullptr;
+    bool mapped = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection,
                          section) &&
         section.size >= resblock::trailerSize && section.size <= 0xFFFFFFFFu &&
-        (block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)))) != nullptr &&
-        readAt(fd, block, std::size_t(section.size), section.offset) &&
+        section.offset + section.size <= std::uint64_t(st.st_size) &&
+        (block = mapSection(fd, section, mapped)) != nullptr &&
         resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
                                trailer)) {
         std::vector<resblock::Entry> entries;
         unsigned char* data = block + trailer.blockStart;
         if (resblock::parseManifest(data + trailer.dataSize, trailer, entries)) {
             resources.data = data;
+            resources.mapped = mapped;
             resources.entries = std::move(entries);
-            block = nullptr; // kept for the life of the process
         }
     }
-    std::free(block);
-    close(fd);
+    close(fd); // a mapping outlives its descriptor
 }
 
 } // namespace
+
+void releaseResourcePages(const unsigned char* data, std::size_t size) {
+    // Only whole pages inside the range: a page shared with a text edited in place keeps its copy.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    // On a copy-on-write mapping the pages are read from the file again when next used.
+    if (to > from && resources.mapped)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
     if (!resources.loaded) loadResourceBlock();
@@ -489,15 +549,45 @@ bool hasDisplay() {
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it.
+// The box's own process (below) ends its whole group: itself and the process that SDL forks
+// for the X11 box.
+void endBoxGroup(int) {
+    kill(0, SIGKILL);
+}
+
+// SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it. The box
+// is shown from a process of its own that ends with this one (however this one ends) and on
+// SIGTERM: the handlers a VM installs would, copied into a plain fork, wait for VM threads that
+// the copy does not have, and a box left behind would stay on screen owned by nobody.
 bool showSdlWarning(const std::string& title, const char* text) {
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (sdl == nullptr) return false;
     using ShowSimple = int (*)(std::uint32_t, const char*, const char*, void*);
     auto show = reinterpret_cast<ShowSimple>(dlsym(sdl, "SDL_ShowSimpleMessageBox"));
+    if (show == nullptr) return false;
     constexpr std::uint32_t warningFlag = 0x20; // SDL_MESSAGEBOX_WARNING
-    return show != nullptr &&
-           show(warningFlag, toUtf8(title.c_str()).c_str(), toUtf8(text).c_str(), nullptr) == 0;
+    const std::string utf8Title = toUtf8(title.c_str());
+    const std::string utf8Text = toUtf8(text);
+    const pid_t parent = getpid();
+    const pid_t box = fork();
+    if (box < 0) return show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0;
+    if (box == 0) {
+        setpgid(0, 0);
+        struct sigaction end{};
+        end.sa_handler = endBoxGroup;
+        sigemptyset(&end.sa_mask);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &end, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(1);
+        _exit(show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(box, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source: kernel32, user32 (message boxes,
-// DDEML), advapi32 (registry) and msvcrt (_beginthread).
+// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source:
+// kernel32, user32 (message boxes, DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
 
 #include "../trace.h"
@@ -8,9 +8,11 @@
 #include <ddeml.h>
 #include <process.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fstream>
-#include <span>
 #include <vector>
 
 namespace kestrel::platform {
@@ -93,6 +95,45 @@ bool isDirectory(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string userCacheDir()
+{
+    const char* local = std::getenv("LOCALAPPDATA");
+    return local != nullptr ? std::string(local) : std::string();
+}
+
+bool makeDirectory(const std::string& path)
+{
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path)
+{
+    if (!isDirectory(path)) return false;
+    // Permissions on Windows are only known by trying: a probe file that deletes itself.
+    const std::string probe = path + "\\.kestrel-probe-" + std::to_string(GetCurrentProcessId());
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+std::string fileIdentity(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::string();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::string();
+    char text[128];
+    std::snprintf(text, sizeof text, "%lu:%lu:%lu:%lu:%lu:%lu",
+                  static_cast<unsigned long>(data.nFileSizeHigh), static_cast<unsigned long>(data.nFileSizeLow),
+                  static_cast<unsigned long>(data.ftCreationTime.dwHighDateTime),
+                  static_cast<unsigned long>(data.ftCreationTime.dwLowDateTime),
+                  static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
+                  static_cast<unsigned long>(data.ftLastWriteTime.dwLowDateTime));
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
@@ -118,6 +159,11 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
     *data = static_cast<unsigned char*>(bytes);
     *size = length;
     return true;
+}
+
+void releaseResourcePages(const unsigned char*, std::size_t)
+{
+    // The resources are part of the mapped image; the system pages them as it needs.
 }
 
 // ---- user interface ---------------------------------------------------------------------------
@@ -168,7 +214,8 @@ void setEnv(const char* name, const std::string& value)
 // ---- Java runtime -----------------------------------------------------------------------------
 
 // The client VM, as the runtimes of old shipped it; recent 32-bit runtimes often have only a
-// server VM, which is taken when the client folder holds no jvm.dll.
+// server VM, and 64-bit runtimes never had another: it is taken when the client folder holds no
+// jvm.dll.
 std::string sideBySideJvmDir(const std::string& root)
 {
     const std::string client = root + "\\bin\\client";
@@ -189,13 +236,13 @@ bool findInstalledRuntime(InstalledRuntime& found)
     // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
     // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
     // launch then reports as such). A 32-bit program reads its own view alone.
-    static const REGSAM views64[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-    static const REGSAM views32[] = {0};
-    const bool is64 = sizeof(void*) == 8;
+    const std::vector<REGSAM> views = sizeof(void*) == 8
+        ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
+        : std::vector<REGSAM>{0};
     HKEY key = nullptr;
     const char* keyPath = nullptr;
     REGSAM view = 0;
-    for (REGSAM candidateView : is64 ? std::span<const REGSAM>(views64) : std::span<const REGSAM>(views32)) {
+    for (REGSAM candidateView : views) {
         for (const char* candidate : keys) {
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
                 == ERROR_SUCCESS) {

@@ -3,7 +3,7 @@
      ddepeer poke SERVICE TOPIC ITEM TEXT [nul] pokes TEXT (escapes \n and \0 allowed), with a
                                                terminating NUL when "nul" is given; prints
                                                "ack=0xXXXX" (the transaction result) or "failed"
-   Each transaction waits at most 2 s. Exit code 2 when no conversation could be made. */
+   Each transaction waits at most 10 s (a hang guard). Exit code 2 when no conversation could be made. */
 #include <windows.h>
 #include <ddeml.h>
 #include <stdio.h>
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (strcmp(argv[1], "request") == 0) {
-        HDDEDATA answer = DdeClientTransaction(NULL, 0, conv, item, CF_TEXT, XTYP_REQUEST, 2000, NULL);
+        HDDEDATA answer = DdeClientTransaction(NULL, 0, conv, item, CF_TEXT, XTYP_REQUEST, 10000, NULL);
         if (!answer) {
             printf("failed\n");
         } else {
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
         if (argc >= 7 && strcmp(argv[6], "nul") == 0) text[n++] = '\0';
         DWORD result = 0;
         HDDEDATA ok = DdeClientTransaction((BYTE *)text, (DWORD)n, conv, item, CF_TEXT, XTYP_POKE,
-                                          2000, &result);
+                                          10000, &result);
         if (ok) printf("ack=0x%04lX\n", (unsigned long)(result & 0xFFFF));
         else printf("failed\n");
     }

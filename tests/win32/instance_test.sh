@@ -1,7 +1,12 @@
 # Single instance between Wine processes: the named mutex ("SINGLE") and forwarding of the command
 # line over DDE ("DDE_CONNECT"). Each case uses file names of its own: the single-instance name is
-# made of the file name alone.
+# made of the file name alone. A first instance runs until the case releases it (w32_hold), and
+# second starts begin once its DDE server answers; a line lost to the 500 ms time-out is sent
+# again (w32_forward), so the cases assert only what the protocol guarantees: while the first
+# runs no second start makes a VM, and every line sent arrives (at least once).
 source "$(dirname "$0")/lib.sh"
+
+W32_TIMEOUT=300 # a hang guard only: each case ends its first instance itself
 
 w32_runtime app/jre
 w32_runtime elsewhere/jre
@@ -10,7 +15,7 @@ main="CallStaticVoidMethod velkor/Velkor.main"
 case_ "DDE_CONNECT forwards every second start"
 w32_app app/inst-dde.exe --text EXTFLAGS dde_connect
 mkdir -p elsewhere && cp app/inst-dde.exe elsewhere/inst-dde.exe
-SCRIPTEDJVM_WAIT_MS=20000 w32_start first w32_launch app/inst-dde.exe first
+SCRIPTEDJVM_WAIT_FILE=$(w32_hold dde) w32_start first w32_launch app/inst-dde.exe first
 w32_wait_log DestroyJavaVM
 w32_wait_service KESTREL:MUTEX:inst-dde.exe
 # Arguments in order, an empty one at its own index, none at all.
@@ -34,16 +39,19 @@ done
 for i in 1 2 3; do
   W32_QUIET=1 w32_wait_log "$main [\"quick $i\"]" 5 || w32_forward "$main [\"quick $i\"]" app/inst-dde.exe "quick $i"
 done
+w32_release dde
 w32_finish first
 expect_outcome 0x00000000
 expect_eq "VMs created" 1 "$(count_logged JNI_CreateJavaVM)"
-expect_eq "worker attaches" 8 "$(count_logged AttachCurrentThread)"
-expect_eq "worker detaches" 8 "$(count_logged DetachCurrentThread)"
-expect_eq "main calls" 9 "$(count_logged "$main ")"
+# Nine different lines (the first's own and eight forwarded), each call made by a worker of its own.
+expect_eq "different main calls" 9 "$(count_distinct "$main ")"
+attaches=$(count_logged AttachCurrentThread)
+expect_eq "worker detaches" "$attaches" "$(count_logged DetachCurrentThread)"
+expect_eq "main calls" "$((attaches + 1))" "$(count_logged "$main ")"
 
 case_ "the DDE server answers as the protocol says"
 w32_app app/inst-peer.exe --text EXTFLAGS DDE_CONNECT
-SCRIPTEDJVM_WAIT_MS=15000 w32_start first w32_launch app/inst-peer.exe first
+SCRIPTEDJVM_WAIT_FILE=$(w32_hold peer) w32_start first w32_launch app/inst-peer.exe first
 w32_wait_log DestroyJavaVM
 service=KESTREL:MUTEX:inst-peer.exe
 w32_wait_service "$service"
@@ -62,7 +70,8 @@ another item|OTHER|x\nother-item\n|nul
 CASES
 # The server goes on: a well-formed poke still reaches main; text after the NUL is ignored.
 expect_eq "poke" "ack=0x8000" "$(ddepeer poke "$service" COMMAND_LINE COMMAND_LINE 'x\nafter\n\0x\nignored\n' nul)"
-w32_wait_log "$main [\"after\"]" 5
+w32_wait_log "$main [\"after\"]"
+w32_release peer
 w32_finish first
 expect_outcome 0x00000000
 expect_eq "main calls" 2 "$(count_logged "$main ")"
@@ -70,20 +79,22 @@ expect_eq "main calls" 2 "$(count_logged "$main ")"
 case_ "with both flags forwarding wins and the first runs on"
 # On Windows a process that asks for its own mutex again is told that it exists already.
 w32_app app/inst-both.exe --text EXTFLAGS "SINGLE DDE_CONNECT"
-SCRIPTEDJVM_WAIT_MS=8000 w32_start first w32_launch app/inst-both.exe first
+SCRIPTEDJVM_WAIT_FILE=$(w32_hold both) w32_start first w32_launch app/inst-both.exe first
 w32_wait_log DestroyJavaVM
 w32_wait_service KESTREL:MUTEX:inst-both.exe
 w32_forward "$main [\"both\"]" app/inst-both.exe both
+w32_release both
 w32_finish first
 expect_outcome 0x00000000
 expect_logged "$main [\"first\"]"
 
 case_ "SINGLE ends a second start and tells the first nothing"
 w32_app app/inst-single.exe --text EXTFLAGS Single
-SCRIPTEDJVM_WAIT_MS=8000 w32_start first w32_launch app/inst-single.exe first
+SCRIPTEDJVM_WAIT_FILE=$(w32_hold single) w32_start first w32_launch app/inst-single.exe first
 w32_wait_log DestroyJavaVM
 w32_second app/inst-single.exe ignored
 expect_outcome 0x00000000
+w32_release single
 w32_finish first
 expect_outcome 0x00000000
 expect_eq "VMs created" 1 "$(count_logged JNI_CreateJavaVM)"
@@ -100,10 +111,11 @@ mkdir -p holder
 w32_app holder/inst-lost.exe --text EXTFLAGS SINGLE
 w32_app app/inst-lost.exe --text EXTFLAGS DDE_CONNECT
 w32_runtime holder/jre
-SCRIPTEDJVM_WAIT_MS=4000 w32_start first w32_launch holder/inst-lost.exe first
+SCRIPTEDJVM_WAIT_FILE=$(w32_hold lost) w32_start first w32_launch holder/inst-lost.exe first
 w32_wait_log DestroyJavaVM
 w32_second app/inst-lost.exe lost
 expect_outcome 0x00000000
+w32_release lost
 w32_finish first
 expect_eq "VMs created" 1 "$(count_logged JNI_CreateJavaVM)"
 expect_eq "main calls" 1 "$(count_logged "$main ")"
@@ -120,8 +132,9 @@ w32_wait_service KESTREL:MUTEX:inst-throw.exe
 W32_FORWARD_WAIT=15 w32_forward "$main [\"boom\"]" app/inst-throw.exe boom
 w32_finish first
 expect_eq "exit code of the first" 0xFFFFFFFF "$W32_EXIT"
-expected=$(box_text 'java.lang.Error: thrown')
-expect_eq "boxes of the first" "$expected"$'\n'"$expected" "$(cat "$W32_BOXES_FILE")"
+# The first's own box and the forwarded call's (a line sent again may add one more).
+expect_eq "boxes of the first" "$(box_text 'java.lang.Error: thrown')" "$(sort -u "$W32_BOXES_FILE")"
+((W32_BOXES >= 2)) || fail "$W32_BOXES box(es), expected the first's and the forwarded call's"
 expect_logged "$main [\"boom\"]"
 
 finish

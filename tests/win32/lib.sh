@@ -4,7 +4,8 @@
 # Environment from CTest: W32_BITS (32 or 64, the target's width), W32_OTHER_JVM (the scripted
 # jvm.dll built for the other width, empty when its compiler is missing), W32_SESSION (session state folder), W32_STUB (the launcher without
 # application resources), W32_VELKOR (the packed editor), W32_PACK (kestrel-pe-pack), W32_WINRUN,
-# W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar).
+# W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar),
+# W32_SOURCE (the source tree), W32_BUILD (the win32 build tree).
 set -uo pipefail
 # shellcheck disable=SC1091
 source "$W32_SESSION/session.env"
@@ -121,7 +122,7 @@ w32_run() {
   line=$(win_quote "${W32_PATH_OVERRIDE:-$(winpath "$exe")}")
   for arg in "$@"; do line+=" $(win_quote "$arg")"; done
   printf '%s' "$line" >"$log.cmd"
-  WINEDEBUG=${W32_WINEDEBUG:-+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
+  WINEDEBUG=${W32_WINEDEBUG:--all,+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
   local pid=$!
   local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
@@ -313,21 +314,36 @@ w32_wait_log() {
 }
 
 # w32_forward LINE EXE [ARGS...]: a second start that must reach the first's main with LINE.
-# Under Wine a DDE exchange now and then outlasts its 500 ms time-out and the line is lost (as
-# the protocol allows); such a start is made once more, with a note on standard error.
-# W32_FORWARD_WAIT: seconds to wait for LINE before starting again (default 5).
+# Under Wine, and more so on a busy machine, a DDE exchange now and then outlasts its 500 ms
+# time-out and the line is lost (as the protocol allows); such a start is made again, with a note
+# on standard error, up to W32_FORWARD_ATTEMPTS times (default 6). A line that was only slow may
+# so arrive twice: tests count distinct lines. W32_FORWARD_WAIT: seconds to wait for LINE before
+# starting again (default 5).
 w32_forward() {
   local line=$1
   shift
-  local attempt
-  for attempt in 1 2; do
+  local attempt attempts=${W32_FORWARD_ATTEMPTS:-6}
+  for ((attempt = 1; attempt <= attempts; attempt++)); do
     sleep 0.3 # the previous start's windows leave the desktop
     w32_second "$@"
     expect_outcome 0x00000000
     if W32_QUIET=1 w32_wait_log "$line" "${W32_FORWARD_WAIT:-5}"; then return 0; fi
-    ((attempt == 1)) && echo "note: forwarded line lost once, started again: $line" >&2
+    echo "note: forwarded line lost (attempt $attempt), started again: $line" >&2
   done
-  fail "not forwarded: $line"
+  fail "not forwarded in $attempts starts: $line"
+}
+
+# w32_hold NAME: the value for SCRIPTEDJVM_WAIT_FILE that keeps a first instance's VM (in
+# DestroyJavaVM) until w32_release NAME, so that the test, not a fixed time, ends the first.
+w32_hold() {
+  rm -f "$1.release"
+  winpath "$1.release"
+}
+w32_release() { : >"$1.release"; }
+
+# count_distinct PREFIX: how many different log lines begin with PREFIX.
+count_distinct() {
+  W32_LINE=$1 awk 'index($0, ENVIRON["W32_LINE"]) == 1' "$W32_LOG" | sort -u | wc -l
 }
 
 # count_logged PREFIX: how many log lines begin with PREFIX.
