@@ -251,7 +251,8 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
 namespace {
 
 // fds 1 and 2 are one pipe while a capture runs; a thread drains it, so a talkative VM never
-// blocks.
+// blocks. Written to after the capture (by a process the VM started), the pipe's reading end is
+// closed: such a writer gets an error, not a hang.
 struct OutputCapture {
     int savedOut = -1;
     int savedErr = -1;
@@ -272,23 +273,34 @@ void writeFd(int fd, const char* data, std::size_t size) {
     }
 }
 
+// The end of a capture is marked in the pipe itself: a process that the VM started meanwhile
+// may hold the pipe open, so its end of file may never come.
+const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
+
 void* drainCapture(void*) {
+    const std::size_t markSize = sizeof endMark - 1;
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return nullptr;
-        if (capture.text.size() + std::size_t(n) > captureLimit) {
-            writeFd(capture.savedErr, capture.text.data(), capture.text.size());
-            capture.text.clear();
-        }
         capture.text.append(buffer, std::size_t(n));
+        const std::size_t mark = capture.text.find(endMark);
+        if (mark != std::string::npos) {
+            capture.text.resize(mark);
+            return nullptr;
+        }
+        if (capture.text.size() > captureLimit) {
+            // Keep the tail, where a mark cut in two would be.
+            writeFd(capture.savedErr, capture.text.data(), capture.text.size() - markSize);
+            capture.text.erase(0, capture.text.size() - markSize);
+        }
     }
 }
 
 void restoreStreams() {
     dup2(capture.savedOut, 1);
-    dup2(capture.savedErr, 2); // the pipe's last writing end closes: the reader sees its end
+    dup2(capture.savedErr, 2);
     close(capture.savedOut);
     close(capture.savedErr);
 }
@@ -329,6 +341,7 @@ std::string endOutputCapture() {
     if (capture.readFd < 0) return {};
     std::fflush(stdout);
     std::fflush(stderr);
+    writeFd(2, endMark, sizeof endMark - 1);
     restoreStreams();
     pthread_join(capture.reader, nullptr);
     close(capture.readFd);

@@ -105,6 +105,14 @@ class LaunchE2eTest {
                         Thread.sleep(20000);
                     }
                 }""",
+            "ThrowingHook", """
+                public class ThrowingHook {
+                    public static void main(String[] a) {
+                        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                            throw new IllegalStateException("hook failed");
+                        }));
+                    }
+                }""",
             "Greeter", "public interface Greeter { String greet(); }",
             "Hello", "public class Hello implements Greeter { public String greet() { return \"hello from the archive\"; } }",
             "Services", """
@@ -311,6 +319,13 @@ class LaunchE2eTest {
         assertEquals(0, run.exit(), run::toString);
         assertEquals("hooked: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
         assertEquals("the last flush\n", Files.readString(exe.resolveSibling("flushed.txt")));
+
+        // Thrown by a shutdown hook: the shutdown under way finishes (exiting again would wait
+        // for that very hook for ever).
+        Path hook = pack(dir(jdk, "hook"), "throwinghook", jar("ThrowingHook", "ThrowingHook"));
+        run = launch(jdk, hook);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("throwinghook: java.lang.IllegalStateException: hook failed\n", run.err(), run::toString);
     }
 
     @ParameterizedTest
