@@ -1,5 +1,6 @@
 #include "forward.h"
 
+#include "javacalls.h"
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -124,15 +125,11 @@ void runForwardedMain(void* arg) {
 
     if (state == 1) {
         if (JNIEnv* env = attachThread()) {
-            const jsize count = lines.empty() ? 0 : jsize(lines.size() - 1);
-            jclass stringClass = env->FindClass("java/lang/String");
-            jobjectArray args =
-                stringClass ? env->NewObjectArray(count, stringClass, nullptr) : nullptr;
-            if (args != nullptr) {
-                for (jsize i = 1; i <= count; ++i)
-                    env->SetObjectArrayElement(args, i - 1, toJavaString(env, lines[i]));
-                env->CallStaticVoidMethod(mainClass, mainMethod, args);
-            }
+            // The application's own loader, as the first start's main runs with it.
+            useContextLoaderOf(env, mainClass);
+            const int count = lines.empty() ? 0 : int(lines.size() - 1);
+            jobjectArray args = newStringArray(env, lines.data() + (lines.empty() ? 0 : 1), count);
+            if (args != nullptr) env->CallStaticVoidMethod(mainClass, mainMethod, args);
             if (env->ExceptionCheck()) reportException(env, nullptr);
             detachThread();
         }

@@ -1,7 +1,10 @@
 #include "forward.h"
+#include "handover.h"
+#include "javacalls.h"
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "vmhooks.h"
 #include "vmoptions.h"
 
 #include <cstdio>
@@ -24,18 +27,13 @@ jclass defineFromResource(jobject loader, const char* className, const char* res
     return mainEnv->DefineClass(className, loader, bytes, jsize(size));
 }
 
-// A silent step that missed leaves the VM's exception behind; the next step must not see it.
-void forgetFailure() {
-    mainEnv->ExceptionClear();
-}
-
 int runLaunch(int argc, char** argv, bool forwarding) {
     // 2-3: the VM.
     char* vmText = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
     if (createJavaVm(vmText) == nullptr) {
         // A runtime of the other processor width is named as such, not as a bare failure.
         const std::string& mismatch = vmOptions.widthMismatch;
-        showWarning(mismatch.empty() ? platform::textCreateVmFailed : mismatch.c_str());
+        showWarning(mismatch.empty() ? vmCreationFailureText().c_str() : mismatch.c_str());
         return -1;
     }
     JNIEnv* env = mainEnv;
@@ -53,21 +51,21 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         return -2;
     }
     jobject systemLoader = env->CallStaticObjectMethod(classLoader, getSystemClassLoader);
-    if (systemLoader == nullptr) {
+    if (threw(env) || systemLoader == nullptr) {
         showWarning("Fail to execute method: ClassLoader#getSystemClassLoader()\n");
         return -3;
     }
 
-    // 7: console output into the log file (silent).
+    // 7: console output into the log file (silent: whatever it throws is cleared here).
     if (jclass fileLog = defineFromResource(systemLoader, "FileLogStream", "FILELOG")) {
-        if (jmethodID init = env->GetStaticMethodID(fileLog, "initialize", "(Ljava/lang/String;)V")) {
-            const std::string exe = platform::executablePath();
-            env->CallStaticVoidMethod(fileLog, init, toJavaString(env, exe.c_str()));
-        } else {
-            forgetFailure();
-        }
+        jmethodID init = env->GetStaticMethodID(fileLog, "initialize", "(Ljava/lang/String;)V");
+        const std::string exe = platform::executablePath();
+        jstring path = init != nullptr ? toJavaString(env, exe.c_str()) : nullptr;
+        if (path != nullptr) env->CallStaticVoidMethod(fileLog, init, path);
+        forgetException(env);
+        if (path != nullptr) env->DeleteLocalRef(path);
     } else {
-        forgetFailure();
+        forgetException(env);
     }
 
     // 8-10: Toolkit and Loader.
@@ -80,20 +78,23 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         showWarning("Fail to define class: Loader\n");
         return -4;
     }
-    jmethodID load = env->GetStaticMethodID(loader, "load", "([B)Ljava/lang/Class;");
+    // LAZY: the entry point that defines each class on first use.
+    jmethodID load = env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load",
+                                            "([B)Ljava/lang/Class;");
     if (load == nullptr) {
         showWarning("Fail to find method: Loader#load(byte[])\n");
         return -5;
     }
 
     // 11: the archive, defined from memory; its main class.
-    const std::uint32_t jarSize = getResourceSize("JAR");
-    jbyteArray jar = env->NewByteArray(jsize(jarSize));
+    jbyteArray jar = archiveToJava(env, getResourceBytes("JAR"), getResourceSize("JAR"));
     jobject loaded = nullptr;
     if (jar != nullptr) {
-        env->SetByteArrayRegion(jar, 0, jsize(jarSize),
-                                reinterpret_cast<const jbyte*>(getResourceBytes("JAR")));
         loaded = env->CallStaticObjectMethod(loader, load, jar);
+        if (threw(env)) loaded = nullptr;
+        // The archive's bytes are defined now (Loader keeps what it still needs); the array need
+        // not live as long as the launch.
+        env->DeleteLocalRef(jar);
     }
     if (loaded == nullptr) {
         reportException(env, platform::textMainClassLoadFailed);
@@ -110,17 +111,21 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     }
     publishMain(true);
 
-    // 13: the uncaught-exception hook on 1.5 and later (silent unless registering fails).
+    // 13: the uncaught-exception hook on 1.5 and later (silent unless registering fails:
+    // whatever else it throws is cleared here).
     jmethodID version = env->GetStaticMethodID(loader, "getRuntimeVersion", "()I");
-    if (version == nullptr) {
-        forgetFailure();
-    } else if (env->CallStaticIntMethod(loader, version) > 149) {
+    const jint runtimeVersion = version != nullptr ? env->CallStaticIntMethod(loader, version) : 0;
+    const bool versionThrew = threw(env);
+    if (versionThrew) env->ExceptionClear();
+    if (!versionThrew && runtimeVersion > 149) {
         jclass handler = defineFromResource(systemLoader, "UncaughtHandler", "HANDLER");
         jmethodID init = handler ? env->GetStaticMethodID(handler, "initialize", "()V") : nullptr;
-        if (init == nullptr) {
-            forgetFailure();
-        } else {
+        if (init != nullptr) {
             env->CallStaticVoidMethod(handler, init);
+        }
+        if (init == nullptr || threw(env)) {
+            forgetException(env);
+        } else {
             JNINativeMethod native{const_cast<char*>("UncaughtException"),
                                    const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)V"),
                                    reinterpret_cast<void*>(&nativeUncaughtException)};
@@ -132,15 +137,11 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     }
 
     // 14-15: main(String[]) with the arguments after the program path.
-    jclass stringClass = env->FindClass("java/lang/String");
-    jobjectArray args =
-        stringClass ? env->NewObjectArray(jsize(argc - 1), stringClass, nullptr) : nullptr;
+    jobjectArray args = newStringArray(env, argv + 1, argc - 1);
     if (args == nullptr) {
         reportException(env, nullptr);
         return -1;
     }
-    for (int i = 1; i < argc; ++i)
-        env->SetObjectArrayElement(args, jsize(i - 1), toJavaString(env, argv[i]));
     env->CallStaticVoidMethod(mainClass, mainMethod, args);
 
     // 16: an exception out of main, or the wait for the last non-daemon thread.
@@ -160,6 +161,7 @@ int launch(int argc, char** argv) {
     bool forwarding = false;
     if (getResourceSize("EXTFLAGS") != 0) {
         const LaunchFlags flags = parseLaunchFlags(getResourceText("EXTFLAGS"));
+        launchFlags = flags;
         if (flags.ddeConnect) {
             if (ddeSingleInstance(runForwardedMain, getMutexName(), argc, argv) == 1) return 0;
             forwarding = true;

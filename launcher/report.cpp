@@ -1,3 +1,4 @@
+#include "javacalls.h"
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -40,11 +41,20 @@ void reportException(JNIEnv* env, const char* prefix) {
     std::free(text);
 }
 
-void JNICALL nativeUncaughtException(JNIEnv* env, jclass, jstring text, jstring) {
+void JNICALL nativeUncaughtException(JNIEnv* env, jclass handler, jstring text, jstring) {
     // Not freed: the process ends right after. Kept reachable for leak checkers.
     static char* shown = nullptr;
     shown = fromJavaString(env, text);
     showWarning(shown);
+    // The process ends through the VM with status 0, so the application's shutdown hooks run.
+    // UncaughtHandler.shutdown returns only when the VM is shutting down already (a shutdown hook
+    // threw): that shutdown then finishes once this thread is done.
+    if (jmethodID shutdown = env->GetStaticMethodID(handler, "shutdown", "()V")) {
+        env->CallStaticVoidMethod(handler, shutdown);
+        if (!threw(env)) return;
+    }
+    // No way through the VM (an older handler class, or exiting is not permitted).
+    env->ExceptionClear();
     std::exit(0);
 }
 

@@ -2,6 +2,10 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "resources.h"
+#include "sharing.h"
+#include "trace.h"
+#include "vmhooks.h"
 
 namespace kestrel {
 
@@ -58,30 +62,41 @@ void buildVmOptions() {
 
     // A runtime placed beside the executable, or one level up.
     std::string jre = loc.exeDir + sep + "jre";
-    if (!platform::isDirectory(jre) && loc.hasParent) jre = loc.parentDir + sep + "jre";
+    if (!platform::isDirectory(jre) && loc.hasParent) {
+        traceRuntimeCandidate("beside the executable", jre, "no such folder");
+        jre = loc.parentDir + sep + "jre";
+    }
     if (platform::isDirectory(jre)) {
         platform::setEnv("JAVA_HOME", jre);
         o.jvmDir = platform::sideBySideJvmDir(jre);
         o.javaHome = jre;
+        traceRuntimeCandidate("beside the executable", jre, nullptr);
+    } else {
+        traceRuntimeCandidate("beside the executable", jre, "no such folder");
     }
 
     if (o.jvmDir.empty()) {
         platform::InstalledRuntime installed;
         const bool found = platform::findInstalledRuntime(installed);
         o.jvmDir = installed.jvmDir;
-        if (!found) return; // the three list options stay empty
+        if (!found) {
+            trace("no installed runtime found");
+            return; // the three list options stay empty
+        }
         o.javaHome = installed.javaHome;
     }
 
     // The executable's own folder where a bare "." would name the working directory.
     const std::string self = selfContainedDir(loc.exeDir, sep);
-    o.classPathOption = "-Djava.class.path=" + self;
+    // With class-data sharing the application comes from memory alone: no folder on the class path.
+    o.classPathOption = launchFlags.sharing ? sharing::classPathOption(platform::executablePath())
+                                            : "-Djava.class.path=" + self;
     o.extDirsOption = "-Djava.ext.dirs=" + self + list;
     o.libraryPathOption = "-Djava.library.path=" + self + list;
 
     auto addLib = [&](const std::string& lib) {
         if (!platform::isDirectory(lib)) return;
-        o.classPathOption += list + lib;
+        if (!launchFlags.sharing) o.classPathOption += list + lib;
         o.extDirsOption += lib + list;
         o.libraryPathOption += lib + list;
         prependPath(lib);
@@ -115,6 +130,7 @@ std::vector<std::string> composeVmOptions(char* text) {
         options.emplace_back("-Djava.security.manager");
         options.push_back(o.policyOption);
     }
+    sharing::appendOptions(options, o.javaHome, o.jvmDir); // before VMARGS, which may override
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
     return options;
@@ -150,24 +166,34 @@ JNIEnv* createJavaVm(char* text) {
     buildVmOptions();
     prependPath(vmOptions.jvmDir);
 
+    trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));
     void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
     if (library == nullptr) {
+        trace("VM library: not loadable");
         vmOptions.widthMismatch = platform::vmWidthMismatch(vmOptions.jvmDir);
         return nullptr;
     }
+    trace("VM library: " + platform::libraryPath(library));
     using GetDefaultArgs = jint(JNICALL*)(void*);
     using CreateVm = jint(JNICALL*)(JavaVM**, void**, void*);
     auto getDefaultArgs =
         reinterpret_cast<GetDefaultArgs>(platform::findSymbol(library, "JNI_GetDefaultJavaVMInitArgs"));
     auto createVm = reinterpret_cast<CreateVm>(platform::findSymbol(library, "JNI_CreateJavaVM"));
-    if (getDefaultArgs == nullptr || createVm == nullptr) return nullptr;
+    if (getDefaultArgs == nullptr || createVm == nullptr) {
+        trace("VM library: no JNI_GetDefaultJavaVMInitArgs or JNI_CreateJavaVM");
+        return nullptr;
+    }
 
-    // Every VMARGS option is passed: the option list grows as needed.
+    // The hooks come first: the VM takes its options in order, and a refusal of an earlier one
+    // would be written before the hooks were known. Every VMARGS option is passed: the option
+    // list grows as needed.
     std::vector<std::string> texts = composeVmOptions(text);
-    std::vector<JavaVMOption> options(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        options[i].optionString = texts[i].data();
-        options[i].extraInfo = nullptr;
+    std::vector<JavaVMOption> options = vmHookOptions();
+    for (const JavaVMOption& hook : options)
+        trace("VM option: " + std::string(hook.optionString) + " (hook)");
+    for (std::string& option : texts) {
+        options.push_back(JavaVMOption{option.data(), nullptr});
+        trace("VM option: " + option);
     }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
@@ -178,8 +204,13 @@ JNIEnv* createJavaVm(char* text) {
     getDefaultArgs(&args);
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    if (createVm(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK || env == nullptr)
+    beginVmCreation();
+    const jint created = createVm(&vm, reinterpret_cast<void**>(&env), &args);
+    endVmCreation(created == JNI_OK && env != nullptr);
+    if (created != JNI_OK || env == nullptr) {
+        trace("JNI_CreateJavaVM failed with " + std::to_string(created));
         return nullptr;
+    }
     javaVm = vm;
     mainEnv = env;
     return mainEnv;

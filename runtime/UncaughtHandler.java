@@ -27,6 +27,23 @@ public class UncaughtHandler implements Thread.UncaughtExceptionHandler {
         return text.toString();
     }
 
+    /**
+     * Called by the launcher after the box: ends the VM with status 0, so that shutdown hooks
+     * run. Returns when the VM is shutting down already (the exception came from a shutdown
+     * hook): exiting again would wait for that very hook.
+     */
+    public static void shutdown() {
+        try {
+            // Documented to throw IllegalStateException once the shutdown has begun.
+            Runtime.getRuntime().removeShutdownHook(new Thread());
+        } catch (IllegalStateException e) {
+            return;
+        } catch (SecurityException e) {
+            // Not allowed to look: exiting tells.
+        }
+        System.exit(0);
+    }
+
     /** Bound by the launcher: shows text in a warning box and ends the process with code 0. */
     public static native void UncaughtException(String text, String trace);
 }

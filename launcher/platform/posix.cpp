@@ -3,6 +3,7 @@
 
 #include "../elf_section.h"
 #include "../resource_block.h"
+#include "../trace.h"
 #include "posix_channel.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/file.h>
@@ -117,6 +119,34 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string userCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg; // a relative value is to be ignored
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.cache";
+}
+
+bool makeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path) {
+    return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 namespace {
@@ -124,6 +154,7 @@ namespace {
 struct ResourceTable {
     bool loaded = false;
     unsigned char* data = nullptr; // data region, then the manifest; never freed
+    bool mapped = false;           // a mapping of the file (else heap memory)
     std::vector<resblock::Entry> entries;
 };
 ResourceTable resources;
@@ -144,8 +175,25 @@ bool readFromFd(void* context, unsigned char* out, std::size_t size, std::uint64
     return readAt(*static_cast<int*>(context), out, size, offset);
 }
 
-// Reads the resource block once into private memory, from its ELF section (found through the
-// section headers, so a stripped executable keeps it); any inconsistency means no resources.
+// The section's bytes, mapped copy-on-write (the texts are edited in place), else read into
+// private memory. Mapping touches nothing: a page is read from the file when it is first used,
+// so the launcher's work before the VM does not grow with the archive. Null when neither works.
+unsigned char* mapSection(int fd, const elf::Range& section, bool& mapped) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::uint64_t start = section.offset - section.offset % std::uint64_t(page > 0 ? page : 4096);
+    const std::size_t length = std::size_t(section.offset - start + section.size);
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(start));
+    mapped = map != MAP_FAILED;
+    if (mapped) return static_cast<unsigned char*>(map) + (section.offset - start);
+    auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)));
+    if (block != nullptr && readAt(fd, block, std::size_t(section.size), section.offset)) return block;
+    std::free(block);
+    return nullptr;
+}
+
+// Finds the resource block once, in its ELF section (through the section headers, so a
+// stripped executable keeps it); any inconsistency means no resources. The block stays for the
+// life of the process (a block found inconsistent is left too: it is never used).
 void loadResourceBlock() {
     resources.loaded = true;
     int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
@@ -154,27 +202,37 @@ void loadResourceBlock() {
     elf::Range section;
     resblock::Trailer trailer;
     unsigned char* block = nullptr;
+    bool mapped = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection,
                          section) &&
         section.size >= resblock::trailerSize && section.size <= 0xFFFFFFFFu &&
-        (block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)))) != nullptr &&
-        readAt(fd, block, std::size_t(section.size), section.offset) &&
+        section.offset + section.size <= std::uint64_t(st.st_size) &&
+        (block = mapSection(fd, section, mapped)) != nullptr &&
         resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
                                trailer)) {
         std::vector<resblock::Entry> entries;
         unsigned char* data = block + trailer.blockStart;
         if (resblock::parseManifest(data + trailer.dataSize, trailer, entries)) {
             resources.data = data;
+            resources.mapped = mapped;
             resources.entries = std::move(entries);
-            block = nullptr; // kept for the life of the process
         }
     }
-    std::free(block);
-    close(fd);
+    close(fd); // a mapping outlives its descriptor
 }
 
 } // namespace
+
+void releaseResourcePages(const unsigned char* data, std::size_t size) {
+    // Only whole pages inside the range: a page shared with a text edited in place keeps its copy.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    // On a copy-on-write mapping the pages are read from the file again when next used.
+    if (to > from && resources.mapped)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
     if (!resources.loaded) loadResourceBlock();
@@ -186,6 +244,116 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
         }
     }
     return false;
+}
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+namespace {
+
+// fds 1 and 2 are one pipe while a capture runs; a thread drains it, so a talkative VM never
+// blocks. Written to after the capture (by a process the VM started), the pipe's reading end is
+// closed: such a writer gets an error, not a hang.
+struct OutputCapture {
+    int savedOut = -1;
+    int savedErr = -1;
+    int readFd = -1;
+    pthread_t reader{};
+    std::string text;
+};
+OutputCapture capture;
+constexpr std::size_t captureLimit = 1u << 20; // beyond this the oldest text is written out
+
+void writeFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+// The end of a capture is marked in the pipe itself: a process that the VM started meanwhile
+// may hold the pipe open, so its end of file may never come.
+const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
+
+void* drainCapture(void*) {
+    const std::size_t markSize = sizeof endMark - 1;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        capture.text.append(buffer, std::size_t(n));
+        const std::size_t mark = capture.text.find(endMark);
+        if (mark != std::string::npos) {
+            capture.text.resize(mark);
+            return nullptr;
+        }
+        if (capture.text.size() > captureLimit) {
+            // Keep the tail, where a mark cut in two would be.
+            writeFd(capture.savedErr, capture.text.data(), capture.text.size() - markSize);
+            capture.text.erase(0, capture.text.size() - markSize);
+        }
+    }
+}
+
+void restoreStreams() {
+    dup2(capture.savedOut, 1);
+    dup2(capture.savedErr, 2);
+    close(capture.savedOut);
+    close(capture.savedErr);
+}
+
+} // namespace
+
+void beginOutputCapture() {
+    if (capture.readFd >= 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fds[2];
+    const int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (savedOut < 0 || savedErr < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        if (savedOut >= 0) close(savedOut);
+        if (savedErr >= 0) close(savedErr);
+        return;
+    }
+    capture.savedOut = savedOut;
+    capture.savedErr = savedErr;
+    if (dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        restoreStreams();
+        return;
+    }
+    close(fds[1]); // fds 1 and 2 are now the pipe's only writing ends
+    capture.readFd = fds[0];
+    capture.text.clear();
+    if (pthread_create(&capture.reader, nullptr, drainCapture, nullptr) != 0) {
+        restoreStreams();
+        close(capture.readFd);
+        capture.readFd = -1;
+    }
+}
+
+std::string endOutputCapture() {
+    if (capture.readFd < 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    writeFd(2, endMark, sizeof endMark - 1);
+    restoreStreams();
+    pthread_join(capture.reader, nullptr);
+    close(capture.readFd);
+    capture.readFd = -1;
+    std::string text;
+    text.swap(capture.text);
+    return text;
+}
+
+void writeStandardError(const char* data, std::size_t size) {
+    std::fflush(stderr);
+    writeFd(2, data, size);
 }
 
 // ---- character sets ---------------------------------------------------------------------------
@@ -518,15 +686,24 @@ bool findInstalledRuntime(InstalledRuntime& found) {
         if (!dir.empty()) {
             found.jvmDir = dir;
             found.javaHome = home;
+            traceRuntimeCandidate("JAVA_HOME", home, nullptr);
             return true;
         }
+        traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
     }
     const std::string root = runtimeOnPath();
-    if (root.empty()) return false;
+    if (root.empty()) {
+        traceRuntimeCandidate("PATH", "java", "no runtime's bin/java on PATH");
+        return false;
+    }
     const std::string dir = findJvmDir(root);
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+        traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
+        return false;
+    }
     found.jvmDir = dir;
     found.javaHome = root;
+    traceRuntimeCandidate("PATH", root, nullptr);
     return true;
 }
 
@@ -544,6 +721,13 @@ void* findSymbol(void* library, const char* name) {
 // A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
 std::string vmWidthMismatch(const std::string&) {
     return std::string();
+}
+
+std::string libraryPath(void* library) {
+    Dl_info info{};
+    void* symbol = dlsym(library, "JNI_CreateJavaVM");
+    if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "?";
+    return info.dli_fname;
 }
 
 // ---- single instance and forwarding -----------------------------------------------------------

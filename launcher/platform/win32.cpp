@@ -1,14 +1,18 @@
-// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source: kernel32, user32 (message boxes,
-// DDEML), advapi32 (registry) and msvcrt (_beginthread).
+// The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source:
+// kernel32, user32 (message boxes, DDEML), advapi32 (registry) and msvcrt (_beginthread).
 #include "platform.h"
+
+#include "../trace.h"
 
 #include <windows.h>
 #include <ddeml.h>
 #include <process.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fstream>
-#include <span>
 #include <vector>
 
 namespace kestrel::platform {
@@ -91,6 +95,45 @@ bool isDirectory(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string userCacheDir()
+{
+    const char* local = std::getenv("LOCALAPPDATA");
+    return local != nullptr ? std::string(local) : std::string();
+}
+
+bool makeDirectory(const std::string& path)
+{
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path)
+{
+    if (!isDirectory(path)) return false;
+    // Permissions on Windows are only known by trying: a probe file that deletes itself.
+    const std::string probe = path + "\\.kestrel-probe-" + std::to_string(GetCurrentProcessId());
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+std::string fileIdentity(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::string();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::string();
+    char text[128];
+    std::snprintf(text, sizeof text, "%lu:%lu:%lu:%lu:%lu:%lu",
+                  static_cast<unsigned long>(data.nFileSizeHigh), static_cast<unsigned long>(data.nFileSizeLow),
+                  static_cast<unsigned long>(data.ftCreationTime.dwHighDateTime),
+                  static_cast<unsigned long>(data.ftCreationTime.dwLowDateTime),
+                  static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
+                  static_cast<unsigned long>(data.ftLastWriteTime.dwLowDateTime));
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
@@ -116,6 +159,11 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
     *data = static_cast<unsigned char*>(bytes);
     *size = length;
     return true;
+}
+
+void releaseResourcePages(const unsigned char*, std::size_t)
+{
+    // The resources are part of the mapped image; the system pages them as it needs.
 }
 
 // ---- user interface ---------------------------------------------------------------------------
@@ -166,7 +214,8 @@ void setEnv(const char* name, const std::string& value)
 // ---- Java runtime -----------------------------------------------------------------------------
 
 // The client VM, as the runtimes of old shipped it; recent 32-bit runtimes often have only a
-// server VM, which is taken when the client folder holds no jvm.dll.
+// server VM, and 64-bit runtimes never had another: it is taken when the client folder holds no
+// jvm.dll.
 std::string sideBySideJvmDir(const std::string& root)
 {
     const std::string client = root + "\\bin\\client";
@@ -187,13 +236,13 @@ bool findInstalledRuntime(InstalledRuntime& found)
     // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
     // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
     // launch then reports as such). A 32-bit program reads its own view alone.
-    static const REGSAM views64[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-    static const REGSAM views32[] = {0};
-    const bool is64 = sizeof(void*) == 8;
+    const std::vector<REGSAM> views = sizeof(void*) == 8
+        ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
+        : std::vector<REGSAM>{0};
     HKEY key = nullptr;
     const char* keyPath = nullptr;
     REGSAM view = 0;
-    for (REGSAM candidateView : is64 ? std::span<const REGSAM>(views64) : std::span<const REGSAM>(views32)) {
+    for (REGSAM candidateView : views) {
         for (const char* candidate : keys) {
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
                 == ERROR_SUCCESS) {
@@ -206,34 +255,46 @@ bool findInstalledRuntime(InstalledRuntime& found)
     }
     if (!keyPath) {
         // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
+        traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
         std::string home;
         if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
         while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
         found.jvmDir = sideBySideJvmDir(home);
         found.javaHome = home;
+        traceRuntimeCandidate("JAVA_HOME", home, nullptr);
         return true;
     }
 
     std::string version;
     const bool haveVersion = queryString(key, "CurrentVersion", version);
     RegCloseKey(key);
-    if (!haveVersion) return false;
-
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(keyPath) + '\\' + version).c_str(), 0,
-                      KEY_READ | view, &key)
-        != ERROR_SUCCESS)
+    if (!haveVersion) {
+        traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
         return false;
+    }
+
+    const std::string versionKey = std::string(keyPath) + '\\' + version;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
+        != ERROR_SUCCESS) {
+        traceRuntimeCandidate("registry", versionKey, "key not readable");
+        return false;
+    }
     std::string runtimeLib;
     if (!queryString(key, "RuntimeLib", runtimeLib)) {
         RegCloseKey(key);
+        traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
         return false;
     }
     found.jvmDir = parentOf(runtimeLib);
     std::string home;
     const bool haveHome = queryString(key, "JavaHome", home);
     RegCloseKey(key);
-    if (!haveHome) return false;
+    if (!haveHome) {
+        traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+        return false;
+    }
     found.javaHome = home;
+    traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
     return true;
 }
 
@@ -313,6 +374,123 @@ std::string vmWidthMismatch(const std::string& jvmDir)
         + ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText
         + " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
           "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
+}
+
+std::string libraryPath(void* library)
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), buffer.data(),
+                                           static_cast<DWORD>(buffer.size()));
+        if (n == 0) return "?";
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// ---- output while the VM is created -------------------------------------------------------------
+
+namespace {
+
+// The standard output and error handles are one pipe while a capture runs; a thread drains it.
+// The VM's Java side takes that handle as its System.out and System.err for good, so the pipe
+// stays: once the capture ends, the thread passes what arrives on to the real standard error. The end is marked in the pipe
+// itself, so that everything written before it is held, whichever thread wrote it.
+struct OutputCapture {
+    HANDLE originalOut = nullptr;
+    HANDLE original = nullptr; // standard error
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    HANDLE ended = nullptr; // set by the thread once it has read the end mark
+    bool active = false;
+    std::string text;
+};
+OutputCapture capture;
+const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
+constexpr std::size_t captureLimit = 1u << 20;
+
+void writeHandle(HANDLE to, const char* data, std::size_t size)
+{
+    while (size > 0 && to != nullptr && to != INVALID_HANDLE_VALUE) {
+        DWORD n = 0;
+        if (!WriteFile(to, data, static_cast<DWORD>(size), &n, nullptr) || n == 0) return;
+        data += n;
+        size -= n;
+    }
+}
+
+DWORD WINAPI drainCapture(LPVOID)
+{
+    const std::size_t markSize = sizeof endMark - 1;
+    bool holding = true;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(capture.read, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        if (!holding) {
+            writeHandle(capture.original, buffer, n);
+            continue;
+        }
+        capture.text.append(buffer, n);
+        const std::size_t mark = capture.text.find(endMark);
+        if (mark != std::string::npos) {
+            const std::string after = capture.text.substr(mark + markSize);
+            capture.text.resize(mark);
+            holding = false;
+            SetEvent(capture.ended);
+            writeHandle(capture.original, after.data(), after.size());
+        } else if (capture.text.size() > captureLimit) {
+            // Keep the tail, where a mark cut in two would be.
+            const std::size_t keep = markSize;
+            writeHandle(capture.original, capture.text.data(), capture.text.size() - keep);
+            capture.text.erase(0, capture.text.size() - keep);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void beginOutputCapture()
+{
+    if (capture.active) return;
+    capture.originalOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    capture.original = GetStdHandle(STD_ERROR_HANDLE);
+    capture.ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (capture.ended == nullptr) return;
+    if (!CreatePipe(&capture.read, &capture.write, nullptr, 0)) {
+        CloseHandle(capture.ended);
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, drainCapture, nullptr, 0, nullptr);
+    if (thread == nullptr) {
+        CloseHandle(capture.read);
+        CloseHandle(capture.write);
+        CloseHandle(capture.ended);
+        return;
+    }
+    CloseHandle(thread); // it runs for the life of the process
+    SetStdHandle(STD_OUTPUT_HANDLE, capture.write);
+    SetStdHandle(STD_ERROR_HANDLE, capture.write);
+    capture.active = true;
+}
+
+std::string endOutputCapture()
+{
+    if (!capture.active) return std::string();
+    capture.active = false;
+    SetStdHandle(STD_OUTPUT_HANDLE, capture.originalOut);
+    SetStdHandle(STD_ERROR_HANDLE, capture.original);
+    writeHandle(capture.write, endMark, sizeof endMark - 1);
+    // A bound only against a reader that cannot run; it reads as fast as the pipe fills.
+    if (WaitForSingleObject(capture.ended, 10000) != WAIT_OBJECT_0) return std::string();
+    std::string text;
+    text.swap(capture.text);
+    return text;
+}
+
+void writeStandardError(const char* data, std::size_t size)
+{
+    writeHandle(GetStdHandle(STD_ERROR_HANDLE), data, size);
 }
 
 // ---- character sets ---------------------------------------------------------------------------

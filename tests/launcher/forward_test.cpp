@@ -125,6 +125,8 @@ TEST_F(Forwarding, SecondStartsHandTheirArgumentsToTheFirst) {
     EXPECT_EQ(countLines(log, "AttachCurrentThread"), 3);
     EXPECT_EQ(countLines(log, "DetachCurrentThread"), 3);
     EXPECT_EQ(countLines(log, "NewGlobalRef"), 1);
+    // Each forwarded main runs with the application's loader as its context class loader.
+    EXPECT_EQ(countLines(log, "CallVoidMethod java/lang/Thread.setContextClassLoader archive"), 3);
 }
 
 TEST_F(Forwarding, ACopyUnderTheSameFileNameElsewhereIsTheSameProgram) {

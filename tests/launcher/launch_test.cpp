@@ -21,6 +21,33 @@ std::string box(const std::string& text) {
     return "velkor: " + text + (text.empty() || text.back() != '\n' ? "\n" : "");
 }
 
+TEST(Launch, ALargeArchiveArrivesWholeInSlices) {
+    // Over two slices and a part: every byte in its place, although the pages behind each slice
+    // are let go once it is copied (and the texts before it were edited in place).
+    Sandbox s;
+    s.installRuntime("app/jre");
+    std::string jar(2 * 1048576 + 12345, '\0');
+    unsigned x = 12345;
+    for (char& c : jar) c = char((x = x * 1103515245u + 12345u) >> 23);
+    harness::writeFile(s.path("big.jar"), jar);
+    s.packFull("app/velkor", {"--file", "JAR", s.path("big.jar"), "--text", "EXTFLAGS", "single",
+                              "--text", "VMARGS", "-Da=1 -Db=2", "--allow-incomplete"});
+    const auto r = s.launch("app/velkor");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    unsigned hash = 2166136261u;
+    for (char c : jar) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    const auto log = s.log();
+    for (const std::string& line : {std::string("SetByteArrayRegion 0 1048576"),
+                                    std::string("SetByteArrayRegion 1048576 1048576"),
+                                    std::string("SetByteArrayRegion 2097152 12345"),
+                                    "CallStaticObjectMethod Loader.load size=" + std::to_string(jar.size()) +
+                                        " fnv=" + hex,
+                                    std::string("  option -Db=2")})
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+}
+
 TEST(Launch, FullStartCallsTheVmInOrder) {
     Sandbox s;
     s.installRuntime("app/jre");
@@ -29,21 +56,27 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
+    // Every call into Java is followed by ExceptionCheck, and the local references that would
+    // otherwise live as long as the launch (the log path, the archive's bytes, the String class,
+    // one per argument) are freed once used.
     const std::vector<std::string> expected{
         "JNI_GetDefaultJavaVMInitArgs", "JNI_CreateJavaVM",
-        "FindClass", "GetStaticMethodID", "CallStaticObjectMethod", "DefineClass",
-        "GetStaticMethodID", "NewString", "CallStaticVoidMethod", "DefineClass", "DefineClass",
-        "GetStaticMethodID", "NewByteArray", "SetByteArrayRegion", "CallStaticObjectMethod",
-        "GetStaticMethodID", "GetStaticMethodID", "CallStaticIntMethod", "DefineClass",
-        "GetStaticMethodID", "CallStaticVoidMethod", "RegisterNatives", "FindClass",
-        "NewObjectArray", "NewString", "SetObjectArrayElement", "NewString",
-        "SetObjectArrayElement", "CallStaticVoidMethod", "ExceptionCheck", "DestroyJavaVM"};
+        "FindClass", "GetStaticMethodID", "CallStaticObjectMethod", "ExceptionCheck",
+        "DefineClass", "GetStaticMethodID", "NewString", "CallStaticVoidMethod", "ExceptionCheck",
+        "DeleteLocalRef", "DefineClass", "DefineClass", "GetStaticMethodID", "NewByteArray",
+        "SetByteArrayRegion", "CallStaticObjectMethod", "ExceptionCheck", "DeleteLocalRef",
+        "GetStaticMethodID", "GetStaticMethodID", "CallStaticIntMethod", "ExceptionCheck",
+        "DefineClass", "GetStaticMethodID", "CallStaticVoidMethod", "ExceptionCheck",
+        "RegisterNatives", "FindClass", "NewObjectArray", "DeleteLocalRef", "NewString",
+        "SetObjectArrayElement", "DeleteLocalRef", "NewString", "SetObjectArrayElement",
+        "DeleteLocalRef", "CallStaticVoidMethod", "ExceptionCheck", "DestroyJavaVM"};
     EXPECT_EQ(s.calls(), expected);
 
     const auto log = s.log();
     const std::string exe = s.path("app/velkor");
     for (const std::string& line : {
-             std::string("JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=5"),
+             // The vfprintf, exit and abort hooks, then five options of the launcher's own.
+             std::string("JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=8"),
              std::string("DefineClass FileLogStream size=13"),
              "CallStaticVoidMethod FileLogStream.initialize \"" + exe + "\"",
              std::string("DefineClass Toolkit size=12"), std::string("DefineClass Loader size=11"),
@@ -134,16 +167,70 @@ TEST(Launch, MainThrowingLeavesTheVmAlone) {
 }
 
 TEST(Launch, AnUncaughtExceptionEndsTheProcessFromItsThread) {
-    // The native does not return to the VM: the process ends inside it, with 0.
+    // The native does not return to the VM: the process ends inside it, with 0, through the VM's
+    // System.exit (UncaughtHandler.shutdown) so that shutdown hooks run; with no such method in
+    // the handler class, through the C library's exit.
+    for (const char* fail : {"", "GetStaticMethodID:shutdown"}) {
+        Sandbox s;
+        s.installRuntime("app/jre");
+        s.packFull("app/velkor");
+        const auto r = s.launch("app/velkor", {},
+                                {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"},
+                                 {"SCRIPTEDJVM_FAIL", fail}});
+        EXPECT_EQ(r.exitCode, 0) << fail;
+        EXPECT_EQ(r.err, box("java.lang.Error: late")) << fail;
+        const auto log = s.log();
+        EXPECT_TRUE(contains(log, "  uncaught \"java.lang.Error: late\""));
+        EXPECT_EQ(contains(log, "CallStaticVoidMethod UncaughtHandler.shutdown"), *fail == '\0');
+        EXPECT_FALSE(contains(log, "  uncaught native returned")) << fail;
+    }
+}
+
+// A VM that refuses to start says why through the vfprintf hook and ends through its exit or
+// abort hook, or returns an error: the box of a failed creation carries its words.
+struct RefusalCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string err;
+    int exitCode;
+};
+
+class VmRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(VmRefusal, IsReportedWithTheVmsWords) {
+    const RefusalCase& c = GetParam();
     Sandbox s;
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
-    const auto r = s.launch("app/velkor", {}, {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"}});
-    EXPECT_EQ(r.exitCode, 0);
-    const auto log = s.log();
-    EXPECT_TRUE(contains(log, "  uncaught \"java.lang.Error: late\""));
-    EXPECT_FALSE(contains(log, "  uncaught native returned"));
+    const auto r = s.launch("app/velkor", {}, c.env);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exitCode, c.exitCode);
 }
+
+const std::string words = "Error occurred during initialization of VM\nToo small maximum heap";
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, VmRefusal,
+    testing::Values(
+        RefusalCase{"CreationFails",
+                    {{"SCRIPTEDJVM_SAY", "Unrecognized option: -Xfoo"}, {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\nUnrecognized option: -Xfoo"), 255},
+        RefusalCase{"VmExitsWhileStarting", {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "exit:1"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\n" + words), 255},
+        RefusalCase{"VmAbortsWhileStarting", {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "abort"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\n" + words), 255},
+        // The VM's Java code writes to standard error itself, past the hook, and in order.
+        RefusalCase{"JavaCodeRefusesWhileStarting",
+                    {{"SCRIPTEDJVM_SAY", "first"}, {"SCRIPTEDJVM_SAY_RAW", "Error occurred during initialization of boot layer"},
+                     {"SCRIPTEDJVM_END", "abort"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\nfirst\nError occurred during initialization of boot layer"), 255},
+        // Not refusals: what the VM says while starting or later reaches standard error.
+        RefusalCase{"VmEndsWithSuccessWhileStarting",
+                    {{"SCRIPTEDJVM_SAY", "dumped"}, {"SCRIPTEDJVM_END", "exit:0"}}, "dumped\n", 0},
+        RefusalCase{"WarningsOfAStartingVm", {{"SCRIPTEDJVM_SAY", "VM warning: x"}}, "VM warning: x\n", 0},
+        RefusalCase{"WordsOfARunningVm", {{"SCRIPTEDJVM_SAY_LATER", "WARNING in native method\n"}},
+                    "WARNING in native method\n", 0}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(Launch, ALongExceptionTextIsShownWhole) {
     Sandbox s;
@@ -216,7 +303,16 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"NoInitializeMethods", {}, {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:initialize"}},
                    false, false},
         SilentCase{"NoRuntimeVersionMethod", {},
-                   {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getRuntimeVersion"}}, true, false}),
+                   {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getRuntimeVersion"}}, true, false},
+        // Calls that throw: the exception is cleared where it arose, not shown later as main's.
+        SilentCase{"LogInitializeThrows", {},
+                   {{"SCRIPTEDJVM_THROW", "FileLogStream.initialize:java.io.IOException: ro"}},
+                   true, true},
+        SilentCase{"HandlerInitializeThrows", {},
+                   {{"SCRIPTEDJVM_THROW", "UncaughtHandler.initialize:java.lang.Error: no"}},
+                   true, false},
+        SilentCase{"RuntimeVersionThrows", {},
+                   {{"SCRIPTEDJVM_THROW", "getRuntimeVersion:java.lang.Error: no"}}, true, false}),
     [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 TEST(Launch, ArgumentsReachMainInOrder) {

@@ -156,6 +156,51 @@ TEST(Options, InstalledRuntimeFromJavaOnPath) {
     }
 }
 
+TEST(Options, DebugTraceTellsHowTheRuntimeWasFoundAndWhatTheVmGot) {
+    Sandbox s;
+    s.installRuntime("jvm/jdk");
+    harness::makeDirs(s.path("jvm/jdk/bin"));
+    harness::makeDirs(s.path("bin"));
+    harness::writeFile(s.path("jvm/jdk/bin/java"), "");
+    std::filesystem::permissions(s.path("jvm/jdk/bin/java"), std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
+    harness::makeDirs(s.path("not-a-runtime"));
+    s.packFull("app/velkor", {"--text", "VMARGS", "-Xmx64m"});
+    const std::string app = s.path("app"), jdk = s.path("jvm/jdk");
+    const std::map<std::string, std::string> env{{"PATH", s.path("bin") + ":" + basePath},
+                                                 {"JAVA_HOME", s.path("not-a-runtime")}};
+    auto traced = env;
+    traced["KESTREL_DEBUG"] = "1";
+    const auto r = s.launch("app/velkor", {}, traced);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string k = "kestrel: ";
+    EXPECT_EQ(r.err,
+              k + "runtime passed over (beside the executable): " + app + "/jre: no such folder\n" +
+              k + "runtime passed over (beside the executable): " + s.root() + "/jre: no such folder\n" +
+              k + "runtime passed over (JAVA_HOME): " + s.path("not-a-runtime") + ": holds no libjvm.so\n" +
+              k + "runtime chosen (PATH): " + jdk + "\n" +
+              k + "VM folder: " + jdk + "/lib/server\n" +
+              k + "VM library: " + jdk + "/lib/server/libjvm.so\n" +
+              k + "VM option: vfprintf (hook)\n" +
+              k + "VM option: exit (hook)\n" +
+              k + "VM option: abort (hook)\n" +
+              k + "VM option: -Djava.application.path=" + app + "\n" +
+              k + "VM option: -Djava.application.name=velkor\n" +
+              k + "VM option: -Djava.class.path=" + app + "\n" +
+              k + "VM option: -Djava.ext.dirs=" + app + ":" + jdk + "/lib/ext\n" +
+              k + "VM option: -Djava.library.path=" + app + ":" + s.path("bin") + ":" + basePath + "\n" +
+              k + "VM option: -Xmx64m\n");
+    // Without it (or with another value) nothing is written and the VM gets the same options.
+    const auto traceOptions = s.options();
+    for (const char* value : {"", "0"}) {
+        auto quiet = env;
+        if (*value != '\0') quiet["KESTREL_DEBUG"] = value;
+        const auto q = s.launch("app/velkor", {}, quiet);
+        EXPECT_EQ(q.err, "") << value;
+        EXPECT_EQ(s.options(), traceOptions) << value;
+    }
+}
+
 TEST(Options, ModularRuntimeGetsNoExtensionFolders) {
     Sandbox s;
     s.installRuntime("app/jre");

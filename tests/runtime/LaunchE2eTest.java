@@ -11,6 +11,7 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.BeforeAll;
@@ -85,7 +86,73 @@ class LaunchE2eTest {
                 }""",
             "Gone", "public class Gone { }",
             "Mid", "public class Mid extends Gone { }",
-            "Needy", "public class Needy extends Mid { public static void main(String[] a) { } }");
+            "Needy", "public class Needy extends Mid { public static void main(String[] a) { } }",
+            "HookedUncaught", """
+                import java.nio.file.*;
+                public class HookedUncaught {
+                    public static void main(String[] a) throws Exception {
+                        Path out = Paths.get(System.getProperty("java.application.path"), "flushed.txt");
+                        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                            try {
+                                Files.write(out, "the last flush\\n".getBytes("UTF-8"));
+                            } catch (Exception e) {
+                                throw new RuntimeException(e);
+                            }
+                        }));
+                        Thread t = new Thread(() -> { throw new IllegalStateException("worker failed"); }, "worker-1");
+                        t.start();
+                        t.join();
+                        Thread.sleep(20000);
+                    }
+                }""",
+            "ThrowingHook", """
+                public class ThrowingHook {
+                    public static void main(String[] a) {
+                        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                            throw new IllegalStateException("hook failed");
+                        }));
+                    }
+                }""",
+            "Greeter", "public interface Greeter { String greet(); }",
+            "Hello", "public class Hello implements Greeter { public String greet() { return \"hello from the archive\"; } }",
+            "Services", """
+                import java.util.*;
+                public class Services {
+                    public static void main(String[] a) throws Exception {
+                        for (Greeter g : ServiceLoader.load(Greeter.class)) System.out.println(g.greet());
+                        ClassLoader cl = Services.class.getClassLoader();
+                        System.out.println(Collections.list(cl.getResources("META-INF/services/Greeter")).size() + " "
+                            + Collections.list(cl.getResources("no/such/entry")).size());
+                    }
+                }""",
+            "Served", """
+                import java.util.ServiceLoader;
+                import java.util.concurrent.*;
+                public class Served {
+                    static final CountDownLatch forwarded = new CountDownLatch(1);
+                    public static void main(String[] args) throws Exception {
+                        ClassLoader context = Thread.currentThread().getContextClassLoader();
+                        StringBuilder greetings = new StringBuilder();
+                        for (Greeter g : ServiceLoader.load(Greeter.class)) greetings.append(", ").append(g.greet());
+                        System.out.println("main " + args.length + (context == Served.class.getClassLoader()
+                            ? " with the archive's loader" : " with " + context) + greetings);
+                        if (args.length == 1 && args[0].equals("first")) {
+                            // The first start stays up until a forwarded call came (hang guard 60 s).
+                            new Thread(() -> {
+                                try { forwarded.await(60, TimeUnit.SECONDS); } catch (InterruptedException e) { }
+                            }).start();
+                        } else {
+                            forwarded.countDown();
+                        }
+                    }
+                }""",
+            "Exiter", """
+                public class Exiter {
+                    public static void main(String[] args) {
+                        System.out.println(new Leaf().who());
+                        if (args.length > 0) System.exit(Integer.parseInt(args[0]));
+                    }
+                }""");
     }
 
     private static Path jdk(String home) {
@@ -94,18 +161,21 @@ class LaunchE2eTest {
         return path;
     }
 
-    /** Packs the launcher with JAR and the four hosted classes into DIR/NAME. */
-    private static Path pack(Path dir, String name, Fixtures.Jar jar) throws Exception {
+    /**
+     * Packs the launcher with JAR and the four hosted classes into DIR/NAME, with EXTRA packer
+     * arguments (texts such as VMARGS and EXTFLAGS).
+     */
+    private static Path pack(Path dir, String name, Fixtures.Jar jar, String... extra) throws Exception {
         Files.createDirectories(dir);
-        Path jarFile = jar.write(dir.resolve(name + ".jar.in"));
-        return pack(dir, name, jarFile);
+        return pack(dir, name, jar.write(dir.resolve(name + ".jar.in")), extra);
     }
 
-    private static Path pack(Path dir, String name, Path jarFile) throws Exception {
+    private static Path pack(Path dir, String name, Path jarFile, String... extra) throws Exception {
         Files.createDirectories(dir);
         Path exe = dir.resolve(name);
         List<String> cmd = new ArrayList<>(List.of(System.getProperty("kestrel.pack"),
                 System.getProperty("kestrel.stub"), exe.toString(), "--file", "JAR", jarFile.toString()));
+        cmd.addAll(List.of(extra));
         // Some archives here are made to fail at start: the launcher's report is under test.
         cmd.add("--allow-incomplete");
         String[][] hosted = {{"LOADER", "Loader"}, {"TOOLKIT", "Toolkit"}, {"FILELOG", "FileLogStream"},
@@ -113,6 +183,7 @@ class LaunchE2eTest {
         for (String[] h : hosted) {
             cmd.addAll(List.of("--file", h[0], Fixtures.RUNTIME_CLASSES + "/" + h[1] + ".class"));
         }
+        cmd.addAll(List.of(extra));
         Fixtures.Run run = Fixtures.run(dir, cmd, Map.of());
         assertEquals(0, run.exit(), run::toString);
         return exe;
@@ -127,7 +198,12 @@ class LaunchE2eTest {
 
     /** Runs CMD in DIR on the runtime at JDK, without a display. */
     private static Fixtures.Run launchWith(Path jdk, Path dir, List<String> cmd) throws Exception {
-        Map<String, String> env = new HashMap<>();
+        return launchWith(jdk, dir, cmd, Map.of());
+    }
+
+    private static Fixtures.Run launchWith(Path jdk, Path dir, List<String> cmd, Map<String, String> more)
+            throws Exception {
+        Map<String, String> env = new HashMap<>(more);
         env.put("JAVA_HOME", jdk.toString());
         env.put("LC_ALL", "C.UTF-8");
         return Fixtures.run(dir, cmd, env);
@@ -214,12 +290,17 @@ class LaunchE2eTest {
             {"needy", jar("Needy", "Needy", "Mid"), "java.lang.ClassNotFoundException: Gone"},
             {"future", new Fixtures.Jar().mainClass("Quiet").add("Quiet.class", future),
                 "java.lang.UnsupportedClassVersionError: Quiet, " + vm + ")"},
-            {"nomanifest", new Fixtures.Jar().classes(classes, "Quiet"), "java.lang.ClassNotFoundException: "},
-            {"nomain", new Fixtures.Jar().mainClass(null).classes(classes, "Quiet"), "java.lang.NullPointerException"},
+            {"nomanifest", new Fixtures.Jar().classes(classes, "Quiet"),
+                "java.lang.ClassNotFoundException: no manifest in the archive"},
+            {"nomain", new Fixtures.Jar().mainClass(null).classes(classes, "Quiet"),
+                "java.lang.ClassNotFoundException: no Main-Class in the archive's manifest"},
+            {"notajar", null, "java.lang.ClassNotFoundException: the archive is not a JAR"},
         };
         for (Object[] c : cases) {
             String name = (String) c[0];
-            Path exe = pack(dir(jdk, name), name, (Fixtures.Jar) c[1]);
+            Path exe = c[1] != null ? pack(dir(jdk, name), name, (Fixtures.Jar) c[1])
+                    : pack(dir(jdk, name), name, Files.writeString(
+                            Files.createDirectories(dir(jdk, name)).resolve("notes.txt"), "no zip at all\n"));
             Fixtures.Run run = launch(jdk, exe);
             assertEquals(248, run.exit(), run::toString);
             assertTrue(run.err().endsWith(name + ": " + LOAD_FAILED + c[2] + "\n"), run::toString);
@@ -227,6 +308,152 @@ class LaunchE2eTest {
         // The report of the classes that could not be defined is in the log.
         assertTrue(Files.readString(dir(jdk, "needy").resolve("needy.log"))
                 .startsWith("NoClassDefFoundError: Needy\n\tNeedy depends on Mid\n\tMid depends on Gone\n\n"));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void anUncaughtExceptionEndsThroughTheVmSoShutdownHooksRun(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path exe = pack(dir(jdk, "hooked"), "hooked", jar("HookedUncaught", "HookedUncaught"));
+        Fixtures.Run run = launch(jdk, exe);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("hooked: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
+        assertEquals("the last flush\n", Files.readString(exe.resolveSibling("flushed.txt")));
+
+        // Thrown by a shutdown hook: the shutdown under way finishes (exiting again would wait
+        // for that very hook for ever).
+        Path hook = pack(dir(jdk, "hook"), "throwinghook", jar("ThrowingHook", "ThrowingHook"));
+        run = launch(jdk, hook);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("throwinghook: java.lang.IllegalStateException: hook failed\n", run.err(), run::toString);
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void aVmThatRefusesToStartIsReportedWithItsWords(String home) throws Exception {
+        Path jdk = jdk(home);
+        String box = ": JavaVM を作成できませんでした。\r\n\r\n";
+        Path heap = pack(dir(jdk, "tinyheap"), "tinyheap", jar("Quiet", "Quiet"), "--text", "VMARGS", "-Xmx1k");
+        Fixtures.Run run = launch(jdk, heap);
+        assertEquals(255, run.exit(), run::toString);
+        assertEquals("tinyheap" + box + "Error occurred during initialization of VM\nToo small maximum heap\n",
+                run.err(), run::toString);
+
+        // Refused by the VM's Java code (the boot layer), which writes past the hook.
+        Path opens = pack(dir(jdk, "opens"), "opens", jar("Quiet", "Quiet"), "--text", "VMARGS", "--add-opens=x");
+        run = launch(jdk, opens);
+        assertEquals(255, run.exit(), run::toString);
+        assertTrue(run.err().startsWith("opens" + box + "Error occurred during initialization of boot layer\n"),
+                run::toString);
+        assertEquals("", run.out(), run::toString);
+
+        // A policy file asks for a security manager, which runtimes from 24 on refuse.
+        Path sandboxed = pack(dir(jdk, "sandboxed"), "sandboxed", jar("Quiet", "Quiet"));
+        Files.writeString(sandboxed.resolveSibling("sandboxed.policy"), "grant { };\n");
+        run = launch(jdk, sandboxed);
+        if (Runtime.Version.parse(vmProperty(jdk, "java.specification.version")).feature() >= 24) {
+            assertEquals(255, run.exit(), run::toString);
+            assertTrue(run.err().startsWith("sandboxed" + box + "Error occurred during initialization of VM\n"
+                    + "java.lang.Error: A command line option has attempted to allow or enable the Security Manager."),
+                    run::toString);
+        } else {
+            // Started after all: what it said while starting is on standard error.
+            assertEquals(0, run.exit(), run::toString);
+            assertTrue(run.err().startsWith("WARNING: A command line option has enabled the Security Manager\n"),
+                    run::toString);
+        }
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void serviceLoaderFindsTheProvidersOfTheArchive(String home) throws Exception {
+        Path jdk = jdk(home);
+        for (String flags : new String[] {"", "LAZY"}) {
+            String name = "services" + flags.toLowerCase();
+            Path exe = pack(dir(jdk, name), name, jar("Services", "Services", "Greeter", "Hello")
+                    .add("META-INF/services/Greeter", "Hello\n"), "--text", "EXTFLAGS", flags);
+            Fixtures.Run run = launch(jdk, exe);
+            assertEquals(0, run.exit(), run::toString);
+            assertEquals("hello from the archive\n1 0\n", Files.readString(exe.resolveSibling(name + ".log")), flags);
+        }
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void debianArchiveFindsItsServiceProviders(String home) throws Exception {
+        // The test platform's console lists the test engines that ServiceLoader finds in its archive.
+        Path jdk = jdk(home);
+        Path jar = Path.of("/usr/share/java/junit-platform-console-standalone.jar");
+        assertTrue(Files.exists(jar), "install the packages of scripts/packages.d/base.txt");
+        Fixtures.Run direct = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), "-jar", jar.toString(),
+                "--list-engines"), Map.of("LC_ALL", "C.UTF-8"));
+        assertEquals(0, direct.exit(), direct::toString);
+        assertTrue(direct.out().contains("junit-jupiter"), direct::toString);
+
+        Path exe = pack(dir(jdk, "engines"), "engines", jar);
+        Fixtures.Run run = launch(jdk, exe, "--list-engines");
+        assertEquals(0, run.exit(), run::toString);
+        // Before the list: the report of the archive's classes for later runtimes (META-INF/versions).
+        String log = Files.readString(exe.resolveSibling("engines.log"));
+        assertTrue(log.endsWith(direct.out()), log);
+    }
+
+    /** What -Xcheck:jni reports about the launcher's own calls, in standard error. */
+    private static void assertNoJniWarning(Fixtures.Run run) {
+        for (String warning : new String[] {"WARNING in native method", "JNI local refs", "without checking exceptions"}) {
+            assertFalse(run.err().contains(warning), run::toString);
+        }
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void checkedJniFindsNothingToReport(String home) throws Exception {
+        Path jdk = jdk(home);
+        Fixtures.Jar served = jar("Served", "Served", "Greeter", "Hello").add("META-INF/services/Greeter", "Hello\n");
+        String check = "-Xcheck:jni";
+
+        // A full start, with 3000 arguments.
+        Path full = pack(dir(jdk, "checked"), "checked", served, "--text", "VMARGS", check);
+        String[] many = new String[3000];
+        java.util.Arrays.fill(many, "argument");
+        Fixtures.Run run = launch(jdk, full, many);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("", run.err(), run::toString);
+        assertEquals("main 3000 with the archive's loader, hello from the archive\n",
+                Files.readString(full.resolveSibling("checked.log")));
+
+        // A forwarded start, with as many arguments: the first instance serves it on a thread of
+        // its own.
+        String name = "served-" + jdk.getFileName() + "-" + ProcessHandle.current().pid();
+        Path exe = pack(dir(jdk, "forwarded"), name, served, "--text", "VMARGS", check,
+                "--text", "EXTFLAGS", "DDE_CONNECT");
+        Path log = exe.resolveSibling(name + ".log");
+        ProcessBuilder pb = new ProcessBuilder(exe.toString(), "first").directory(exe.getParent().toFile());
+        pb.environment().put("JAVA_HOME", jdk.toString());
+        pb.environment().remove("DISPLAY");
+        Path err = exe.resolveSibling("first.err");
+        pb.redirectErrorStream(false).redirectOutput(exe.resolveSibling("first.out").toFile())
+                .redirectError(err.toFile());
+        Process first = pb.start();
+        try {
+            // Ready once its main has run: the server took the name before the VM was created.
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+            while (!(Files.exists(log) && Files.readString(log).startsWith("main 1 "))) {
+                assertTrue(first.isAlive() && System.nanoTime() < deadline, "the first instance did not start");
+                Thread.sleep(50);
+            }
+            Fixtures.Run second = launch(jdk, exe, many);
+            assertEquals(0, second.exit(), second::toString);
+            assertEquals("", second.err(), second::toString);
+            assertTrue(first.waitFor(60, TimeUnit.SECONDS), "the first instance did not end");
+        } finally {
+            first.destroyForcibly();
+        }
+        Fixtures.Run served1 = new Fixtures.Run(first.exitValue(), "", Files.readString(err));
+        assertEquals(0, served1.exit(), served1::toString);
+        assertNoJniWarning(served1);
+        assertEquals("main 1 with the archive's loader, hello from the archive\n"
+                + "main 3000 with the archive's loader, hello from the archive\n", Files.readString(log));
     }
 
     @ParameterizedTest
@@ -269,6 +496,90 @@ class LaunchE2eTest {
         assertEquals(0, run.exit(), run::toString);
         assertTrue(direct.out().contains("2.0-SNAPSHOT -> 2-snapshot"), direct::toString);
         assertEquals(direct.out() + direct.err(), Files.readString(exe.resolveSibling("versions.log")));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void lazyDefinitionReportsLikeTheEagerPasses(String home) throws Exception {
+        Path jdk = jdk(home);
+        String vm = vmProperty(jdk, "java.vm.name") + " " + vmProperty(jdk, "java.vm.version");
+        byte[] future = classes.get("Quiet.class").clone();
+        future[6] = 0;
+        future[7] = 99;
+        Object[][] cases = {
+            {"lazy-needy", jar("Needy", "Needy", "Mid"), 248, "java.lang.ClassNotFoundException: Gone"},
+            {"lazy-future", new Fixtures.Jar().mainClass("Quiet").add("Quiet.class", future), 248,
+                "java.lang.UnsupportedClassVersionError: Quiet, " + vm + ")"},
+            {"lazy-demo", jar("Demo", "Sub", "Demo", "Base", "Leaf"), 0, null},
+        };
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            Path exe = pack(dir(jdk, name), name, (Fixtures.Jar) c[1], "--flag", "LAZY");
+            Fixtures.Run run = launch(jdk, exe);
+            assertEquals((int) c[2], run.exit(), run::toString);
+            if (c[3] != null) {
+                assertTrue(run.err().endsWith(name + ": " + LOAD_FAILED + c[3] + "\n"), run::toString);
+            }
+        }
+        assertEquals("leaf of sub of base, 0 arguments\nto err\n",
+                Files.readString(dir(jdk, "lazy-demo").resolve("lazy-demo.log")));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void classDataSharingKeepsTheExitStatusAndSurvivesADamagedArchive(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path dir = dir(jdk, "cds");
+        Path exe = pack(dir, "cds", jar("Exiter", "Exiter", "Leaf", "Sub", "Base"), "--flag", "CDS");
+        Path cache = dir.resolve("cache");
+        Map<String, String> env = Map.of("XDG_CACHE_HOME", cache.toString());
+        Path log = dir.resolve("cds.log");
+        // First start (the archive is written at exit), then later starts (it is used).
+        String[][] starts = {{"3"}, {}, {"5"}, {}};
+        for (String[] args : starts) {
+            Files.deleteIfExists(log);
+            List<String> cmd = new ArrayList<>(List.of(exe.toString()));
+            cmd.addAll(List.of(args));
+            Fixtures.Run run = launchWith(jdk, dir, cmd, env);
+            assertEquals(args.length == 0 ? 0 : Integer.parseInt(args[0]), run.exit(), run::toString);
+            assertEquals("", run.out() + run.err(), run::toString);
+            assertEquals("leaf of sub of base\n", Files.readString(log));
+        }
+        Path archive = archiveIn(cache.resolve("kestrel"));
+        long size = Files.size(archive);
+        assertTrue(size > 4096, "archive of " + size + " bytes");
+
+        // Truncated (runtime 17 would die of SIGBUS mapping it), then garbage over its middle.
+        for (int damage = 0; damage < 2; damage++) {
+            if (damage == 0) {
+                try (java.nio.channels.FileChannel ch = java.nio.channels.FileChannel.open(archive,
+                        java.nio.file.StandardOpenOption.WRITE)) {
+                    ch.truncate(size / 3);
+                }
+            } else {
+                archive.toFile().setWritable(true);
+                try (java.io.RandomAccessFile f = new java.io.RandomAccessFile(archive.toFile(), "rw")) {
+                    f.seek(f.length() / 2);
+                    f.write(new byte[4096]);
+                }
+            }
+            for (int start = 0; start < 2; start++) {
+                Files.deleteIfExists(log);
+                Fixtures.Run run = launchWith(jdk, dir, List.of(exe.toString(), "7"), env);
+                assertEquals(7, run.exit(), "damage " + damage + ", start " + start + "\n" + run);
+                assertEquals("leaf of sub of base\n", Files.readString(log));
+            }
+            archive = archiveIn(cache.resolve("kestrel"));
+            assertTrue(Files.size(archive) > 4096, "archive written again");
+        }
+    }
+
+    private static Path archiveIn(Path folder) throws Exception {
+        try (Stream<Path> files = Files.list(folder)) {
+            List<Path> archives = files.filter(p -> p.toString().endsWith(".jsa")).toList();
+            assertEquals(1, archives.size(), archives::toString);
+            return archives.get(0);
+        }
     }
 
     private static String vmProperty(Path jdk, String name) throws Exception {

@@ -118,12 +118,8 @@ class LoaderTest {
         assertEquals("", run.err(), run::toString);
     }
 
-    @Test
-    void sameOutcomeAsEveryAttemptMade() throws Exception {
-        // Random hierarchies of classes and interfaces, some supertypes left out of the archive,
-        // entries shuffled: Loader leaves out attempts that must fail, the plain passes do not.
-        Random random = new Random(20261218);
-        int count = 60;
+    /** Classes and interfaces R0 to R(count-1), each extending or implementing earlier ones. */
+    private static Map<String, byte[]> randomHierarchy(Path dir, Random random, int count) throws Exception {
         String[] sources = new String[2 * count];
         boolean[] isInterface = new boolean[count];
         for (int i = 0; i < count; i++) {
@@ -149,7 +145,85 @@ class LoaderTest {
             sources[2 * i] = "R" + i;
             sources[2 * i + 1] = src.toString();
         }
-        Map<String, byte[]> random60 = Fixtures.compile(work.resolve("random"), 8, sources);
+        return Fixtures.compile(dir, 8, sources);
+    }
+
+    @Test
+    void lazyDefinesTheSameClassesAndReportsTheSameMissingClass() throws Exception {
+        // Archive order, worst order, deep chains, missing supertypes and main classes, and random
+        // archives with classes left out: the same main class or exception, the same classes.
+        List<Fixtures.Jar> jars = new java.util.ArrayList<>();
+        List<String> fixtureNames = new java.util.ArrayList<>();
+        for (String entry : classes.keySet()) {
+            fixtureNames.add(entry.substring(0, entry.length() - 6).replace('/', '.'));
+        }
+        String[] up = chainUp();
+        List<String> down = new java.util.ArrayList<>(List.of(up));
+        java.util.Collections.reverse(down);
+        String[][] orders = {
+            {"App", "Sub", "Base", "Square", "Shape", "p.q.Deep", String.join(" ", down)},
+            {"Base", "Sub", "Shape", "Square", String.join(" ", up), "p.q.Deep", "App"},
+            {"Stranded", "Mid"},
+            {"Upper", "Top", "Mid"},
+        };
+        String[] mains = {"App", "App", "Stranded", "Absent"};
+        for (int i = 0; i < orders.length; i++) {
+            jars.add(new Fixtures.Jar().mainClass(mains[i]).classes(classes, String.join(" ", orders[i]).split(" ")));
+        }
+        jars.add(new Fixtures.Jar().classes(classes, "Upper"));
+        jars.add(new Fixtures.Jar().mainClass(null).classes(classes, "Upper"));
+        Random random = new Random(20261219);
+        int count = 40;
+        Map<String, byte[]> hierarchy = randomHierarchy(work.resolve("lazy-random"), random, count);
+        List<String> randomNames = new java.util.ArrayList<>();
+        for (int i = 0; i < count; i++) {
+            randomNames.add("R" + i);
+        }
+        for (int round = 0; round < 6; round++) {
+            List<String> order = new java.util.ArrayList<>(randomNames);
+            java.util.Collections.shuffle(order, random);
+            order = order.subList(0, count - random.nextInt(6));
+            jars.add(new Fixtures.Jar().mainClass("R" + random.nextInt(count)).classes(hierarchy, order.toArray(new String[0])));
+        }
+        for (int i = 0; i < jars.size(); i++) {
+            String jar = jars.get(i).write(work.resolve("lazy" + i + ".jar")).toString();
+            List<String> names = i < orders.length + 2 ? fixtureNames : randomNames;
+            String[] outcomes = new String[2];
+            for (int mode = 0; mode < 2; mode++) {
+                List<String> args = new java.util.ArrayList<>(List.of("defines", mode == 0 ? "eager" : "lazy", jar));
+                args.addAll(names);
+                Fixtures.Run run = Fixtures.harness(work, args.toArray(new String[0]));
+                assertEquals("", run.err(), run::toString);
+                outcomes[mode] = run.out();
+            }
+            assertEquals(outcomes[0], outcomes[1], "archive " + i);
+        }
+    }
+
+    @Test
+    void lazyServesTheSameResources() throws Exception {
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Resources").classes(classes, "Resources")
+                .add("Upper.CLASS", classes.get("Upper.class"))
+                .add("text/", new byte[0])
+                .add("text/hello.txt", "hello, archive")
+                .add("img/dot.png", new byte[] {1})
+                .add("big.bin", new byte[70_000]);
+        Path file = jar.write(work.resolve("lazy-resources.jar"));
+        Fixtures.Run eager = Fixtures.harness(work, "load", file.toString());
+        Fixtures.Run lazy = Fixtures.harness(work, "loadLazily", file.toString());
+        // The icon line differs from the other test: one byte is no image (width -1).
+        assertTrue(eager.out().contains("streams: hello, archive | hello, archive\n"), eager::toString);
+        // Lazily, no resource is read before the application asks for it.
+        assertEquals(eager.out().replaceAll("resource: [^\n]*\n", ""), lazy.out(), lazy::toString);
+    }
+
+    @Test
+    void sameOutcomeAsEveryAttemptMade() throws Exception {
+        // Random hierarchies of classes and interfaces, some supertypes left out of the archive,
+        // entries shuffled: Loader leaves out attempts that must fail, the plain passes do not.
+        Random random = new Random(20261218);
+        int count = 60;
+        Map<String, byte[]> random60 = randomHierarchy(work.resolve("random"), random, count);
         String[] names = new String[count];
         for (int i = 0; i < count; i++) {
             names[i] = "R" + i;
@@ -248,8 +322,8 @@ class LoaderTest {
     @CsvSource(delimiter = ';', value = {
         "missing class behind another;  Stranded;  Stranded Mid;  java.lang.ClassNotFoundException: Gone",
         "main class not in the archive; Absent;    Upper;         java.lang.ClassNotFoundException: Absent",
-        "no manifest;                   ;          Upper;         java.lang.ClassNotFoundException: ",
-        "manifest without Main-Class;   NONE;      Upper;         java.lang.NullPointerException"})
+        "no manifest;                   ;          Upper;         java.lang.ClassNotFoundException: no manifest in the archive",
+        "manifest without Main-Class;   NONE;      Upper;         java.lang.ClassNotFoundException: no Main-Class in the archive's manifest"})
     void mainClassFailures(String label, String main, String order, String thrown) throws Exception {
         Fixtures.Jar jar = new Fixtures.Jar();
         if (main != null) {
@@ -258,6 +332,20 @@ class LoaderTest {
         jar.classes(classes, order.split(" "));
         Fixtures.Run run = load(jar, label.replace(' ', '-') + ".jar");
         assertTrue(run.out().strip().endsWith("thrown: " + thrown), run::toString);
+    }
+
+    @Test
+    void archivesThatAreNoJarSaySo() throws Exception {
+        Object[][] cases = {
+            {"empty", new byte[0], "the archive is not a JAR"},
+            {"text", "just some text".getBytes(java.nio.charset.StandardCharsets.US_ASCII), "the archive is not a JAR"},
+            {"empty-zip", new Fixtures.Jar().bytes(), "no manifest in the archive"},
+        };
+        for (Object[] c : cases) {
+            Path file = Files.write(work.resolve(c[0] + ".bin"), (byte[]) c[1]);
+            Fixtures.Run run = Fixtures.harness(work, "load", file.toString());
+            assertEquals("thrown: java.lang.ClassNotFoundException: " + c[2] + "\n", run.out(), run::toString);
+        }
     }
 
     @Test
@@ -272,10 +360,13 @@ class LoaderTest {
                 + " " + System.getProperty("java.vm.version") + ")\n", run.out(), run::toString);
     }
 
+    // "1.x" texts: their first three digits. The modern numbering (9 and later): its first number
+    // times 100, later than every 1.x runtime (the uncaught-exception hook is installed above 149).
     @ParameterizedTest(name = "{0} -> {1}")
-    @CsvSource({"1.5.0_11-b03, 150", "1.4.2_13-b06, 142", "17.0.15+6-Debian-1deb12u1, 170", "25+36-LTS, 253",
-        "9, 0", "1.2, 0"})
-    void runtimeVersionFromTheFirstThreeDigits(String text, int expected) {
+    @CsvSource({"1.5.0_11-b03, 150", "1.4.2_13-b06, 142", "1.8.0_392-b08, 180", "1.2, 0",
+        "9, 900", "9.0.4+11, 900", "10.0.2+13, 1000", "11.0.22+7, 1100", "12, 1200",
+        "17.0.15+6-Debian-1deb12u1, 1700", "21-ea+3, 2100", "25+36-LTS, 2500", "no digits, 0"})
+    void runtimeVersionOfEveryNumbering(String text, int expected) {
         String saved = System.getProperty("java.runtime.version");
         try {
             System.setProperty("java.runtime.version", text);

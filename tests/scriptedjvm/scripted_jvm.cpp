@@ -8,7 +8,8 @@
 //   SCRIPTEDJVM_FAIL      CALL or CALL:ARG - that call fails or returns null. ARG is the class
 //                         name (FindClass, DefineClass) or the method name (GetStaticMethodID,
 //                         GetMethodID, CallStaticObjectMethod)
-//   SCRIPTEDJVM_THROW     METHOD:TEXT - calling METHOD (load, main, initialize) leaves a pending
+//   SCRIPTEDJVM_THROW     METHOD:TEXT - calling METHOD (load, main, initialize, getRuntimeVersion,
+//                         or CLASS.METHOD such as FileLogStream.initialize) leaves a pending
 //                         exception whose toString() is TEXT; load then returns null
 //   SCRIPTEDJVM_VERSION   what Loader.getRuntimeVersion returns (default 160)
 //   SCRIPTEDJVM_UNCAUGHT  TEXT - DestroyJavaVM hands TEXT to the registered UncaughtException
@@ -20,8 +21,22 @@
 //   SCRIPTEDJVM_SIGNALS   JNI_CreateJavaVM takes SIGTERM and SIGINT as a VM does: a handler
 //                         that only notes them for a thread of the VM to act on
 //   SCRIPTEDJVM_CREATE_MS JNI_CreateJavaVM takes this long (a slow start)
+//   SCRIPTEDJVM_SAY       TEXT - JNI_CreateJavaVM writes TEXT through the vfprintf hook (to
+//                         standard error without one), as a VM reports a refused option
+//   SCRIPTEDJVM_END       exit:N or abort - JNI_CreateJavaVM then ends the process as a VM that
+//                         refuses to start: the exit hook with N, or the abort hook and exit(1)
+//   SCRIPTEDJVM_SAY_RAW   TEXT - then writes TEXT and a line feed to the process's standard
+//                         error itself, past the hook, as the VM's Java code does
+//   SCRIPTEDJVM_SAY_LATER TEXT - DestroyJavaVM writes TEXT through the vfprintf hook first
 //   SCRIPTEDJVM_LOAD      NAME - JNI_CreateJavaVM loads the library NAME by plain name, as a VM
 //                         loads its own libraries, and logs whether it was found
+//
+// The hooks of the invocation interface (options "vfprintf", "exit", "abort" with the function
+// as extraInfo) are logged as "  hook NAME"; System.exit (UncaughtHandler.shutdown here) ends the
+// process through the exit hook, as a VM does.
+//
+// Like a real VM, DestroyJavaVM writes the file of -XX:ArchiveClassesAtExit, and the missing
+// file of -XX:SharedArchiveFile under -XX:+AutoCreateSharedArchive.
 //
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
@@ -46,6 +61,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef SCRIPTEDJVM_STANDARD_ERROR
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -80,11 +99,13 @@ bool failing(const char* call, const std::string& arg = "") {
     return colon == std::string::npos || rule.substr(colon + 1) == arg;
 }
 
-// The text an exception thrown by `method` carries, or none.
-bool throwing(const std::string& method, std::string& text) {
+// The text an exception thrown by `method` of `owner` carries, or none.
+bool throwing(const std::string& owner, const std::string& method, std::string& text) {
     static const std::string& rule = *new std::string(envOr("SCRIPTEDJVM_THROW", ""));
     const std::size_t colon = rule.find(':');
-    if (colon == std::string::npos || rule.substr(0, colon) != method) return false;
+    if (colon == std::string::npos) return false;
+    const std::string who = rule.substr(0, colon);
+    if (who != method && who != owner + "." + method) return false;
     text = rule.substr(colon + 1);
     return true;
 }
@@ -162,7 +183,7 @@ std::string quote(const std::u16string& s) {
 // ---- objects ----------------------------------------------------------------------------------
 
 struct Object {
-    enum Kind { Class, String, ObjectArray, ByteArray, Loader, Throwable } kind;
+    enum Kind { Class, String, ObjectArray, ByteArray, Loader, Throwable, Thread } kind;
     std::string name;           // class name; throwable's class
     std::u16string text;        // string content; throwable's toString()
     std::vector<Object*> items; // object array
@@ -220,15 +241,48 @@ void noPendingException(const char* call) {
 }
 
 Object* systemLoader = nullptr;
+Object* archiveLoader = nullptr; // the loader that defines the main class (Loader's instance)
 void* uncaughtNative = nullptr;
 Object* uncaughtClass = nullptr;
+
+// The invocation interface's hooks, when the launcher passed them.
+using VfprintfHook = jint(JNICALL*)(std::FILE*, const char*, va_list);
+using ExitHook = void(JNICALL*)(jint);
+using AbortHook = void(JNICALL*)();
+VfprintfHook vfprintfHook = nullptr;
+ExitHook exitHook = nullptr;
+AbortHook abortHook = nullptr;
+
+jint sayThrough(std::FILE* stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const jint n = vfprintfHook != nullptr ? vfprintfHook(stream, format, args)
+                                           : jint(std::vfprintf(stream, format, args));
+    va_end(args);
+    return n;
+}
+
+#ifndef SCRIPTEDJVM_STANDARD_ERROR
+// What the VM's Java code writes to standard error goes to the process's file descriptor 2.
+void writeStandardError(const std::string& text) {
+    std::fflush(stderr);
+    if (::write(2, text.data(), text.size()) < 0) fault("write to standard error");
+}
+#endif
+
+// The VM's own way out: the exit hook, and the C library's exit should the hook return.
+[[noreturn]] void vmExit(int code) {
+    if (exitHook != nullptr) exitHook(jint(code));
+    std::exit(code);
+}
 
 // ---- JNIEnv functions -------------------------------------------------------------------------
 
 jclass JNICALL FindClass(JNIEnv*, const char* name) {
     noPendingException("FindClass");
     logLine(std::string("FindClass ") + name);
-    static const char* known[] = {"java/lang/ClassLoader", "java/lang/String", "java/lang/Throwable"};
+    static const char* known[] = {"java/lang/ClassLoader", "java/lang/String", "java/lang/Throwable",
+                                  "java/lang/Thread", "java/lang/Class"};
     bool isKnown = false;
     for (const char* k : known) isKnown = isKnown || std::strcmp(k, name) == 0;
     if (!isKnown || failing("FindClass", name)) {
@@ -294,7 +348,12 @@ jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
         if (systemLoader == nullptr) systemLoader = make(Object::Loader, "system");
         return reinterpret_cast<jobject>(systemLoader);
     }
-    if (m->name == "load") {
+    if (m->name == "currentThread") {
+        logLine("CallStaticObjectMethod " + m->owner->name + ".currentThread");
+        if (failing("CallStaticObjectMethod", m->name)) return nullptr;
+        return reinterpret_cast<jobject>(make(Object::Thread, "thread"));
+    }
+    if (m->name == "load" || m->name == "loadLazily") {
         Object* jar = as(va_arg(args, jobject), Object::ByteArray, "Loader.load argument");
         unsigned hash = 2166136261u;
         for (jbyte b : jar->bytes) hash = (hash ^ static_cast<unsigned char>(b)) * 16777619u;
@@ -303,7 +362,7 @@ jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
         logLine("CallStaticObjectMethod " + m->owner->name + ".load size=" +
                 std::to_string(jar->bytes.size()) + " fnv=" + hex);
         std::string text;
-        if (throwing("load", text)) {
+        if (throwing(m->owner->name, "load", text)) {
             raise("java.lang.ClassNotFoundException", text);
             return nullptr;
         }
@@ -344,7 +403,8 @@ void callStaticVoid(jclass cls, jmethodID id, va_list args) {
         if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(busy));
     }
     std::string text;
-    if (throwing(m->name, text)) raise("java.lang.RuntimeException", text);
+    if (throwing(m->owner->name, m->name, text)) raise("java.lang.RuntimeException", text);
+    else if (m->name == "shutdown") vmExit(0); // UncaughtHandler.shutdown: System.exit(0)
 }
 
 void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass cls, jmethodID id, va_list args) {
@@ -364,6 +424,11 @@ jint callStaticInt(jclass cls, jmethodID id) {
     Method* m = method(id);
     logLine("CallStaticIntMethod " + m->owner->name + "." + m->name);
     if (m->name != "getRuntimeVersion") fault("CallStaticIntMethod of " + m->name);
+    std::string text;
+    if (throwing(m->owner->name, m->name, text)) {
+        raise("java.lang.RuntimeException", text);
+        return 0;
+    }
     return std::atoi(envOr("SCRIPTEDJVM_VERSION", "160").c_str());
 }
 
@@ -383,7 +448,34 @@ jobject callObject(jobject obj, jmethodID id) {
     logLine("CallObjectMethod " + m->name);
     if (m->name == "toString" && o->kind == Object::Throwable)
         return reinterpret_cast<jobject>(make(Object::String, {}, o->text));
+    if (m->name == "getClassLoader" && o->kind == Object::Class) {
+        if (failing("CallObjectMethod", m->name)) return nullptr;
+        if (archiveLoader == nullptr) archiveLoader = make(Object::Loader, "archive");
+        return reinterpret_cast<jobject>(archiveLoader);
+    }
     fault("CallObjectMethod of " + m->name);
+}
+
+void callVoid(jobject obj, jmethodID id, va_list args) {
+    noPendingException("CallVoidMethod");
+    Method* m = method(id);
+    as(obj, Object::Thread, "CallVoidMethod object");
+    if (m->name != "setContextClassLoader") fault("CallVoidMethod of " + m->name);
+    auto* loader = reinterpret_cast<Object*>(va_arg(args, jobject));
+    logLine("CallVoidMethod " + m->owner->name + "." + m->name + " " +
+            (loader == nullptr ? std::string("null")
+                               : as(reinterpret_cast<jobject>(loader), Object::Loader, "context loader")->name));
+}
+
+void JNICALL CallVoidMethodV(JNIEnv*, jobject obj, jmethodID id, va_list args) {
+    callVoid(obj, id, args);
+}
+
+void JNICALL CallVoidMethod(JNIEnv*, jobject obj, jmethodID id, ...) {
+    va_list args;
+    va_start(args, id);
+    callVoid(obj, id, args);
+    va_end(args);
 }
 
 jobject JNICALL CallObjectMethodV(JNIEnv*, jobject obj, jmethodID id, va_list) {
@@ -536,6 +628,8 @@ JNINativeInterface_ makeFunctions() {
     f.CallStaticIntMethodV = CallStaticIntMethodV;
     f.CallObjectMethod = CallObjectMethod;
     f.CallObjectMethodV = CallObjectMethodV;
+    f.CallVoidMethod = CallVoidMethod;
+    f.CallVoidMethodV = CallVoidMethodV;
     f.RegisterNatives = RegisterNatives;
     f.NewString = NewString;
     f.GetStringLength = GetStringLength;
@@ -561,8 +655,22 @@ JNIEnv_ theEnv{&functions};
 
 using UncaughtFn = void(JNICALL*)(JNIEnv*, jclass, jstring, jstring);
 
+// The class-data archive that the options ask for at exit (ArchiveClassesAtExit, or
+// SharedArchiveFile with AutoCreateSharedArchive when it is missing); written as a real VM does.
+std::string& archiveAtExit = *new std::string;
+
+void writeArchiveAtExit() {
+    if (archiveAtExit.empty()) return;
+    if (std::FILE* f = std::fopen(archiveAtExit.c_str(), "wb")) {
+        std::fputs("scripted class-data archive\n", f);
+        std::fclose(f);
+    }
+}
+
 jint JNICALL DestroyJavaVM(JavaVM*) {
     logLine("DestroyJavaVM");
+    writeArchiveAtExit();
+    if (const char* later = std::getenv("SCRIPTEDJVM_SAY_LATER")) sayThrough(stderr, "%s", later);
     const int wait = std::atoi(envOr("SCRIPTEDJVM_WAIT_MS", "0").c_str());
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     if (const char* file = std::getenv("SCRIPTEDJVM_WAIT_FILE")) {
@@ -650,14 +758,47 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         const char* value = std::getenv(name);
         logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
     }
+    bool autoCreate = false;
+    std::string shared;
     for (jint i = 0; i < args->nOptions; ++i) {
-        if (args->options[i].extraInfo != nullptr) fault("option with extraInfo");
-        logLine(std::string("  option ") + args->options[i].optionString);
+        const JavaVMOption& o = args->options[i];
+        if (o.extraInfo == nullptr) {
+            const std::string option = o.optionString;
+            logLine("  option " + option);
+            if (option.rfind("-XX:ArchiveClassesAtExit=", 0) == 0) archiveAtExit = option.substr(25);
+            if (option.rfind("-XX:SharedArchiveFile=", 0) == 0) shared = option.substr(22);
+            if (option == "-XX:+AutoCreateSharedArchive") autoCreate = true;
+            continue;
+        }
+        const std::string name = o.optionString;
+        if (name == "vfprintf") vfprintfHook = reinterpret_cast<VfprintfHook>(o.extraInfo);
+        else if (name == "exit") exitHook = reinterpret_cast<ExitHook>(o.extraInfo);
+        else if (name == "abort") abortHook = reinterpret_cast<AbortHook>(o.extraInfo);
+        else fault("option with extraInfo: " + name);
+        logLine("  hook " + name);
+    }
+    if (autoCreate && !shared.empty()) {
+        if (std::FILE* existing = std::fopen(shared.c_str(), "rb"))
+            std::fclose(existing);
+        else
+            archiveAtExit = shared;
     }
     if (const char* load = std::getenv("SCRIPTEDJVM_LOAD"))
         logLine(std::string("  load ") + load + (SCRIPTEDJVM_LOAD_LIBRARY(load) ? " found" : " missing"));
     const int slow = std::atoi(envOr("SCRIPTEDJVM_CREATE_MS", "0").c_str());
     if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+    if (const char* say = std::getenv("SCRIPTEDJVM_SAY")) sayThrough(stderr, "%s\n", say);
+    if (const char* raw = std::getenv("SCRIPTEDJVM_SAY_RAW")) writeStandardError(std::string(raw) + "\n");
+    const std::string end = envOr("SCRIPTEDJVM_END", "");
+    if (end.rfind("exit:", 0) == 0) {
+        logLine("  exit " + end.substr(5));
+        vmExit(std::atoi(end.c_str() + 5));
+    }
+    if (end == "abort") {
+        logLine("  abort");
+        if (abortHook != nullptr) abortHook();
+        std::exit(1); // as the VM does after its abort hook when it is not to dump core
+    }
     if (failing("JNI_CreateJavaVM")) return JNI_ERR;
     *vm = &theVm;
     *penv = &theEnv;

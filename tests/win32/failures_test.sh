@@ -34,6 +34,25 @@ MainThrows|fail-table.exe|SCRIPTEDJVM_THROW=main:java.lang.IllegalStateException
 UncaughtException|fail-table.exe|SCRIPTEDJVM_UNCAUGHT=java.lang.Error: late|0x00000000|'java.lang.Error: late'
 CASES
 
+# A VM that refuses to start (its words through the vfprintf hook and, from its Java code,
+# straight to the standard error handle; then its exit or abort hook, or an error from
+# JNI_CreateJavaVM): the failed-creation box carries the words in order, code -1.
+words='Error occurred during initialization of VM'
+for end in SCRIPTEDJVM_END=exit:1 SCRIPTEDJVM_END=abort SCRIPTEDJVM_FAIL=JNI_CreateJavaVM; do
+  case_ "refused: $end"
+  export "$end" SCRIPTEDJVM_SAY="$words" SCRIPTEDJVM_SAY_RAW="java.lang.Error: refused"
+  w32_launch app/fail-table.exe
+  unset "${end%%=*}" SCRIPTEDJVM_SAY SCRIPTEDJVM_SAY_RAW
+  expect_outcome 0xFFFFFFFF $'JavaVM を作成できませんでした。\r\n\r\n'"$words"$'\njava.lang.Error: refused'
+done
+
+# A silent step that throws: cleared there, not shown later as main's exception.
+for thrower in FileLogStream.initialize UncaughtHandler.initialize getRuntimeVersion; do
+  case_ "silent: $thrower throws"
+  SCRIPTEDJVM_THROW="$thrower:java.lang.Error: silent" w32_launch app/fail-table.exe
+  expect_outcome 0x00000000
+done
+
 # The one failure reported without a box: a line on msvcrt's standard error stream.
 case_ NativeNotRegistered
 SCRIPTEDJVM_FAIL=RegisterNatives w32_launch app/fail-table.exe

@@ -8,15 +8,20 @@ w32_app app/launch-full.exe
 case_ "full start"
 w32_launch app/launch-full.exe one two
 expect_outcome 0x00000000
+# Every call into Java is followed by ExceptionCheck; local references that would live as long
+# as the launch are freed once used.
 expect_eq "calls" "JNI_GetDefaultJavaVMInitArgs JNI_CreateJavaVM FindClass GetStaticMethodID \
-CallStaticObjectMethod DefineClass GetStaticMethodID NewString CallStaticVoidMethod DefineClass \
-DefineClass GetStaticMethodID NewByteArray SetByteArrayRegion CallStaticObjectMethod \
-GetStaticMethodID GetStaticMethodID CallStaticIntMethod DefineClass GetStaticMethodID \
-CallStaticVoidMethod RegisterNatives FindClass NewObjectArray NewString SetObjectArrayElement \
-NewString SetObjectArrayElement CallStaticVoidMethod ExceptionCheck DestroyJavaVM" \
+CallStaticObjectMethod ExceptionCheck DefineClass GetStaticMethodID NewString CallStaticVoidMethod \
+ExceptionCheck DeleteLocalRef DefineClass DefineClass GetStaticMethodID NewByteArray \
+SetByteArrayRegion CallStaticObjectMethod ExceptionCheck DeleteLocalRef GetStaticMethodID \
+GetStaticMethodID CallStaticIntMethod ExceptionCheck DefineClass GetStaticMethodID \
+CallStaticVoidMethod ExceptionCheck RegisterNatives FindClass NewObjectArray DeleteLocalRef \
+NewString SetObjectArrayElement DeleteLocalRef NewString SetObjectArrayElement DeleteLocalRef \
+CallStaticVoidMethod ExceptionCheck DestroyJavaVM" \
   "$(w32_calls | tr '\n' ' ' | sed 's/ $//')"
 exe=$(winpath app/launch-full.exe)
-expect_logged "JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=5" \
+# The launcher's five options, then the vfprintf, exit and abort hooks.
+expect_logged "JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=8" \
   "DefineClass FileLogStream size=13" \
   "CallStaticVoidMethod FileLogStream.initialize \"${exe//\\/\\\\}\"" \
   "DefineClass Toolkit size=12" "DefineClass Loader size=11" "NewByteArray 300" \

@@ -29,3 +29,14 @@ using ::scriptedjvm_env::liveGetenv;
 
 // Libraries by plain name, through the process's library search.
 #define SCRIPTEDJVM_LOAD_LIBRARY(name) (LoadLibraryA(name) != nullptr)
+
+// What the VM's Java code writes to standard error goes to the standard error handle as it is
+// when the code first writes (a handle, not msvcrt's descriptor 2).
+#define SCRIPTEDJVM_STANDARD_ERROR
+namespace {
+inline void writeStandardError(const std::string& text)
+{
+    DWORD n = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+}
+} // namespace

@@ -1,0 +1,60 @@
+#include "javacalls.h"
+
+#include "resources.h"
+
+namespace kestrel {
+
+bool threw(JNIEnv* env) {
+    return env->ExceptionCheck() == JNI_TRUE;
+}
+
+void forgetException(JNIEnv* env) {
+    if (threw(env)) env->ExceptionClear();
+}
+
+jobjectArray newStringArray(JNIEnv* env, char* const* items, int count) {
+    jclass stringClass = env->FindClass("java/lang/String");
+    if (stringClass == nullptr) return nullptr;
+    jobjectArray array = env->NewObjectArray(jsize(count), stringClass, nullptr);
+    env->DeleteLocalRef(stringClass);
+    if (array == nullptr) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        jstring item = toJavaString(env, items[i]);
+        if (item == nullptr) {
+            env->DeleteLocalRef(array);
+            return nullptr; // out of memory: the exception is pending
+        }
+        env->SetObjectArrayElement(array, jsize(i), item);
+        env->DeleteLocalRef(item);
+    }
+    return array;
+}
+
+void useContextLoaderOf(JNIEnv* env, jclass cls) {
+    jclass classClass = env->FindClass("java/lang/Class");
+    jclass threadClass = classClass ? env->FindClass("java/lang/Thread") : nullptr;
+    jmethodID getLoader =
+        threadClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
+                    : nullptr;
+    jmethodID current =
+        getLoader ? env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;")
+                  : nullptr;
+    jmethodID setLoader = current ? env->GetMethodID(threadClass, "setContextClassLoader",
+                                                     "(Ljava/lang/ClassLoader;)V")
+                                  : nullptr;
+    if (setLoader != nullptr) {
+        jobject loader = env->CallObjectMethod(cls, getLoader);
+        jobject thread = threw(env) ? nullptr : env->CallStaticObjectMethod(threadClass, current);
+        if (thread != nullptr && !threw(env)) {
+            env->CallVoidMethod(thread, setLoader, loader);
+            threw(env);
+        }
+        if (thread != nullptr) env->DeleteLocalRef(thread);
+        if (loader != nullptr) env->DeleteLocalRef(loader);
+    }
+    forgetException(env);
+    if (threadClass != nullptr) env->DeleteLocalRef(threadClass);
+    if (classClass != nullptr) env->DeleteLocalRef(classClass);
+}
+
+} // namespace kestrel

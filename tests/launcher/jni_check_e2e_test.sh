@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The real editor under -Xcheck:jni on a real runtime: a start and a forwarded second start
+# (a second window in the first process) leave no JNI warning on standard error.
+# usage: jni_check_e2e_test.sh PACKER VELKOR JAVA_HOME   (under a running X server)
+set -euo pipefail
+packer=$1 velkor=$2 home=$3
+if [[ ! -d $home ]]; then echo "SKIP: no runtime at $home"; exit 0; fi
+work=$(mktemp -d)
+name=velkor-jni-$$
+first=
+cleanup() { [[ -n $first ]] && kill "$first" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$work/app"
+"$packer" "$velkor" "$work/app/$name" --text EXTFLAGS DDE_CONNECT --text VMARGS -Xcheck:jni
+
+windows() { # top-level editor windows owned by process $1
+  local count=0 wid
+  for wid in $(xwininfo -root -children | awk '/"Velkor": /{print $1}'); do
+    xprop -id "$wid" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && count=$((count + 1))
+  done
+  echo $count
+}
+wait_windows() { # pid count
+  for _ in $(seq 300); do
+    [[ $(windows "$1") -ge $2 ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: process $1 has $(windows "$1") editor windows, expected $2"
+  exit 1
+}
+
+cd "$work"
+JAVA_HOME=$home "$work/app/$name" 2>"$work/first.err" &
+first=$!
+wait_windows "$first" 1
+JAVA_HOME=$home "$work/app/$name" some-argument 2>"$work/second.err"
+# The second window is made by the forwarded call, after the first start's own calls.
+wait_windows "$first" 2
+kill "$first"
+wait "$first" || true
+first=
+if grep -E 'WARNING in native method|JNI local refs|without checking exceptions' \
+    "$work/first.err" "$work/second.err"; then
+  echo "FAIL: JNI warnings (above)"
+  exit 1
+fi
+echo "no JNI warning in a start and a forwarded start"
