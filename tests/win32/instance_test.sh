@@ -43,7 +43,7 @@ CASES
 # A copy under the same file name in another folder is the same program.
 w32_forward "$main [\"from-copy\"]" elsewhere/inst-dde.exe from-copy
 # Three quick second starts: three workers, three calls.
-for i in 1 2 3; do w32_start quick$i w32_second app/inst-dde.exe "quick $i"; done
+for i in 1 2 3; do W32_LEAVE_BOXES=1 w32_start quick$i w32_second app/inst-dde.exe "quick $i"; done
 for i in 1 2 3; do
   w32_finish quick$i
   expect_outcome 0x00000000
@@ -105,7 +105,7 @@ case_ "SINGLE ends a second start and tells the first nothing"
 w32_app app/inst-single.exe --text EXTFLAGS Single
 SCRIPTEDJVM_WAIT_FILE=$(w32_hold single) w32_start first w32_launch app/inst-single.exe first
 w32_wait_log DestroyJavaVM
-w32_second app/inst-single.exe ignored
+W32_LEAVE_BOXES=1 w32_second app/inst-single.exe ignored
 expect_outcome 0x00000000
 w32_release single
 w32_finish first
@@ -126,7 +126,7 @@ w32_app app/inst-lost.exe --text EXTFLAGS DDE_CONNECT
 w32_runtime holder/jre
 SCRIPTEDJVM_WAIT_FILE=$(w32_hold lost) w32_start first w32_launch holder/inst-lost.exe first
 w32_wait_log DestroyJavaVM
-w32_second app/inst-lost.exe lost
+W32_LEAVE_BOXES=1 w32_second app/inst-lost.exe lost
 expect_outcome 0x00000000
 w32_release lost
 w32_finish first
