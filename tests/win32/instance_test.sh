@@ -134,14 +134,16 @@ expect_eq "VMs created" 1 "$(count_logged JNI_CreateJavaVM)"
 expect_eq "main calls" 1 "$(count_logged "$main ")"
 
 case_ "an exception in a forwarded main is shown by its worker"
-# Every main call throws here, the first's own one too (the scripted VM cannot tell them apart):
-# the forwarded line arrives while the first is still creating its VM, and both boxes are left
-# open until each has shown.
+# Every main call throws here, the first's own one too (the scripted VM cannot tell them apart);
+# both boxes are left open until each has shown. The line is sent once the first's box is up:
+# under load Wine now and then shows neither of two boxes that two threads open at one moment.
 w32_app app/inst-throw.exe --text EXTFLAGS DDE_CONNECT
-SCRIPTEDJVM_CREATE_MS=3000 SCRIPTEDJVM_THROW='main:java.lang.Error: thrown' W32_HOLD_BOXES=2 \
+SCRIPTEDJVM_THROW='main:java.lang.Error: thrown' W32_HOLD_BOXES=2 \
   w32_start first w32_launch app/inst-throw.exe first
 w32_wait_service KESTREL:MUTEX:inst-throw.exe
-# The forwarded call waits for the first's VM (3 s), so give it time before sending again.
+deadline=$((SECONDS + 30))
+until grep -q 'msgbox:MSGBOX_OnInit' first.run.err 2>/dev/null || ((SECONDS > deadline)); do sleep 0.1; done
+grep -q 'msgbox:MSGBOX_OnInit' first.run.err || fail "the first's own box did not show within 30 s"
 W32_FORWARD_WAIT=15 w32_forward "$main [\"boom\"]" app/inst-throw.exe boom
 w32_finish first
 expect_eq "exit code of the first" 0xFFFFFFFF "$W32_EXIT"
