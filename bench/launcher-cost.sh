@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Prints the launcher's own cost: the time from process start to JNI_CreateJavaVM, measured on
-# the packed editor (its real archive and whatever hosted classes exist) with the scripted VM
-# library standing in for the runtime. Run on demand: bench/launcher-cost.sh [RUNS]
+# The launcher's own work above the exec floor: spawn to JNI_CreateJavaVM of the packed editor
+# and of a packed 3 MB archive, against a program that only loads the same VM library (the
+# scripted one of tests/scriptedjvm/, which stands in for the runtime). Interleaved runs; medians
+# and p10-p90 spreads; the goal beside the figure.
+# Usage: bench/launcher-cost.sh [RUNS] [JAR]   (defaults: 101, /usr/share/java/guava.jar)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs=${1:-101}
+big=${2:-/usr/share/java/guava.jar}
 scripts/build.sh linux >/dev/null
-build=build/linux
+b=build/linux
+[[ -f $big ]] || { echo "missing $big (Debian libguava-java)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app/jre/lib/server"
-cp "$build/tests/scriptedjvm/lib/libjvm.so" "$work/app/jre/lib/server/"
-cp "$build/velkor" "$work/app/velkor"
+jvm=$work/app/jre/lib/server/libjvm.so
+cp "$b/tests/scriptedjvm/lib/libjvm.so" "$jvm"
+cp "$b/velkor" "$work/app/velkor"
+"$b/kestrel-pack" "$b/velkor" "$work/app/big" --file JAR "$big" --remove EXTFLAGS --allow-incomplete
+jni=$(dirname "$(find /usr/lib/jvm -name jni.h -path '*17*' | head -1)")
+g++ -std=c++20 -O2 -I"$jni" -I"$jni/linux" -static-libstdc++ -static-libgcc -o "$work/floor" \
+  bench/exec_floor.cpp -ldl
 g++ -std=c++20 -O2 -o "$work/launcher_cost" bench/launcher_cost.cpp
-echo "executable: $(stat -c %s "$work/app/velkor") bytes (resources included)"
-env -u DISPLAY -u WAYLAND_DISPLAY SCRIPTEDJVM_LOG="$work/vm.log" \
-  "$work/launcher_cost" "$work/app/velkor" "$work/vm.log" "${1:-300}"
+echo "editor: $(stat -c %s "$work/app/velkor") bytes; big: $(stat -c %s "$work/app/big") bytes (resources included)"
+echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SCRIPTEDJVM_LOG="$work/vm.log" "$work/launcher_cost" "$work/vm.log" "$runs" \
+  "exec floor=$work/floor,$jvm" "packed editor=$work/app/velkor" "packed 3 MB archive=$work/app/big")
+echo "$out"
+above=$(awk '/packed 3 MB archive/ {print $(NF-1)}' <<<"$out")
+awk -v a="$above" 'BEGIN { printf "goal: the launcher'"'"'s own work above the floor, 3 MB archive <= 1000 us: %.0f us %s\n",
+  a, (a <= 1000 ? "met" : "MISSED") }'

@@ -1,4 +1,5 @@
 #include "forward.h"
+#include "handover.h"
 #include "javacalls.h"
 #include "kestrel.h"
 #include "platform/platform.h"
@@ -77,22 +78,22 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         showWarning("Fail to define class: Loader\n");
         return -4;
     }
-    jmethodID load = env->GetStaticMethodID(loader, "load", "([B)Ljava/lang/Class;");
+    // LAZY: the entry point that defines each class on first use.
+    jmethodID load = env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load",
+                                            "([B)Ljava/lang/Class;");
     if (load == nullptr) {
         showWarning("Fail to find method: Loader#load(byte[])\n");
         return -5;
     }
 
     // 11: the archive, defined from memory; its main class.
-    const std::uint32_t jarSize = getResourceSize("JAR");
-    jbyteArray jar = env->NewByteArray(jsize(jarSize));
+    jbyteArray jar = archiveToJava(env, getResourceBytes("JAR"), getResourceSize("JAR"));
     jobject loaded = nullptr;
     if (jar != nullptr) {
-        env->SetByteArrayRegion(jar, 0, jsize(jarSize),
-                                reinterpret_cast<const jbyte*>(getResourceBytes("JAR")));
         loaded = env->CallStaticObjectMethod(loader, load, jar);
         if (threw(env)) loaded = nullptr;
-        // The archive's bytes are defined now; the array need not live as long as the launch.
+        // The archive's bytes are defined now (Loader keeps what it still needs); the array need
+        // not live as long as the launch.
         env->DeleteLocalRef(jar);
     }
     if (loaded == nullptr) {
@@ -160,6 +161,7 @@ int launch(int argc, char** argv) {
     bool forwarding = false;
     if (getResourceSize("EXTFLAGS") != 0) {
         const LaunchFlags flags = parseLaunchFlags(getResourceText("EXTFLAGS"));
+        launchFlags = flags;
         if (flags.ddeConnect) {
             if (ddeSingleInstance(runForwardedMain, getMutexName(), argc, argv) == 1) return 0;
             forwarding = true;

@@ -65,6 +65,8 @@ char* getResourceText(const char* name) {
     return copy;
 }
 
+LaunchFlags launchFlags;
+
 LaunchFlags parseLaunchFlags(char* text) {
     LaunchFlags flags;
     if (text == nullptr) return flags;
@@ -72,6 +74,8 @@ LaunchFlags parseLaunchFlags(char* text) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     flags.ddeConnect = std::strstr(text, "DDE_CONNECT") != nullptr;
     flags.single = std::strstr(text, "SINGLE") != nullptr;
+    flags.sharing = std::strstr(text, "CDS") != nullptr;
+    flags.lazy = std::strstr(text, "LAZY") != nullptr;
     return flags;
 }
 

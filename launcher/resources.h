@@ -25,10 +25,15 @@ char* getResourceText(const char* name);
 struct LaunchFlags {
     bool ddeConnect = false;
     bool single = false;
+    bool sharing = false; // CDS: a class-data archive per application and runtime
+    bool lazy = false;    // LAZY: the archive's classes are defined on first use
 };
 
-// Upper-cases `text` in place (ASCII letters only) and looks for the two flag words anywhere
-// in it. Null text: no flags.
+// The flags of this start, set by the launch before the VM is created.
+extern LaunchFlags launchFlags;
+
+// Upper-cases `text` in place (ASCII letters only) and looks for the flag words anywhere in it.
+// Null text: no flags.
 LaunchFlags parseLaunchFlags(char* text);
 
 // ANSI text to a new Java string (a local reference of `env`); null text gives null.

@@ -2,6 +2,8 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "resources.h"
+#include "sharing.h"
 #include "trace.h"
 #include "vmhooks.h"
 
@@ -86,13 +88,15 @@ void buildVmOptions() {
 
     // The executable's own folder where a bare "." would name the working directory.
     const std::string self = selfContainedDir(loc.exeDir, sep);
-    o.classPathOption = "-Djava.class.path=" + self;
+    // With class-data sharing the application comes from memory alone: no folder on the class path.
+    o.classPathOption = launchFlags.sharing ? sharing::classPathOption(platform::executablePath())
+                                            : "-Djava.class.path=" + self;
     o.extDirsOption = "-Djava.ext.dirs=" + self + list;
     o.libraryPathOption = "-Djava.library.path=" + self + list;
 
     auto addLib = [&](const std::string& lib) {
         if (!platform::isDirectory(lib)) return;
-        o.classPathOption += list + lib;
+        if (!launchFlags.sharing) o.classPathOption += list + lib;
         o.extDirsOption += lib + list;
         o.libraryPathOption += lib + list;
         prependPath(lib);
@@ -126,6 +130,7 @@ std::vector<std::string> composeVmOptions(char* text) {
         options.emplace_back("-Djava.security.manager");
         options.push_back(o.policyOption);
     }
+    sharing::appendOptions(options, o.javaHome, o.jvmDir); // before VMARGS, which may override
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
     return options;

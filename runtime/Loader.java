@@ -17,6 +17,10 @@ import java.util.Vector;
 import java.util.jar.JarEntry;
 import java.util.jar.JarInputStream;
 import java.util.jar.Manifest;
+import java.util.zip.CRC32;
+import java.util.zip.DataFormatException;
+import java.util.zip.Inflater;
+import java.util.zip.ZipException;
 
 /**
  * Defines the classes of an application archive handed over as bytes and serves its other
@@ -37,6 +41,18 @@ public class Loader extends ClassLoader {
     private static final String MEMORY_URL_CONNECTION = "";
     private static final String MEMORY_URL_HANDLER = "";
     private static boolean urlSupportTried;
+
+    // Lazy definition: the archive and a hash index over the entry names of its central
+    // directory, built without making a string per entry (the index is built before the JIT has
+    // compiled anything). The archive is dropped once every entry has been taken.
+    private static byte[] archive;
+    private static int[] entryRecord;   // entry -> offset of its central directory record
+    private static int[] bucketHead;    // bucket -> first entry + 1 (0: none)
+    private static int[] bucketNext;    // entry -> next entry of its bucket + 1
+    private static boolean[] taken;     // defined, or read into the resource table
+    private static int left;            // entries not taken
+    private static HashMap<String, Integer> oddClasses = new HashMap<String, Integer>(); // ".CLASS" and such
+    private static HashMap<String, String> lazyDependencies = new HashMap<String, String>();
 
     public Loader() {
         super();
@@ -93,6 +109,305 @@ public class Loader extends ClassLoader {
             }
             throw new ClassNotFoundException(missing);
         }
+    }
+
+    /**
+     * Like {@link #load}, but indexes the archive and defines and inflates each class only when it
+     * is first asked for; resources are read on first use the same way. The main class is defined
+     * and initialized here. An archive whose central directory cannot be read is loaded eagerly.
+     */
+    public static Class<?> loadLazily(byte[] jar) throws Throwable {
+        String mainClassName;
+        synchronized (loader) {
+            int manifestEntry = indexArchive(jar);
+            if (manifestEntry == -2) {
+                entryRecord = null;
+                oddClasses.clear();
+                return load(jar);
+            }
+            archive = jar;
+            String problem = null;
+            mainClassName = null;
+            if (manifestEntry < 0) {
+                problem = "no manifest in the archive";
+            } else {
+                Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
+                mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+                if (mainClassName == null || mainClassName.trim().length() == 0) {
+                    problem = "no Main-Class in the archive's manifest";
+                }
+            }
+            if (problem != null) {
+                // Like the eager reading, which defines nothing then.
+                archive = null;
+                entryRecord = null;
+                oddClasses.clear();
+                throw new ClassNotFoundException(problem);
+            }
+            mainClassName = mainClassName.trim();
+        }
+        Thread.currentThread().setContextClassLoader(loader);
+        try {
+            return Class.forName(mainClassName, true, loader);
+        } catch (ClassNotFoundException e) {
+            throw new ClassNotFoundException(lazyMissing(mainClassName));
+        } catch (NoClassDefFoundError e) {
+            // Defining the main class, or one it extends, met a class that is nowhere.
+            throw new ClassNotFoundException(lazyMissing(mainClassName));
+        }
+    }
+
+    /** The end of the chain of missing supertypes from `name`, as in the eager report. */
+    private static String lazyMissing(String name) {
+        synchronized (loader) {
+            ArrayList<String> chain = dependencyChain(name, lazyDependencies);
+            String missing = chain.get(chain.size() - 1);
+            if (chain.indexOf(missing) < chain.size() - 1) {
+                missing = chain.get(chain.size() - 2);
+            }
+            return missing;
+        }
+    }
+
+    /** Lazy definition: a class of the archive, defined on its first request. */
+    protected Class<?> findClass(String name) throws ClassNotFoundException {
+        if (this != loader || entryRecord == null) {
+            return super.findClass(name);
+        }
+        // loadClass holds this loader's lock
+        int entry = findEntry(name.replace('.', '/') + ".class");
+        if (entry < 0) {
+            Integer odd = oddClasses.get(name);
+            entry = odd == null ? -1 : odd.intValue();
+        }
+        if (entry < 0 || taken[entry]) {
+            throw new ClassNotFoundException(name);
+        }
+        byte[] b;
+        try {
+            b = inflate(entry);
+        } catch (IOException e) {
+            throw new ClassNotFoundException(name, e);
+        }
+        try {
+            Class<?> c = defineArchiveClass(name, b);
+            take(entry);
+            return c;
+        } catch (NoClassDefFoundError e) {
+            lazyDependencies.put(name, String.valueOf(e.getMessage()).replace('/', '.'));
+            throw e;
+        } catch (UnsupportedClassVersionError e) {
+            throw unsupportedVersion(name);
+        }
+    }
+
+    /** Lazy definition: the bytes of a resource ("/" + entry name) on its first request. */
+    private static byte[] lazyResource(String key) {
+        synchronized (loader) {
+            if (entryRecord == null || isClassName(key) || key.equalsIgnoreCase("/META-INF/MANIFEST.MF")) {
+                return null; // classes and the manifest are no resources, as in the eager reading
+            }
+            // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
+            int entry = Math.max(findEntry(key), findEntry(key.substring(1)));
+            if (entry < 0 || taken[entry]) {
+                return null;
+            }
+            try {
+                byte[] data = inflate(entry);
+                resources.put(key, data);
+                take(entry);
+                return data;
+            } catch (IOException e) {
+                e.printStackTrace();
+                return null;
+            }
+        }
+    }
+
+    private static boolean isClassName(String name) {
+        return name.regionMatches(true, name.length() - 6, ".class", 0, 6);
+    }
+
+    private static void take(int entry) {
+        taken[entry] = true;
+        if (--left == 0) {
+            archive = null;
+        }
+    }
+
+    /** A hash of a name's bytes from a few of them: cheap enough for every entry at start. */
+    private static int nameHash(byte[] b, int at, int length) {
+        int h = length;
+        if (length > 0) {
+            h = h * 31 + b[at + length / 2];
+            h = h * 31 + b[at + length - 1];
+            h = h * 31 + b[at + length / 3];
+        }
+        if (length > 8) {
+            h = h * 31 + b[at + length - 7]; // the last characters before ".class"
+            h = h * 31 + b[at + length - 8];
+            h = h * 31 + b[at + length - 9];
+        }
+        return h ^ (h >>> 15);
+    }
+
+    /** The entry of this name (the latest, when the archive has several), or -1. */
+    private static int findEntry(String name) {
+        byte[] key = name.getBytes(java.nio.charset.StandardCharsets.UTF_8);
+        byte[] b = archive;
+        if (b == null) {
+            return -1;
+        }
+        int found = -1;
+        for (int i = bucketHead[nameHash(key, 0, key.length) & (bucketHead.length - 1)] - 1; i >= 0;
+                i = bucketNext[i] - 1) {
+            int p = entryRecord[i];
+            if (le16(b, p + 28) == key.length && i > found) {
+                int k = 0;
+                while (k < key.length && b[p + 46 + k] == key[k]) {
+                    k++;
+                }
+                if (k == key.length) {
+                    found = i;
+                }
+            }
+        }
+        return found;
+    }
+
+    /**
+     * Indexes the archive's central directory. Returns the manifest's entry, -1 when there is
+     * none, or -2 when the directory is none this reader understands (ZIP64, damaged), so that
+     * the eager reading takes over.
+     */
+    private static int indexArchive(byte[] b) {
+        int end = -1;
+        for (int p = b.length - 22; p >= 0 && p >= b.length - 22 - 0xffff; p--) {
+            if (b[p] == 0x50 && le32(b, p) == 0x06054b50L) {
+                end = p;
+                break;
+            }
+        }
+        if (end < 0) {
+            return -2;
+        }
+        int count = le16(b, end + 10);
+        long size = le32(b, end + 12);
+        long offset = le32(b, end + 16);
+        if (count == 0xffff || offset + size > end) {
+            return -2;
+        }
+        int buckets = Integer.highestOneBit(Math.max(16, count * 2 - 1)) * 2;
+        entryRecord = new int[count];
+        bucketHead = new int[buckets];
+        bucketNext = new int[count];
+        taken = new boolean[count];
+        left = count;
+        int manifest = -1;
+        int p = (int) offset;
+        try {
+            for (int i = 0; i < count; i++) {
+                if (le32(b, p) != 0x02014b50L || (le16(b, p + 8) & 1) != 0) {
+                    return -2; // not a directory record, or an encrypted entry
+                }
+                if (le32(b, p + 20) == 0xffffffffL || le32(b, p + 24) > Integer.MAX_VALUE - 8
+                        || le32(b, p + 42) == 0xffffffffL) {
+                    return -2;
+                }
+                int n = le16(b, p + 28);
+                int name = p + 46;
+                entryRecord[i] = p;
+                int bucket = nameHash(b, name, n) & (buckets - 1);
+                bucketNext[i] = bucketHead[bucket];
+                bucketHead[bucket] = i + 1;
+                if (n >= 6 && b[name + n - 6] == '.') {
+                    boolean lower = b[name + n - 5] == 'c' && b[name + n - 4] == 'l' && b[name + n - 3] == 'a'
+                            && b[name + n - 2] == 's' && b[name + n - 1] == 's';
+                    if (!lower) {
+                        String odd = new String(b, name, n, java.nio.charset.StandardCharsets.UTF_8);
+                        if (isClassName(odd)) {
+                            oddClasses.put(odd.substring(0, odd.length() - 6).replace('/', '.'), Integer.valueOf(i));
+                        }
+                    }
+                } else if (n == 20 && (b[name] | 0x20) == 'm') {
+                    String m = new String(b, name, n, java.nio.charset.StandardCharsets.UTF_8);
+                    if (m.equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+                        manifest = i;
+                    }
+                }
+                p += 46 + n + le16(b, p + 30) + le16(b, p + 32);
+            }
+        } catch (RuntimeException e) {
+            return -2;
+        }
+        if (manifest >= 0) {
+            taken[manifest] = true;
+            left--;
+        }
+        return manifest;
+    }
+
+    /** The content of entry `i` of the index. */
+    private static byte[] inflate(int i) throws IOException {
+        byte[] b = archive;
+        int p = entryRecord[i];
+        return inflate(new long[] {le32(b, p + 42), le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)});
+    }
+
+    /** The content of one entry, checked against its CRC-32 like the eager reading does. */
+    private static byte[] inflate(long[] entry) throws IOException {
+        byte[] b = archive;
+        long local = entry[0];
+        if (b == null || local + 30 > b.length || le32(b, (int) local) != 0x04034b50L) {
+            throw new ZipException("invalid local header");
+        }
+        long start = local + 30 + le16(b, (int) local + 26) + le16(b, (int) local + 28);
+        if (start + entry[2] > b.length) {
+            throw new ZipException("entry beyond the archive");
+        }
+        byte[] out = new byte[(int) entry[3]];
+        if (entry[1] == 0) {
+            if (entry[2] != entry[3]) {
+                throw new ZipException("invalid stored entry");
+            }
+            System.arraycopy(b, (int) start, out, 0, out.length);
+        } else if (entry[1] == 8) {
+            Inflater inflater = new Inflater(true);
+            try {
+                inflater.setInput(b, (int) start, (int) entry[2]);
+                int n = 0;
+                while (n < out.length) {
+                    int got = inflater.inflate(out, n, out.length - n);
+                    if (got == 0 && (inflater.finished() || inflater.needsInput() || inflater.needsDictionary())) {
+                        break;
+                    }
+                    n += got;
+                }
+                if (n != out.length) {
+                    throw new ZipException("invalid entry size");
+                }
+            } catch (DataFormatException e) {
+                throw new ZipException(e.getMessage());
+            } finally {
+                inflater.end();
+            }
+        } else {
+            throw new ZipException("invalid compression method");
+        }
+        CRC32 crc = new CRC32();
+        crc.update(out, 0, out.length);
+        if (crc.getValue() != entry[4]) {
+            throw new ZipException("invalid entry CRC");
+        }
+        return out;
+    }
+
+    private static int le16(byte[] b, int p) {
+        return (b[p] & 0xff) | ((b[p + 1] & 0xff) << 8);
+    }
+
+    private static long le32(byte[] b, int p) {
+        return (le16(b, p) | ((long) le16(b, p + 2) << 16)) & 0xffffffffL;
     }
 
     /** Defines one class of the archive and its package; called by the definition passes. */
@@ -165,7 +480,7 @@ public class Loader extends ClassLoader {
     }
 
     public URL getResource(String name) {
-        if (resources.containsKey("/" + name)) {
+        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
             try {
                 return memoryURL(name);
             } catch (MalformedURLException e) {
@@ -177,7 +492,7 @@ public class Loader extends ClassLoader {
 
     /** The archive's entry of that name, as the URL that {@link #getResource} gives, or null. */
     protected URL findResource(String name) {
-        if (resources.containsKey("/" + name)) {
+        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
             try {
                 return memoryURL(name);
             } catch (MalformedURLException e) {
@@ -205,6 +520,9 @@ public class Loader extends ClassLoader {
             name = name.substring(1);
         }
         byte[] data = resources.get("/" + name);
+        if (data == null) {
+            data = lazyResource("/" + name);
+        }
         if (data != null) {
             return new ByteArrayInputStream(data);
         }

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (listed in scripts/packages.d/*.txt, one per
-# line, '#' starts a comment). Only missing packages are installed; nothing is done when all
-# are present. A package named NAME:i386 enables the i386 architecture first.
+# Installs the Debian packages the project needs, listed by purpose in scripts/packages.d/*.txt
+# (one per line, '#' starts a comment): `setup.sh run` installs what building and running the
+# Linux editor needs (run.txt), `setup.sh` everything (tests, cross build, Wine, fuzzing,
+# packaging). Only missing packages are installed; nothing is done when all are present. A
+# package named NAME:i386 enables the i386 architecture first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+
+lists=("$here"/packages.d/*.txt)
+if (($# > 0)); then
+  lists=()
+  for purpose in "$@"; do
+    [[ -f $here/packages.d/$purpose.txt ]] || { echo "setup: no package list $purpose" >&2; exit 2; }
+    lists+=("$here/packages.d/$purpose.txt")
+  done
+fi
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
-mapfile -t wanted < <(cat "$here"/packages.d/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh linux
 status=0
-ctest --preset linux "$@" || status=1
+ctest --preset linux --no-tests=error "$@" || status=1
 for target in win32 win64; do
   scripts/build.sh $target
-  ctest --preset $target "$@" || status=1
+  ctest --preset $target --no-tests=error "$@" || status=1
 done
 exit $status

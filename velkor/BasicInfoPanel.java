@@ -3,7 +3,6 @@ package velkor;
 import java.awt.GridLayout;
 import javax.swing.BorderFactory;
 import javax.swing.JLabel;
-import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
@@ -82,11 +81,11 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
                 return true;
             }
         }
-        Integer money = parse(tf[1].getText());
+        Integer money = FieldRules.parseInt(tf[1].getText());
         if (money == null || money.intValue() != (int) main.readData4(MONEY)) {
             return true;
         }
-        Integer location = parse(tf[3].getText());
+        Integer location = FieldRules.parseInt(tf[3].getText());
         return location == null || (location.intValue() & 0xFF) != main.readData1(LOCATION);
     }
 
@@ -96,38 +95,43 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
      * Nothing is written unless the fields were filled from the current image and area.
      */
     public void writeData() {
+        writeInto(main, true);
+    }
+
+    /**
+     * Writes the fields into {@code to}: with {@code report}, as the window saves (refused
+     * texts are reported); without, quietly, refused texts left out, to learn what a
+     * write-back would store.
+     */
+    void writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
             return;
         }
         if (!tf[0].getText().equals(time_old)) {
-            int t = getTimeInt();
-            if (t != BAD_TIME) {
-                main.writeData4(TIME, t);
+            Integer t = report ? Integer.valueOf(getTimeInt()) : timeValue(tf[0].getText());
+            if (t != null && t.intValue() != BAD_TIME) {
+                to.writeData4(TIME, t.intValue());
             }
         }
-        Integer money = parse(tf[1].getText());
-        if (money == null) {
-            refuse(1);
-        } else {
-            main.writeData4(MONEY, money.intValue());
+        try {
+            to.writeData4(MONEY, FieldRules.parseValue(LABELS[1], tf[1].getText()));
+        } catch (Refusal r) {
+            if (report) {
+                r.show();
+            }
         }
-        Integer location = parse(tf[3].getText());
-        if (location == null) {
-            refuse(3);
-        } else {
-            main.writeData1(LOCATION, location.intValue());
+        try {
+            to.writeData1(LOCATION, FieldRules.parseValue(LABELS[3], tf[3].getText()));
+        } catch (Refusal r) {
+            if (report) {
+                r.show();
+            }
         }
     }
 
     /** The time text of the value at area offset 108 (1/60 second units): h:mm:ss. */
     public String getTime() {
-        int v = (int) main.readData4(TIME);
-        int s = v / 60;
-        int m = s / 60;
-        int sec = s - 60 * m;
-        int h = m / 60;
-        int min = m - 60 * h;
-        return get2keta(h) + ":" + get2keta(min) + ":" + get2keta(sec);
+        return FieldRules.timeText((int) main.readData4(TIME));
     }
 
     /**
@@ -136,51 +140,24 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
      * that is not a decimal integer, is reported and gives -1.
      */
     public int getTimeInt() {
-        String text = tf[0].getText();
-        if (text.split(":").length != 3) {
-            JOptionPane.showMessageDialog(null, "書式が正しくありません", "時間", JOptionPane.ERROR_MESSAGE);
+        try {
+            return FieldRules.parseTime(tf[0].getText());
+        } catch (Refusal r) {
+            r.show();
             return BAD_TIME;
         }
-        Integer t = timeValue(text);
-        if (t == null) {
-            JOptionPane.showMessageDialog(null, "書式が正しくありません(" + text + ")", "時間",
-                    JOptionPane.ERROR_MESSAGE);
-            return BAD_TIME;
-        }
-        return t.intValue();
     }
 
-    /** The stored form of a time text h:m:s, or null when it is not of that form. */
+    /** The stored form of a time text h:m:s, or null when it would be refused. */
     static Integer timeValue(String text) {
-        String[] p = text.split(":");
-        if (p.length != 3) {
+        try {
+            return Integer.valueOf(FieldRules.parseTime(text));
+        } catch (Refusal r) {
             return null;
         }
-        Integer h = parse(p[0]);
-        Integer m = parse(p[1]);
-        Integer s = parse(p[2]);
-        if (h == null || m == null || s == null) {
-            return null;
-        }
-        return ((h.intValue() * 60 + m.intValue()) * 60 + s.intValue()) * 60;
     }
 
     public String get2keta(int t) {
-        return t < 10 ? "0" + t : String.valueOf(t);
-    }
-
-    /** A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null. */
-    static Integer parse(String text) {
-        try {
-            return Integer.valueOf(text.trim());
-        } catch (NumberFormatException e) {
-            return null;
-        }
-    }
-
-    private void refuse(int field) {
-        JOptionPane.showMessageDialog(null,
-                LABELS[field] + "の値が正しくありません(" + tf[field].getText() + ")",
-                LABELS[field], JOptionPane.ERROR_MESSAGE);
+        return FieldRules.twoDigits(t);
     }
 }

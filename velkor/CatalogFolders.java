@@ -1,6 +1,7 @@
 package velkor;
 
 import java.io.File;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -42,10 +43,14 @@ public final class CatalogFolders {
         List<String> folders = new ArrayList<String>();
         folders.add("itemData");
         if (programFolder != null && !programFolder.isEmpty()) {
-            Path program = Paths.get(programFolder).toAbsolutePath();
-            add(folders, program.resolve("itemData"));
-            if (sharedDataLayout) {
-                add(folders, program.resolve("..").resolve("share").resolve("velkor").resolve("itemData"));
+            try {
+                Path program = Paths.get(programFolder).toAbsolutePath();
+                add(folders, program.resolve("itemData"));
+                if (sharedDataLayout) {
+                    add(folders, program.resolve("..").resolve("share").resolve("velkor").resolve("itemData"));
+                }
+            } catch (InvalidPathException notAPath) {
+                // A program folder this system cannot name: only the working folder is searched.
             }
         }
         for (String folder : folders) {

@@ -143,7 +143,7 @@ public class CustomTable extends JTable {
             if (codes[r] < 0 || codes[r] > REGION_END - REGION_START) {
                 continue;
             }
-            writes.add(new int[] {REGION_START + codes[r], sell[r] ? count + 128 : count});
+            writes.add(new int[] {REGION_START + codes[r], ItemManager.countByte(count, sell[r])});
         }
         return writes;
     }

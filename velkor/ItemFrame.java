@@ -28,12 +28,9 @@ import velkor.kaizou.Items;
  * while it is open.
  */
 public class ItemFrame extends JFrame implements ActionListener, EditTracker.Source {
-    static final String[] TITLES = {
-        "Body", "Arm L", "Arm R", "Legs", "Grip", "Shoulder", "Computer", "B.Pack", "Item"};
+    static final String[] TITLES = ItemManager.TAB_TITLES;
     /** The catalog index (ItemManager.getItems) of each tab; 8 is the right-arm catalog. */
-    static final int[] CATALOGS = {
-        ItemManager.BODY, ItemManager.ARM_L, 8, ItemManager.LEG_L, ItemManager.GRIP_L,
-        ItemManager.SHOULDER_L, ItemManager.COM, ItemManager.BACK_PACK, ItemManager.ITEM};
+    static final int[] CATALOGS = ItemManager.TAB_CATALOGS;
 
     Velkor main;
     ItemManager itemManager;

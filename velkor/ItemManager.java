@@ -35,6 +35,13 @@ public class ItemManager {
 
     /** Area offset of the count byte of item code 0. */
     static final int KOSU_BASE = 699;
+    /** The highest item code with a count byte (area offset 1815). */
+    static final int LAST_CODE = 1116;
+    /** The inventory window's tabs, in order, and the catalog index each one shows. */
+    static final String[] TAB_TITLES = {
+        "Body", "Arm L", "Arm R", "Legs", "Grip", "Shoulder", "Computer", "B.Pack", "Item"};
+    static final int[] TAB_CATALOGS = {BODY, ARM_L, 8, LEG_L, GRIP_L, SHOULDER_L, COM, BACK_PACK,
+        ITEM};
     /** File names by catalog index; index 8 (right arms) reads the Arm file again, codes + 1. */
     static final String[] NAMES = {"Body", "Arm", "Leg", "Grip", "Shoulder", "Computer",
             "BackPack", "item", "Arm"};
@@ -92,6 +99,21 @@ public class ItemManager {
                 }
             }
         }
+    }
+
+    /** The count byte of a count and sold flag: the count, plus 128 when the flag is set. */
+    static int countByte(int count, boolean sold) {
+        return sold ? count + 128 : count;
+    }
+
+    /** Whether a count byte carries the sold flag: any value above 99. */
+    static boolean isSold(int countByte) {
+        return countByte > 99;
+    }
+
+    /** The count a count byte holds: the byte less 128 when the sold flag is set. */
+    static int countOf(int countByte) {
+        return isSold(countByte) ? countByte - 128 : countByte;
     }
 
     /** Every folder searched for the catalogs, in search order; the one read is among them. */

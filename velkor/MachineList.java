@@ -47,24 +47,12 @@ public class MachineList extends JList<String> implements ListSelectionListener 
 
     /** The number of machines: records up to the first whose presence byte is 0 or 255. */
     public int getNinzu() {
-        int n = 0;
-        while (n < 18) {
-            int presence = main.readData1(RECORDS + RECORD_SIZE * n);
-            if (presence == 0 || presence == 255) {
-                break;
-            }
-            n++;
-        }
-        return n;
+        return Rosters.machineCount(main);
     }
 
     /** The name in entry index: up to 10 bytes or the byte 0x40; a first byte 0xFF is none. */
     public String getMachineName(int index) {
-        byte[] b = SaveNames.read(main, NAMES + NAME_SIZE * index, NAME_MAX);
-        if (b.length > 0 && (b[0] & 0xFF) == 0xFF) {
-            return PilotList.NONE;
-        }
-        return SaveNames.decode(b);
+        return Rosters.machineName(main, index);
     }
 
     /**

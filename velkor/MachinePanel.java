@@ -32,13 +32,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
     private int start;
     private String name_old;
     /** Colour labels by code. */
-    String[] colors = {
-        "WHITE 0", "GREEN 0", "RED 0", "BLUE 0", "GRAY 0", "BROWN 0", "BLACK 0", "PURPLE 0",
-        "GRAY 1", "PURPLE 1", "BLUE 1", "RED 1", "GREEN 1", "YELLOW 0", "BROWN 1", "PINK 0",
-        "GREEN 2", "FRESH 0", "BROWN 2", "FRESH 1", "GREEN 3", "GRAY 2", "GREEN 4", "BROWN 3",
-        "BLUE 2", "YELLOW 1", "GREEN 5", "PURPLE 2", "GRAY 3", "PURPLE 3", "BLACK 1", "BLUE 3",
-        "YELLOW 2", "ORANGE 0", "BLUE 4", "YELLOW 3", "BLACK 2", "PINK 1", "RED 2", "GREEN 6"
-    };
+    String[] colors = FieldRules.COLORS.clone();
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
     private int loadedStamp;
     private boolean loaded = false;
@@ -158,6 +152,15 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
 
     /** Writes the shown machine's name (when changed) and colour back into the image. */
     public void writeData() {
+        writeInto(main, true);
+    }
+
+    /**
+     * Writes the shown machine into {@code to}: with {@code report}, as the window saves (a
+     * refused name is reported, the list shows a new one); without, quietly, to learn what a
+     * write-back would store.
+     */
+    void writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
             return;
         }
@@ -165,11 +168,20 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             return;
         }
         if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()) {
-            writeName();
+            if (report) {
+                writeName();
+            } else {
+                try {
+                    SaveNames.write(to, MachineList.NAMES + MachineList.NAME_SIZE * list.getOldIndex(),
+                            name.getText(), 7);
+                } catch (Refusal quiet) {
+                    // left out, as the reported write-back leaves it out
+                }
+            }
         }
         Object chosen = cl.getSelectedItem();
         if (chosen != null) {
-            main.writeData1(start + 6, Arrays.asList(colors).indexOf(chosen));
+            to.writeData1(start + 6, Arrays.asList(colors).indexOf(chosen));
         }
     }
 
@@ -177,8 +189,11 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
     public void writeName() {
         String n = name.getText();
         int k = list.getOldIndex();
-        if (SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7)) {
+        try {
+            SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7);
             list.setCharacterNameAt(k, n);
+        } catch (Refusal r) {
+            r.show();
         }
     }
 

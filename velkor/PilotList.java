@@ -12,7 +12,7 @@ import javax.swing.event.ListSelectionListener;
  * new one; entries that read "なし" cannot be selected.
  */
 public class PilotList extends JList<String> implements ListSelectionListener {
-    static final String NONE = "なし";
+    static final String NONE = Rosters.NONE;
     static final int RECORDS = 3200;
     static final int RECORD_SIZE = 52;
     static final int MAIN_NAME = 1958;
@@ -63,18 +63,12 @@ public class PilotList extends JList<String> implements ListSelectionListener {
 
     /** The main character's name: up to 9 bytes from offset 1958, or up to the byte 0x40. */
     public String getMainCharacterName() {
-        return SaveNames.decode(SaveNames.read(main, MAIN_NAME, MAIN_NAME_MAX));
+        return Rosters.mainCharacterName(main);
     }
 
     public void setStatus() {
         for (int i = 0; i < 18; i++) {
-            if (main.readData1(RECORDS + RECORD_SIZE * i) == 0) {
-                status[i] = -1;
-            } else if (isOutOfGame(i)) {
-                status[i] = 0;
-            } else {
-                status[i] = 1;
-            }
+            status[i] = Rosters.pilotStatus(main, i);
         }
     }
 
@@ -101,7 +95,7 @@ public class PilotList extends JList<String> implements ListSelectionListener {
     }
 
     public boolean isOutOfGame(int index) {
-        return main.readData1(RECORDS + RECORD_SIZE * index + 46) == 1;
+        return Rosters.isOutOfGame(main, index);
     }
 
     public void setMainCharacterName(String s) {

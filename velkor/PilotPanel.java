@@ -17,15 +17,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     static final String[] EXP_LABELS = {"Fight", "Short", "Long", "Agility"};
     static final int SKILL_CODES = 35;
     /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
-    static final String[] SKILLS = {
-        "なし", "Stun Lv.1", "Stan Lv.2", "Stan Lv.3", "Double Lv.1", "Double Lv.2",
-        "Double Lv.3", "Last Stan", "Last Double", "Last Duel", "Duel Lv.1", "Duel Lv.2",
-        "Duel Lv.3", "Switch Lv.1", "Switch Lv.2", "Switch Lv.3", "Speed Lv.1", "Speed Lv.2",
-        "Speed Lv.3", "Guide Lv.1", "Guide Lv.2", "Guide Lv.3", "Last Switch", "Last Speed",
-        "Last Guide", "Last First", "Branch Lv.2", "Branch Lv.3", "Cross count.L(バグ?)",
-        "Cross count.L(バグ?)", "Cross count.L(バグ?)", "Cross count.L(バグ?)", "First Lv.1",
-        "First Lv.2", "First Lv.3"
-    };
+    static final String[] SKILLS = FieldRules.SKILLS;
 
     Velkor main;
     PilotList list;
@@ -159,7 +151,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
             return true;
         }
         for (int k = 0; k < 4; k++) {
-            Integer v = BasicInfoPanel.parse(exp[k].getText());
+            Integer v = FieldRules.parseInt(exp[k].getText());
             if (v == null || (v.intValue() & 0xFFFF) != main.readData2(start + 32 + 2 * k)) {
                 return true;
             }
@@ -175,6 +167,15 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
 
     /** Writes the shown record back into the image. */
     public void writeData() {
+        writeInto(main, true);
+    }
+
+    /**
+     * Writes the shown record into {@code to}: with {@code report}, as the window saves
+     * (refused values are reported, the list shows a new name); without, quietly, refused
+     * values left out, to learn what a write-back would store.
+     */
+    void writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
             return;
         }
@@ -183,23 +184,30 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         if (list.getOldIndex() == 0 && !name.getText().equals(name_old)
                 && name_old != null && !name_old.isEmpty()) {
-            writeName();
+            if (report) {
+                writeName();
+            } else {
+                try {
+                    SaveNames.write(to, PilotList.MAIN_NAME, name.getText(), 8);
+                } catch (Refusal quiet) {
+                    // left out, as the reported write-back leaves it out
+                }
+            }
         }
         for (int k = 0; k < 4; k++) {
-            String text = exp[k].getText();
-            Integer v = BasicInfoPanel.parse(text);
-            if (v == null) {
-                JOptionPane.showMessageDialog(null,
-                        EXP_LABELS[k] + "の指定が不正です(" + text + ")",
-                        "経験値", JOptionPane.ERROR_MESSAGE);
-                continue;
+            try {
+                to.writeData2(start + 32 + 2 * k,
+                        FieldRules.parseExperience(EXP_LABELS[k], exp[k].getText()));
+            } catch (Refusal r) {
+                if (report) {
+                    r.show();
+                }
             }
-            main.writeData2(start + 32 + 2 * k, v.intValue() & 0xFFFF);
         }
         for (int k = 0; k < 5; k++) {
             int code = skill[k].getSelectedIndex();
             if (code >= 0) {
-                main.writeData1(start + 40 + k, code);
+                to.writeData1(start + 40 + k, code);
             }
         }
     }
@@ -207,8 +215,11 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     /** Checks the main character's name and writes it with its terminator. */
     public void writeName() {
         String n = name.getText();
-        if (SaveNames.write(main, PilotList.MAIN_NAME, n, 8)) {
+        try {
+            SaveNames.write(main, PilotList.MAIN_NAME, n, 8);
             list.setMainCharacterName(n);
+        } catch (Refusal r) {
+            r.show();
         }
     }
 }

@@ -1,7 +1,6 @@
 package velkor;
 
 import java.nio.charset.Charset;
-import javax.swing.JOptionPane;
 
 /**
  * Names as a save area stores them: one byte per character in windows-31j (the code page the
@@ -17,7 +16,7 @@ final class SaveNames {
     }
 
     /** The name bytes from area offset {@code at}: up to the terminator, at most {@code max}. */
-    static byte[] read(Velkor main, int at, int max) {
+    static byte[] read(SaveArea main, int at, int max) {
         byte[] b = new byte[max];
         int n = 0;
         while (n < max) {
@@ -38,23 +37,24 @@ final class SaveNames {
 
     /**
      * Stores {@code name} from area offset {@code at} with the terminator after it. A name that
-     * cannot be stored in at most {@code max} bytes (see {@link #encode}) is refused with an
-     * error box and nothing is written.
-     *
-     * @return true when the name was written
+     * cannot be stored in at most {@code max} bytes (see {@link #encode}) is refused and nothing
+     * is written.
      */
-    static boolean write(Velkor main, int at, String name, int max) {
-        byte[] b = encode(name, max);
-        if (b == null) {
-            JOptionPane.showMessageDialog(null, "名前の指定が不正です(" + name + ")",
-                    "パイロット名", JOptionPane.ERROR_MESSAGE);
-            return false;
-        }
+    static void write(SaveArea main, int at, String name, int max) throws Refusal {
+        byte[] b = check(name, max);
         for (int i = 0; i < b.length; i++) {
             main.writeData1(at + i, b[i] & 0xFF);
         }
         main.writeData1(at + b.length, TERMINATOR);
-        return true;
+    }
+
+    /** The stored bytes of a name, or the refusal the panels show for it. */
+    static byte[] check(String name, int max) throws Refusal {
+        byte[] b = encode(name, max);
+        if (b == null) {
+            throw new Refusal("パイロット名", "名前の指定が不正です(" + name + ")");
+        }
+        return b;
     }
 
     /**

@@ -7,6 +7,7 @@ import java.io.File;
 import java.io.IOException;
 import javax.swing.ButtonGroup;
 import javax.swing.JMenu;
+import javax.swing.JMenuItem;
 import javax.swing.JOptionPane;
 import javax.swing.JRadioButtonMenuItem;
 import javax.swing.KeyStroke;
@@ -24,12 +25,22 @@ public class VKMenuBar extends IOMenuBar {
     Velkor main;
     /** The save-area items, in menu order (positions 0 to 4). */
     public JRadioButtonMenuItem[] save;
+    /** Menu "ツール(T)", after the save-area menu: the checksum report of the current file. */
+    JMenu toolMenu;
+    JMenuItem checksums;
 
     public VKMenuBar(Velkor main) {
         this.main = main;
         makeSaveMenu();
         setSelectedSave(0);
         save[AREAS - 1].setEnabled(false);
+        toolMenu = new JMenu("ツール(T)");
+        toolMenu.setMnemonic(KeyEvent.VK_T);
+        checksums = new JMenuItem("チェックサム確認(K)");
+        checksums.setMnemonic(KeyEvent.VK_K);
+        checksums.addActionListener(this);
+        toolMenu.add(checksums);
+        add(toolMenu);
     }
 
     /** Builds "セーブ設定(P)", one exclusive radio item per save area, and adds it. */
@@ -55,6 +66,9 @@ public class VKMenuBar extends IOMenuBar {
         super.actionPerformed(e);
         if (getFile() == null) {
             return;
+        }
+        if (e.getSource() == checksums) {
+            ChecksumReport.reportFile(getFile());
         }
         for (int p = 0; p < save.length; p++) {
             if (e.getSource() == save[p]) {

@@ -39,7 +39,7 @@ import velkor.kaizou.RefusedFileException;
  * hold; the title shows the file and marks unsaved edits, and closing, opening, reloading and
  * dropping ask before such edits would be dropped.
  */
-public class Velkor extends CustomJFrame implements ActionListener {
+public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     static final int WIDTH = 700;
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
@@ -56,6 +56,10 @@ public class Velkor extends CustomJFrame implements ActionListener {
     JButton itemButton;
     /** Whether the window holds edits a save would write; panels and inventories report to it. */
     EditTracker edits;
+    /** The last files opened, at the end of the File menu. */
+    RecentFiles recent;
+    /** Undo and redo of the committed edits, menu "編集(E)". */
+    UndoHistory history;
 
     /** Changes with every image read and every change of the current area. */
     private int imageStamp;
@@ -81,6 +85,8 @@ public class Velkor extends CustomJFrame implements ActionListener {
         itemButton.setActionCommand("test");
         itemButton.addActionListener(this);
         itemManager = new ItemManager(this);
+        recent = new RecentFiles(menubar.fileMenu, menubar::open);
+        history = new UndoHistory(this);
 
         JPanel titles = makeListTitlePanel();
         JScrollPane pilotScroll = new JScrollPane(pilotList);
@@ -95,6 +101,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
 
         Container content = getContentPane();
         content.setLayout(null);
+        menubar.add(history.menu, 2);
         setJMenuBar(menubar);
         content.add(titles);
         content.add(basicPanel);
@@ -187,6 +194,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         if (menubar.getFile() != null) {
             pilotPanel.writeData();
             pilotPanel.setData();
+            history.commit();
             edits.changed();
         }
     }
@@ -196,6 +204,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         if (menubar.getFile() != null) {
             machinePanel.writeData();
             machinePanel.setData();
+            history.commit();
             edits.changed();
         }
     }
@@ -213,6 +222,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
     public void inventoryClosed(ItemFrame frame) {
         inventories.remove(frame);
         edits.removeSource(frame);
+        history.commit();
     }
 
     /** Takes the edits of every open inventory window into the image; the windows stay open. */
@@ -271,8 +281,11 @@ public class Velkor extends CustomJFrame implements ActionListener {
         menubar.setSaveData(file);
         edits.markSaved();
         updateTitle();
+        recent.add(file);
+        ChecksumReport.reportOnOpen(file, c.data);
         if (!saveIsExists()) {
             clearPanels();
+            history.reset();
             edits.changed();
             return;
         }
@@ -283,6 +296,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
         if (machineList.getSelectedIndex() >= 0) {
             machinePanel.setData();
         }
+        history.reset();
         edits.changed();
     }
 
@@ -304,8 +318,10 @@ public class Velkor extends CustomJFrame implements ActionListener {
             machinePanel.writeData();
             basicPanel.writeData();
         }
+        history.commit();
         c.writeCheckSum();
         boolean ok = c.writeSaveData(file.getPath());
+        history.rebase();
         if (!ok) {
             error("ファイルに書き込めませんでした(" + file.getPath() + ")", "書き込みエラー");
         } else if (file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile())) {
@@ -359,6 +375,31 @@ public class Velkor extends CustomJFrame implements ActionListener {
     }
 
     /** Every panel and list shows nothing and writes nothing until it is filled again. */
+    // ---- undo history ----
+
+    /** Before an undo or redo: open inventory windows write their tables and close. */
+    void takeEditsForHistory() {
+        closeInventories();
+    }
+
+    /** Puts an image from the history in place and fills the panels from it. */
+    void showImage(int[] image) {
+        c.setImage(image);
+        if (c.holdsSave()) {
+            setAllData();
+            if (pilotList.getSelectedIndex() >= 0) {
+                pilotPanel.setData();
+            }
+            if (machineList.getSelectedIndex() >= 0) {
+                machinePanel.setData();
+            }
+        } else {
+            clearPanels();
+        }
+        edits.changed();
+        updateTitle();
+    }
+
     private void clearPanels() {
         basicPanel.clear();
         pilotList.clear();
@@ -417,6 +458,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
             if (machineList.getSelectedIndex() >= 0) {
                 machinePanel.setData();
             }
+            history.reset();
         }
         edits.changed();
     }
@@ -490,7 +532,7 @@ public class Velkor extends CustomJFrame implements ActionListener {
     // ---- helpers ----
 
     /** A file is current and its image reaches the end of the current area. */
-    private boolean imageUsable() {
+    boolean imageUsable() {
         return menubar.getFile() != null && imageLength() > areaEnd(c.getSa());
     }
 

@@ -75,6 +75,9 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
             operands = 2;
         } else if (a == "--remove") {
             operands = 1;
+        } else if (a == "--flag") {
+            op.kind = Operation::Flag;
+            operands = 1;
         } else {
             error = "unknown option " + a;
             return false;
@@ -85,6 +88,14 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
         }
         op.name = args[i + 1];
         if (operands == 2) op.value = args[i + 2];
+        if (op.kind == Operation::Flag) {
+            op.value = op.name;
+            op.name = "EXTFLAGS";
+            if (op.value.empty() || op.value.find_first_of(" \t") != std::string::npos) {
+                error = "--flag needs one word";
+                return false;
+            }
+        }
         if (!checkName(op.name, error)) return false;
         request.operations.push_back(std::move(op));
         i += 1 + operands;
@@ -104,7 +115,7 @@ std::string usageText(const std::string& program, const std::string& description
     const std::string pad(program.size(), ' ');
     return "usage: " + program + " IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
            "[--remove NAME]...\n"
-           "       " + pad + " [--allow-incomplete]\n"
+           "       " + pad + " [--flag WORD]... [--allow-incomplete]\n"
            "       " + program + " --help | --version\n\n" +
            description +
            "\n\n"
@@ -113,6 +124,7 @@ std::string usageText(const std::string& program, const std::string& description
            "  --file NAME PATH     the resource NAME holds the bytes of the file PATH\n"
            "  --text NAME TEXT     the resource NAME holds TEXT and a terminating NUL byte\n"
            "  --remove NAME        the resource NAME is dropped (no error when absent)\n"
+           "  --flag WORD          WORD (LAZY, CDS, SINGLE, DDE_CONNECT) joins the EXTFLAGS text\n"
            "  --allow-incomplete   write OUT even when it cannot start an application: without\n"
            "                       JAR, LOADER or TOOLKIT, with a JAR that is no zip archive\n"
            "                       with a Main-Class, or a LOADER or TOOLKIT that is no class file\n"
@@ -208,7 +220,17 @@ int runPacker(int argc, char** argv, const std::string& program, const std::stri
             continue;
         }
         Bytes bytes;
-        if (op.kind == Operation::File) {
+        if (op.kind == Operation::Flag) {
+            // The word joins the flags text that is there (up to its terminator).
+            std::string text;
+            if (existing != resources.end())
+                text.assign(existing->bytes.begin(),
+                            std::find(existing->bytes.begin(), existing->bytes.end(), '\0'));
+            if (!text.empty()) text += ' ';
+            text += op.value;
+            bytes.assign(text.begin(), text.end());
+            bytes.push_back('\0');
+        } else if (op.kind == Operation::File) {
             if (!readFile(op.value, bytes, error)) return fail(error);
         } else {
             bytes.assign(op.value.begin(), op.value.end());

@@ -4,7 +4,7 @@
 // format reads and writes its named resources behind `Format`.
 //
 //   PROGRAM IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
-//           [--allow-incomplete]
+//           [--flag WORD]... [--allow-incomplete]
 //   PROGRAM --help | --version
 //
 // Exit status: 0 done, 1 failed (OUT untouched), 2 usage error.
@@ -24,9 +24,9 @@ struct Resource {
 };
 
 struct Operation {
-    enum Kind { File, Text, Remove } kind;
+    enum Kind { File, Text, Remove, Flag } kind;
     std::string name;
-    std::string value; // path of --file, text of --text
+    std::string value; // path of --file, text of --text, word of --flag (name EXTFLAGS)
 };
 
 struct Request {

@@ -455,8 +455,9 @@ int main(int argc, char** argv)
     PeFormat format;
     return kestrel::pack::runPacker(
         argc, argv, "kestrel-pe-pack",
-        "Writes OUT: the 32-bit Windows launcher IN (the stub, or an executable packed before)\n"
-        "with its named RCDATA resources replaced, added or removed; its other resources stay.\n"
+        "Writes OUT: the Windows launcher IN (PE32 or PE32+; the stub, or an executable packed\n"
+        "before)"
+        " with its named RCDATA resources replaced, added or removed; its other resources stay.\n"
         "Names are stored upper-case and compared without case.",
         format);
 }

@@ -33,6 +33,22 @@ bool pathExists(const std::string& path);
 // True when `path` exists and is a folder.
 bool isDirectory(const std::string& path);
 
+// Folder for the user's cached data ($XDG_CACHE_HOME when absolute, else ~/.cache /
+// %LOCALAPPDATA%); empty when the environment names none.
+std::string userCacheDir();
+
+// Creates the folder `path` (its parent must exist; owner-only on POSIX). True when `path` is
+// a folder afterwards, made now or before.
+bool makeDirectory(const std::string& path);
+
+// True when `path` is a folder in which this process can create files.
+bool isWritableDirectory(const std::string& path);
+
+// A text that changes whenever the file at `path` is replaced or written (POSIX: device, inode,
+// size, modification and change times; Windows: size, creation and write times); empty when
+// there is no such file.
+std::string fileIdentity(const std::string& path);
+
 // ---- resources --------------------------------------------------------------------------------
 
 // Looks up the executable's named resource (RCDATA on Windows, the resource block in its ELF
@@ -40,6 +56,11 @@ bool isDirectory(const std::string& path);
 // memory is writable and stays valid, unmoved, until the process ends. Not found (or no usable
 // resources at all): returns false and leaves both untouched. Main thread only.
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size);
+
+// Tells the system that the bytes of a resource (from findResource) are not needed in memory
+// now: mapped pages may be dropped and are read again from the executable when next used.
+// The data stays valid; a resource never edited in place reads the same. Main thread only.
+void releaseResourcePages(const unsigned char* data, std::size_t size);
 
 // ---- user interface ---------------------------------------------------------------------------
 

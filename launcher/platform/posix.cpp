@@ -25,6 +25,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/file.h>
@@ -118,6 +119,34 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string userCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg; // a relative value is to be ignored
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.cache";
+}
+
+bool makeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path) {
+    return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 namespace {
@@ -125,6 +154,7 @@ namespace {
 struct ResourceTable {
     bool loaded = false;
     unsigned char* data = nullptr; // data region, then the manifest; never freed
+    bool mapped = false;           // a mapping of the file (else heap memory)
     std::vector<resblock::Entry> entries;
 };
 ResourceTable resources;
@@ -145,8 +175,25 @@ bool readFromFd(void* context, unsigned char* out, std::size_t size, std::uint64
     return readAt(*static_cast<int*>(context), out, size, offset);
 }
 
-// Reads the resource block once into private memory, from its ELF section (found through the
-// section headers, so a stripped executable keeps it); any inconsistency means no resources.
+// The section's bytes, mapped copy-on-write (the texts are edited in place), else read into
+// private memory. Mapping touches nothing: a page is read from the file when it is first used,
+// so the launcher's work before the VM does not grow with the archive. Null when neither works.
+unsigned char* mapSection(int fd, const elf::Range& section, bool& mapped) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::uint64_t start = section.offset - section.offset % std::uint64_t(page > 0 ? page : 4096);
+    const std::size_t length = std::size_t(section.offset - start + section.size);
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(start));
+    mapped = map != MAP_FAILED;
+    if (mapped) return static_cast<unsigned char*>(map) + (section.offset - start);
+    auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)));
+    if (block != nullptr && readAt(fd, block, std::size_t(section.size), section.offset)) return block;
+    std::free(block);
+    return nullptr;
+}
+
+// Finds the resource block once, in its ELF section (through the section headers, so a
+// stripped executable keeps it); any inconsistency means no resources. The block stays for the
+// life of the process (a block found inconsistent is left too: it is never used).
 void loadResourceBlock() {
     resources.loaded = true;
     int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
@@ -155,27 +202,37 @@ void loadResourceBlock() {
     elf::Range section;
     resblock::Trailer trailer;
     unsigned char* block = nullptr;
+    bool mapped = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection,
                          section) &&
         section.size >= resblock::trailerSize && section.size <= 0xFFFFFFFFu &&
-        (block = static_cast<unsigned char*>(std::malloc(std::size_t(section.size)))) != nullptr &&
-        readAt(fd, block, std::size_t(section.size), section.offset) &&
+        section.offset + section.size <= std::uint64_t(st.st_size) &&
+        (block = mapSection(fd, section, mapped)) != nullptr &&
         resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
                                trailer)) {
         std::vector<resblock::Entry> entries;
         unsigned char* data = block + trailer.blockStart;
         if (resblock::parseManifest(data + trailer.dataSize, trailer, entries)) {
             resources.data = data;
+            resources.mapped = mapped;
             resources.entries = std::move(entries);
-            block = nullptr; // kept for the life of the process
         }
     }
-    std::free(block);
-    close(fd);
+    close(fd); // a mapping outlives its descriptor
 }
 
 } // namespace
+
+void releaseResourcePages(const unsigned char* data, std::size_t size) {
+    // Only whole pages inside the range: a page shared with a text edited in place keeps its copy.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    // On a copy-on-write mapping the pages are read from the file again when next used.
+    if (to > from && resources.mapped)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
     if (!resources.loaded) loadResourceBlock();
@@ -194,7 +251,8 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
 namespace {
 
 // fds 1 and 2 are one pipe while a capture runs; a thread drains it, so a talkative VM never
-// blocks.
+// blocks. Written to after the capture (by a process the VM started), the pipe's reading end is
+// closed: such a writer gets an error, not a hang.
 struct OutputCapture {
     int savedOut = -1;
     int savedErr = -1;
@@ -215,23 +273,34 @@ void writeFd(int fd, const char* data, std::size_t size) {
     }
 }
 
+// The end of a capture is marked in the pipe itself: a process that the VM started meanwhile
+// may hold the pipe open, so its end of file may never come.
+const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
+
 void* drainCapture(void*) {
+    const std::size_t markSize = sizeof endMark - 1;
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return nullptr;
-        if (capture.text.size() + std::size_t(n) > captureLimit) {
-            writeFd(capture.savedErr, capture.text.data(), capture.text.size());
-            capture.text.clear();
-        }
         capture.text.append(buffer, std::size_t(n));
+        const std::size_t mark = capture.text.find(endMark);
+        if (mark != std::string::npos) {
+            capture.text.resize(mark);
+            return nullptr;
+        }
+        if (capture.text.size() > captureLimit) {
+            // Keep the tail, where a mark cut in two would be.
+            writeFd(capture.savedErr, capture.text.data(), capture.text.size() - markSize);
+            capture.text.erase(0, capture.text.size() - markSize);
+        }
     }
 }
 
 void restoreStreams() {
     dup2(capture.savedOut, 1);
-    dup2(capture.savedErr, 2); // the pipe's last writing end closes: the reader sees its end
+    dup2(capture.savedErr, 2);
     close(capture.savedOut);
     close(capture.savedErr);
 }
@@ -272,6 +341,7 @@ std::string endOutputCapture() {
     if (capture.readFd < 0) return {};
     std::fflush(stdout);
     std::fflush(stderr);
+    writeFd(2, endMark, sizeof endMark - 1);
     restoreStreams();
     pthread_join(capture.reader, nullptr);
     close(capture.readFd);

@@ -20,7 +20,7 @@ endif()
 set(_java ${KESTREL_JAVA_BUILD_DIR})
 
 # generated.rc: version numbers, the RCDATA entries whose files exist, the optional texts.
-set(KESTREL_EXTFLAGS "" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
+set(KESTREL_EXTFLAGS "CDS" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
 set(KESTREL_VMARGS "" CACHE STRING "VMARGS text packed into velkor.exe (empty: none)")
 function(_kestrel_rc_text out name text)
   string(REPLACE "\\" "\\\\" text "${text}")
@@ -52,7 +52,7 @@ foreach(variant stub full)
 endforeach()
 
 set_source_files_properties(${_resources}/velkor.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_BINARY_DIR}/stub/generated.rc;${CMAKE_CURRENT_BINARY_DIR}/full/generated.rc;${_resources}/velkor.ico")
+  "${CMAKE_CURRENT_BINARY_DIR}/stub/generated.rc;${CMAKE_CURRENT_BINARY_DIR}/full/generated.rc;${_resources}/velkor.ico;${_resources}/velkor.manifest")
 function(_kestrel_exe target output variant)
   add_executable(${target} WIN32 ${_launcher}/main.cpp ${_resources}/velkor.rc)
   target_link_libraries(${target} PRIVATE kestrel_core)

@@ -8,7 +8,10 @@
 #include <ddeml.h>
 #include <process.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <vector>
 
@@ -92,6 +95,45 @@ bool isDirectory(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string userCacheDir()
+{
+    const char* local = std::getenv("LOCALAPPDATA");
+    return local != nullptr ? std::string(local) : std::string();
+}
+
+bool makeDirectory(const std::string& path)
+{
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path)
+{
+    if (!isDirectory(path)) return false;
+    // Permissions on Windows are only known by trying: a probe file that deletes itself.
+    const std::string probe = path + "\\.kestrel-probe-" + std::to_string(GetCurrentProcessId());
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+std::string fileIdentity(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::string();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::string();
+    char text[128];
+    std::snprintf(text, sizeof text, "%lu:%lu:%lu:%lu:%lu:%lu",
+                  static_cast<unsigned long>(data.nFileSizeHigh), static_cast<unsigned long>(data.nFileSizeLow),
+                  static_cast<unsigned long>(data.ftCreationTime.dwHighDateTime),
+                  static_cast<unsigned long>(data.ftCreationTime.dwLowDateTime),
+                  static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
+                  static_cast<unsigned long>(data.ftLastWriteTime.dwLowDateTime));
+    return text;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
@@ -117,6 +159,11 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
     *data = static_cast<unsigned char*>(bytes);
     *size = length;
     return true;
+}
+
+void releaseResourcePages(const unsigned char*, std::size_t)
+{
+    // The resources are part of the mapped image; the system pages them as it needs.
 }
 
 // ---- user interface ---------------------------------------------------------------------------

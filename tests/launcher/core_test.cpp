@@ -44,6 +44,7 @@ TEST(LaunchFlags, FoundAnywhereInAnyCase) {
         const char* text;
         bool dde, single;
         const char* upper;
+        bool cds = false, lazy = false;
     };
     const Case cases[] = {
         {"", false, false, ""},
@@ -52,12 +53,17 @@ TEST(LaunchFlags, FoundAnywhereInAnyCase) {
         {"NOTSINGLEDOUT", false, true, "NOTSINGLEDOUT"},
         {"dde_connect,single", true, true, "DDE_CONNECT,SINGLE"},
         {"dde connect sing le", false, false, "DDE CONNECT SING LE"},
+        {"cds Lazy", false, false, "CDS LAZY", true, true},
+        {"single,lazy", false, true, "SINGLE,LAZY", false, true},
+        {"la zy c ds", false, false, "LA ZY C DS"},
     };
     for (const Case& c : cases) {
         std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
         const LaunchFlags f = parseLaunchFlags(text.data());
         EXPECT_EQ(f.ddeConnect, c.dde) << c.text;
         EXPECT_EQ(f.single, c.single) << c.text;
+        EXPECT_EQ(f.sharing, c.cds) << c.text;
+        EXPECT_EQ(f.lazy, c.lazy) << c.text;
         EXPECT_STREQ(text.data(), c.upper);
     }
     EXPECT_FALSE(parseLaunchFlags(nullptr).single);

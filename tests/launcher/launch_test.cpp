@@ -21,6 +21,33 @@ std::string box(const std::string& text) {
     return "velkor: " + text + (text.empty() || text.back() != '\n' ? "\n" : "");
 }
 
+TEST(Launch, ALargeArchiveArrivesWholeInSlices) {
+    // Over two slices and a part: every byte in its place, although the pages behind each slice
+    // are let go once it is copied (and the texts before it were edited in place).
+    Sandbox s;
+    s.installRuntime("app/jre");
+    std::string jar(2 * 1048576 + 12345, '\0');
+    unsigned x = 12345;
+    for (char& c : jar) c = char((x = x * 1103515245u + 12345u) >> 23);
+    harness::writeFile(s.path("big.jar"), jar);
+    s.packFull("app/velkor", {"--file", "JAR", s.path("big.jar"), "--text", "EXTFLAGS", "single",
+                              "--text", "VMARGS", "-Da=1 -Db=2", "--allow-incomplete"});
+    const auto r = s.launch("app/velkor");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    unsigned hash = 2166136261u;
+    for (char c : jar) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    const auto log = s.log();
+    for (const std::string& line : {std::string("SetByteArrayRegion 0 1048576"),
+                                    std::string("SetByteArrayRegion 1048576 1048576"),
+                                    std::string("SetByteArrayRegion 2097152 12345"),
+                                    "CallStaticObjectMethod Loader.load size=" + std::to_string(jar.size()) +
+                                        " fnv=" + hex,
+                                    std::string("  option -Db=2")})
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+}
+
 TEST(Launch, FullStartCallsTheVmInOrder) {
     Sandbox s;
     s.installRuntime("app/jre");

@@ -89,6 +89,19 @@ TEST(Packer, HelpVersionAndUsageErrors) {
     }
 }
 
+// An output that cannot be replaced (a folder stands there) stays as it was, and no temporary
+// file is left beside it.
+TEST(Packer, LeavesTheOutputAsItWasWhenItCannotBeReplaced) {
+    Sandbox s;
+    harness::makeDirs(s.path("out"));
+    harness::writeFile(s.path("out/kept"), "kept");
+    const auto r = s.pack({harness::stubPath(), s.path("out"), "--allow-incomplete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write " + s.path("out")), std::string::npos) << r.err;
+    EXPECT_EQ(harness::readFile(s.path("out/kept")), "kept");
+    EXPECT_TRUE(noneStartsWith(s.root(), "out.")); // no temporary beside it
+}
+
 // A zip archive of stored entries, as a fixture for the archive checks.
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
     auto u16 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8)}; };

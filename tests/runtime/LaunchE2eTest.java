@@ -105,6 +105,14 @@ class LaunchE2eTest {
                         Thread.sleep(20000);
                     }
                 }""",
+            "ThrowingHook", """
+                public class ThrowingHook {
+                    public static void main(String[] a) {
+                        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                            throw new IllegalStateException("hook failed");
+                        }));
+                    }
+                }""",
             "Greeter", "public interface Greeter { String greet(); }",
             "Hello", "public class Hello implements Greeter { public String greet() { return \"hello from the archive\"; } }",
             "Services", """
@@ -137,6 +145,13 @@ class LaunchE2eTest {
                             forwarded.countDown();
                         }
                     }
+                }""",
+            "Exiter", """
+                public class Exiter {
+                    public static void main(String[] args) {
+                        System.out.println(new Leaf().who());
+                        if (args.length > 0) System.exit(Integer.parseInt(args[0]));
+                    }
                 }""");
     }
 
@@ -168,6 +183,7 @@ class LaunchE2eTest {
         for (String[] h : hosted) {
             cmd.addAll(List.of("--file", h[0], Fixtures.RUNTIME_CLASSES + "/" + h[1] + ".class"));
         }
+        cmd.addAll(List.of(extra));
         Fixtures.Run run = Fixtures.run(dir, cmd, Map.of());
         assertEquals(0, run.exit(), run::toString);
         return exe;
@@ -182,7 +198,12 @@ class LaunchE2eTest {
 
     /** Runs CMD in DIR on the runtime at JDK, without a display. */
     private static Fixtures.Run launchWith(Path jdk, Path dir, List<String> cmd) throws Exception {
-        Map<String, String> env = new HashMap<>();
+        return launchWith(jdk, dir, cmd, Map.of());
+    }
+
+    private static Fixtures.Run launchWith(Path jdk, Path dir, List<String> cmd, Map<String, String> more)
+            throws Exception {
+        Map<String, String> env = new HashMap<>(more);
         env.put("JAVA_HOME", jdk.toString());
         env.put("LC_ALL", "C.UTF-8");
         return Fixtures.run(dir, cmd, env);
@@ -298,6 +319,13 @@ class LaunchE2eTest {
         assertEquals(0, run.exit(), run::toString);
         assertEquals("hooked: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
         assertEquals("the last flush\n", Files.readString(exe.resolveSibling("flushed.txt")));
+
+        // Thrown by a shutdown hook: the shutdown under way finishes (exiting again would wait
+        // for that very hook for ever).
+        Path hook = pack(dir(jdk, "hook"), "throwinghook", jar("ThrowingHook", "ThrowingHook"));
+        run = launch(jdk, hook);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals("throwinghook: java.lang.IllegalStateException: hook failed\n", run.err(), run::toString);
     }
 
     @ParameterizedTest
@@ -340,11 +368,14 @@ class LaunchE2eTest {
     @MethodSource("runtimes")
     void serviceLoaderFindsTheProvidersOfTheArchive(String home) throws Exception {
         Path jdk = jdk(home);
-        Path exe = pack(dir(jdk, "services"), "services", jar("Services", "Services", "Greeter", "Hello")
-                .add("META-INF/services/Greeter", "Hello\n"));
-        Fixtures.Run run = launch(jdk, exe);
-        assertEquals(0, run.exit(), run::toString);
-        assertEquals("hello from the archive\n1 0\n", Files.readString(exe.resolveSibling("services.log")));
+        for (String flags : new String[] {"", "LAZY"}) {
+            String name = "services" + flags.toLowerCase();
+            Path exe = pack(dir(jdk, name), name, jar("Services", "Services", "Greeter", "Hello")
+                    .add("META-INF/services/Greeter", "Hello\n"), "--text", "EXTFLAGS", flags);
+            Fixtures.Run run = launch(jdk, exe);
+            assertEquals(0, run.exit(), run::toString);
+            assertEquals("hello from the archive\n1 0\n", Files.readString(exe.resolveSibling(name + ".log")), flags);
+        }
     }
 
     @ParameterizedTest
@@ -465,6 +496,90 @@ class LaunchE2eTest {
         assertEquals(0, run.exit(), run::toString);
         assertTrue(direct.out().contains("2.0-SNAPSHOT -> 2-snapshot"), direct::toString);
         assertEquals(direct.out() + direct.err(), Files.readString(exe.resolveSibling("versions.log")));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void lazyDefinitionReportsLikeTheEagerPasses(String home) throws Exception {
+        Path jdk = jdk(home);
+        String vm = vmProperty(jdk, "java.vm.name") + " " + vmProperty(jdk, "java.vm.version");
+        byte[] future = classes.get("Quiet.class").clone();
+        future[6] = 0;
+        future[7] = 99;
+        Object[][] cases = {
+            {"lazy-needy", jar("Needy", "Needy", "Mid"), 248, "java.lang.ClassNotFoundException: Gone"},
+            {"lazy-future", new Fixtures.Jar().mainClass("Quiet").add("Quiet.class", future), 248,
+                "java.lang.UnsupportedClassVersionError: Quiet, " + vm + ")"},
+            {"lazy-demo", jar("Demo", "Sub", "Demo", "Base", "Leaf"), 0, null},
+        };
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            Path exe = pack(dir(jdk, name), name, (Fixtures.Jar) c[1], "--flag", "LAZY");
+            Fixtures.Run run = launch(jdk, exe);
+            assertEquals((int) c[2], run.exit(), run::toString);
+            if (c[3] != null) {
+                assertTrue(run.err().endsWith(name + ": " + LOAD_FAILED + c[3] + "\n"), run::toString);
+            }
+        }
+        assertEquals("leaf of sub of base, 0 arguments\nto err\n",
+                Files.readString(dir(jdk, "lazy-demo").resolve("lazy-demo.log")));
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void classDataSharingKeepsTheExitStatusAndSurvivesADamagedArchive(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path dir = dir(jdk, "cds");
+        Path exe = pack(dir, "cds", jar("Exiter", "Exiter", "Leaf", "Sub", "Base"), "--flag", "CDS");
+        Path cache = dir.resolve("cache");
+        Map<String, String> env = Map.of("XDG_CACHE_HOME", cache.toString());
+        Path log = dir.resolve("cds.log");
+        // First start (the archive is written at exit), then later starts (it is used).
+        String[][] starts = {{"3"}, {}, {"5"}, {}};
+        for (String[] args : starts) {
+            Files.deleteIfExists(log);
+            List<String> cmd = new ArrayList<>(List.of(exe.toString()));
+            cmd.addAll(List.of(args));
+            Fixtures.Run run = launchWith(jdk, dir, cmd, env);
+            assertEquals(args.length == 0 ? 0 : Integer.parseInt(args[0]), run.exit(), run::toString);
+            assertEquals("", run.out() + run.err(), run::toString);
+            assertEquals("leaf of sub of base\n", Files.readString(log));
+        }
+        Path archive = archiveIn(cache.resolve("kestrel"));
+        long size = Files.size(archive);
+        assertTrue(size > 4096, "archive of " + size + " bytes");
+
+        // Truncated (runtime 17 would die of SIGBUS mapping it), then garbage over its middle.
+        for (int damage = 0; damage < 2; damage++) {
+            if (damage == 0) {
+                try (java.nio.channels.FileChannel ch = java.nio.channels.FileChannel.open(archive,
+                        java.nio.file.StandardOpenOption.WRITE)) {
+                    ch.truncate(size / 3);
+                }
+            } else {
+                archive.toFile().setWritable(true);
+                try (java.io.RandomAccessFile f = new java.io.RandomAccessFile(archive.toFile(), "rw")) {
+                    f.seek(f.length() / 2);
+                    f.write(new byte[4096]);
+                }
+            }
+            for (int start = 0; start < 2; start++) {
+                Files.deleteIfExists(log);
+                Fixtures.Run run = launchWith(jdk, dir, List.of(exe.toString(), "7"), env);
+                assertEquals(7, run.exit(), "damage " + damage + ", start " + start + "\n" + run);
+                assertEquals("leaf of sub of base\n", Files.readString(log));
+            }
+            archive = archiveIn(cache.resolve("kestrel"));
+            assertTrue(Files.size(archive) > 4096, "archive written again");
+        }
+    }
+
+    private static Path archiveIn(Path folder) throws Exception {
+        try (Stream<Path> files = Files.list(folder)) {
+            List<Path> archives = files.filter(p -> p.toString().endsWith(".jsa")).toList();
+            assertEquals(1, archives.size(), archives::toString);
+            return archives.get(0);
+        }
     }
 
     private static String vmProperty(Path jdk, String name) throws Exception {

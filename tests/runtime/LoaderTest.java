@@ -118,12 +118,8 @@ class LoaderTest {
         assertEquals("", run.err(), run::toString);
     }
 
-    @Test
-    void sameOutcomeAsEveryAttemptMade() throws Exception {
-        // Random hierarchies of classes and interfaces, some supertypes left out of the archive,
-        // entries shuffled: Loader leaves out attempts that must fail, the plain passes do not.
-        Random random = new Random(20261218);
-        int count = 60;
+    /** Classes and interfaces R0 to R(count-1), each extending or implementing earlier ones. */
+    private static Map<String, byte[]> randomHierarchy(Path dir, Random random, int count) throws Exception {
         String[] sources = new String[2 * count];
         boolean[] isInterface = new boolean[count];
         for (int i = 0; i < count; i++) {
@@ -149,7 +145,85 @@ class LoaderTest {
             sources[2 * i] = "R" + i;
             sources[2 * i + 1] = src.toString();
         }
-        Map<String, byte[]> random60 = Fixtures.compile(work.resolve("random"), 8, sources);
+        return Fixtures.compile(dir, 8, sources);
+    }
+
+    @Test
+    void lazyDefinesTheSameClassesAndReportsTheSameMissingClass() throws Exception {
+        // Archive order, worst order, deep chains, missing supertypes and main classes, and random
+        // archives with classes left out: the same main class or exception, the same classes.
+        List<Fixtures.Jar> jars = new java.util.ArrayList<>();
+        List<String> fixtureNames = new java.util.ArrayList<>();
+        for (String entry : classes.keySet()) {
+            fixtureNames.add(entry.substring(0, entry.length() - 6).replace('/', '.'));
+        }
+        String[] up = chainUp();
+        List<String> down = new java.util.ArrayList<>(List.of(up));
+        java.util.Collections.reverse(down);
+        String[][] orders = {
+            {"App", "Sub", "Base", "Square", "Shape", "p.q.Deep", String.join(" ", down)},
+            {"Base", "Sub", "Shape", "Square", String.join(" ", up), "p.q.Deep", "App"},
+            {"Stranded", "Mid"},
+            {"Upper", "Top", "Mid"},
+        };
+        String[] mains = {"App", "App", "Stranded", "Absent"};
+        for (int i = 0; i < orders.length; i++) {
+            jars.add(new Fixtures.Jar().mainClass(mains[i]).classes(classes, String.join(" ", orders[i]).split(" ")));
+        }
+        jars.add(new Fixtures.Jar().classes(classes, "Upper"));
+        jars.add(new Fixtures.Jar().mainClass(null).classes(classes, "Upper"));
+        Random random = new Random(20261219);
+        int count = 40;
+        Map<String, byte[]> hierarchy = randomHierarchy(work.resolve("lazy-random"), random, count);
+        List<String> randomNames = new java.util.ArrayList<>();
+        for (int i = 0; i < count; i++) {
+            randomNames.add("R" + i);
+        }
+        for (int round = 0; round < 6; round++) {
+            List<String> order = new java.util.ArrayList<>(randomNames);
+            java.util.Collections.shuffle(order, random);
+            order = order.subList(0, count - random.nextInt(6));
+            jars.add(new Fixtures.Jar().mainClass("R" + random.nextInt(count)).classes(hierarchy, order.toArray(new String[0])));
+        }
+        for (int i = 0; i < jars.size(); i++) {
+            String jar = jars.get(i).write(work.resolve("lazy" + i + ".jar")).toString();
+            List<String> names = i < orders.length + 2 ? fixtureNames : randomNames;
+            String[] outcomes = new String[2];
+            for (int mode = 0; mode < 2; mode++) {
+                List<String> args = new java.util.ArrayList<>(List.of("defines", mode == 0 ? "eager" : "lazy", jar));
+                args.addAll(names);
+                Fixtures.Run run = Fixtures.harness(work, args.toArray(new String[0]));
+                assertEquals("", run.err(), run::toString);
+                outcomes[mode] = run.out();
+            }
+            assertEquals(outcomes[0], outcomes[1], "archive " + i);
+        }
+    }
+
+    @Test
+    void lazyServesTheSameResources() throws Exception {
+        Fixtures.Jar jar = new Fixtures.Jar().mainClass("Resources").classes(classes, "Resources")
+                .add("Upper.CLASS", classes.get("Upper.class"))
+                .add("text/", new byte[0])
+                .add("text/hello.txt", "hello, archive")
+                .add("img/dot.png", new byte[] {1})
+                .add("big.bin", new byte[70_000]);
+        Path file = jar.write(work.resolve("lazy-resources.jar"));
+        Fixtures.Run eager = Fixtures.harness(work, "load", file.toString());
+        Fixtures.Run lazy = Fixtures.harness(work, "loadLazily", file.toString());
+        // The icon line differs from the other test: one byte is no image (width -1).
+        assertTrue(eager.out().contains("streams: hello, archive | hello, archive\n"), eager::toString);
+        // Lazily, no resource is read before the application asks for it.
+        assertEquals(eager.out().replaceAll("resource: [^\n]*\n", ""), lazy.out(), lazy::toString);
+    }
+
+    @Test
+    void sameOutcomeAsEveryAttemptMade() throws Exception {
+        // Random hierarchies of classes and interfaces, some supertypes left out of the archive,
+        // entries shuffled: Loader leaves out attempts that must fail, the plain passes do not.
+        Random random = new Random(20261218);
+        int count = 60;
+        Map<String, byte[]> random60 = randomHierarchy(work.resolve("random"), random, count);
         String[] names = new String[count];
         for (int i = 0; i < count; i++) {
             names[i] = "R" + i;

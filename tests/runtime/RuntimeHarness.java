@@ -23,14 +23,15 @@ public class RuntimeHarness {
     public static void main(String[] args) throws Throwable {
         PrintStream stdout = System.out;
         switch (args[0]) {
-            case "load": {
+            case "load":
+            case "loadLazily": {
                 if (System.getProperty("harness.log") != null) {
                     FileLogStream.initialize(System.getProperty("harness.log"));
                 }
                 byte[] jar = Files.readAllBytes(new File(args[1]).toPath());
                 Class<?> main;
                 try {
-                    main = Loader.load(jar);
+                    main = args[0].equals("load") ? Loader.load(jar) : Loader.loadLazily(jar);
                 } catch (Throwable e) {
                     stdout.println("thrown: " + e);
                     return;
@@ -63,6 +64,26 @@ public class RuntimeHarness {
                         return false;
                     }
                 }, names));
+                break;
+            }
+            case "defines": {
+                // eager or lazy: the main class or what was thrown, then which names the loader
+                // defines when asked (eager has defined them already, lazy defines them now)
+                byte[] jar = Files.readAllBytes(new File(args[2]).toPath());
+                String[] names = Arrays.copyOfRange(args, 3, args.length);
+                boolean lazy = args[1].equals("lazy");
+                Field f = Loader.class.getDeclaredField("loader");
+                f.setAccessible(true);
+                ClassLoader loader = (ClassLoader) f.get(null);
+                String seen = observe(() -> lazy ? Loader.loadLazily(jar) : Loader.load(jar), n -> {
+                    try {
+                        return Class.forName(n, false, loader).getClassLoader() == loader;
+                    } catch (ClassNotFoundException | LinkageError e) {
+                        return false;
+                    }
+                }, names);
+                // What the eager passes print (their report) is no part of the comparison.
+                stdout.print(seen.replaceAll("(?s)\nout:\n.*err:\n.*?defined:", "\ndefined:"));
                 break;
             }
             case "log": {

@@ -35,6 +35,9 @@
 // as extraInfo) are logged as "  hook NAME"; System.exit (UncaughtHandler.shutdown here) ends the
 // process through the exit hook, as a VM does.
 //
+// Like a real VM, DestroyJavaVM writes the file of -XX:ArchiveClassesAtExit, and the missing
+// file of -XX:SharedArchiveFile under -XX:+AutoCreateSharedArchive.
+//
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
 // and \uXXXX escapes for other control characters.
@@ -350,7 +353,7 @@ jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
         if (failing("CallStaticObjectMethod", m->name)) return nullptr;
         return reinterpret_cast<jobject>(make(Object::Thread, "thread"));
     }
-    if (m->name == "load") {
+    if (m->name == "load" || m->name == "loadLazily") {
         Object* jar = as(va_arg(args, jobject), Object::ByteArray, "Loader.load argument");
         unsigned hash = 2166136261u;
         for (jbyte b : jar->bytes) hash = (hash ^ static_cast<unsigned char>(b)) * 16777619u;
@@ -652,8 +655,21 @@ JNIEnv_ theEnv{&functions};
 
 using UncaughtFn = void(JNICALL*)(JNIEnv*, jclass, jstring, jstring);
 
+// The class-data archive that the options ask for at exit (ArchiveClassesAtExit, or
+// SharedArchiveFile with AutoCreateSharedArchive when it is missing); written as a real VM does.
+std::string& archiveAtExit = *new std::string;
+
+void writeArchiveAtExit() {
+    if (archiveAtExit.empty()) return;
+    if (std::FILE* f = std::fopen(archiveAtExit.c_str(), "wb")) {
+        std::fputs("scripted class-data archive\n", f);
+        std::fclose(f);
+    }
+}
+
 jint JNICALL DestroyJavaVM(JavaVM*) {
     logLine("DestroyJavaVM");
+    writeArchiveAtExit();
     if (const char* later = std::getenv("SCRIPTEDJVM_SAY_LATER")) sayThrough(stderr, "%s", later);
     const int wait = std::atoi(envOr("SCRIPTEDJVM_WAIT_MS", "0").c_str());
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
@@ -742,10 +758,16 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         const char* value = std::getenv(name);
         logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
     }
+    bool autoCreate = false;
+    std::string shared;
     for (jint i = 0; i < args->nOptions; ++i) {
         const JavaVMOption& o = args->options[i];
         if (o.extraInfo == nullptr) {
-            logLine(std::string("  option ") + o.optionString);
+            const std::string option = o.optionString;
+            logLine("  option " + option);
+            if (option.rfind("-XX:ArchiveClassesAtExit=", 0) == 0) archiveAtExit = option.substr(25);
+            if (option.rfind("-XX:SharedArchiveFile=", 0) == 0) shared = option.substr(22);
+            if (option == "-XX:+AutoCreateSharedArchive") autoCreate = true;
             continue;
         }
         const std::string name = o.optionString;
@@ -754,6 +776,12 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         else if (name == "abort") abortHook = reinterpret_cast<AbortHook>(o.extraInfo);
         else fault("option with extraInfo: " + name);
         logLine("  hook " + name);
+    }
+    if (autoCreate && !shared.empty()) {
+        if (std::FILE* existing = std::fopen(shared.c_str(), "rb"))
+            std::fclose(existing);
+        else
+            archiveAtExit = shared;
     }
     if (const char* load = std::getenv("SCRIPTEDJVM_LOAD"))
         logLine(std::string("  load ") + load + (SCRIPTEDJVM_LOAD_LIBRARY(load) ? " found" : " missing"));

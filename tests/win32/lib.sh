@@ -4,7 +4,8 @@
 # Environment from CTest: W32_BITS (32 or 64, the target's width), W32_OTHER_JVM (the scripted
 # jvm.dll built for the other width, empty when its compiler is missing), W32_SESSION (session state folder), W32_STUB (the launcher without
 # application resources), W32_VELKOR (the packed editor), W32_PACK (kestrel-pe-pack), W32_WINRUN,
-# W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar).
+# W32_JVM (the scripted jvm.dll), W32_JAVA_DIR (the Java build folder: runtime/*.class, velkor.jar),
+# W32_SOURCE (the source tree), W32_BUILD (the win32 build tree).
 set -uo pipefail
 # shellcheck disable=SC1091
 source "$W32_SESSION/session.env"

@@ -119,6 +119,31 @@ a later key of the 64-bit view wins over the classic key of the 32-bit view|HKLM
 CASES
 fi
 
+case_ "KESTREL_DEBUG: how the runtime was found, the VM library, every option"
+unregister
+register "$classic" 1.6 installed
+w32_launch reg/rt-reg.exe
+expect_eq "trace without KESTREL_DEBUG" "" "$(grep -a '^kestrel: ' "$W32_STDERR")"
+KESTREL_DEBUG=1 w32_launch reg/rt-reg.exe
+expect_outcome 0x00000000
+expect_eq "trace" "kestrel: runtime passed over (beside the executable): $w\\reg\\jre: no such folder
+kestrel: runtime passed over (beside the executable): $w\\jre: no such folder
+kestrel: runtime chosen (registry): SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6 -> $w\\installed
+kestrel: VM folder: $w\\installed\\bin\\client
+kestrel: VM library: $w\\installed\\bin\\client\\jvm.dll
+kestrel: VM option: vfprintf (hook)
+kestrel: VM option: exit (hook)
+kestrel: VM option: abort (hook)
+$(w32_options | sed 's/^/kestrel: VM option: /')" "$(grep -a '^kestrel: ' "$W32_STDERR" | tr -d '\r')"
+
+case_ "KESTREL_DEBUG: a registration without RuntimeLib is passed over"
+w32_reg delete "$classic\\1.6" /v RuntimeLib /f
+KESTREL_DEBUG=1 w32_launch reg/rt-reg.exe
+expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+expect_eq "trace" "kestrel: runtime passed over (registry): SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6: no RuntimeLib
+kestrel: no installed runtime found" \
+  "$(grep -a '^kestrel: runtime passed over (registry)\|^kestrel: no installed' "$W32_STDERR" | tr -d '\r')"
+
 case_ "registration without JavaHome: the list options stay empty"
 unregister
 register "$classic" 1.6 installed no-home

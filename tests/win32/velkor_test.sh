@@ -35,15 +35,18 @@ resources=$(awk '
 ' <<<"$headers" | while read -r type name size; do echo "$type $name $((size))"; done)
 size() { stat -c %s "$1"; }
 # Icons 1 and 2 are the 32x32 and 16x16 images of velkor.ico (32 bits per pixel), group 1 lists them.
+# EXTFLAGS is "CDS" and its terminator.
 expect_eq "resource list" "0x000003 0x000001 4264
 0x000003 0x000002 1128
+0x00000a EXTFLAGS 4
 0x00000a FILELOG $(size "$W32_JAVA_DIR/runtime/FileLogStream.class")
 0x00000a HANDLER $(size "$W32_JAVA_DIR/runtime/UncaughtHandler.class")
 0x00000a JAR $(size "$W32_JAVA_DIR/velkor.jar")
 0x00000a LOADER $(size "$W32_JAVA_DIR/runtime/Loader.class")
 0x00000a TOOLKIT $(size "$W32_JAVA_DIR/runtime/Toolkit.class")
 0x00000e 0x000001 34
-0x000010 0x000001 $(awk '$1=="0x000010" {print $3}' <<<"$resources")" "$resources"
+0x000010 0x000001 $(awk '$1=="0x000010" {print $3}' <<<"$resources")
+0x000018 0x000001 $(size "$W32_SOURCE/launcher/resources/velkor.manifest")" "$resources"
 # The launcher edits its EXTFLAGS and VMARGS texts in place: the section must be writable.
 rsrc=$("$W32_OBJDUMP" -h "$W32_VELKOR" | grep -A1 ' \.rsrc ' | tail -1)
 [[ $rsrc == *DATA* && $rsrc != *READONLY* ]] || fail "resource section not writable: $rsrc"
@@ -67,11 +70,11 @@ expect_logged "DefineClass FileLogStream size=$(size "$W32_JAVA_DIR/runtime/File
   "CallStaticVoidMethod velkor/Velkor.main [\"save.dat\"]"
 
 case_ "a repacked editor keeps its icons and version block"
-w32_pack "$W32_VELKOR" app/velkor-flags.exe --text EXTFLAGS single
+w32_pack "$W32_VELKOR" app/velkor-flags.exe --remove EXTFLAGS --flag single
 repacked=$("$W32_OBJDUMP" -p app/velkor-flags.exe)
-for type in 0x000003 0x00000e 0x000010; do
+for type in 0x000003 0x00000e 0x000010 0x000018; do
   grep -q "Entry: ID: $type," <<<"$repacked" || fail "type $type lost"
 done
-grep -q 'name: .*: EXTFLAGS,' <<<"$repacked" || fail "EXTFLAGS not added"
+grep -q 'name: .*: EXTFLAGS,' <<<"$repacked" || fail "EXTFLAGS not added by --flag"
 
 finish

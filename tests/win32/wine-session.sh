@@ -38,7 +38,8 @@ export DISPLAY=:$(tr -d '[:space:]' <"$state/display")
 export WINEPREFIX=$state/prefix
 export WINEARCH=$arch
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml='
+# No menu entries are written into the real home folder (winemenubuilder).
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 ENV
 # shellcheck disable=SC1091
 source "$state/session.env"

@@ -328,7 +328,9 @@ public class Calculate {
         try {
             tmp = createTemp(dir, name);
         } catch (IOException noTemporary) {
-            if (!exists) {
+            // Only a folder that refuses new files falls back to writing in place; any other
+            // failure (a full disk, say) leaves the file as it is.
+            if (!exists || Files.isWritable(dir)) {
                 throw noTemporary;
             }
             writeInPlace(target, bytes);

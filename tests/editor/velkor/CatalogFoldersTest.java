@@ -88,6 +88,7 @@ class CatalogFoldersTest {
     @Test
     void withoutAProgramFolderOrSharedLayoutFewerFoldersAreSearched() {
         assertEquals(List.of("itemData"), CatalogFolders.find(null, true, NAMES).searched());
+        assertEquals(List.of("itemData"), CatalogFolders.find("bad\0path", true, NAMES).searched());
         assertEquals(List.of("itemData", root.resolve("usr/bin/itemData").toString()),
                 CatalogFolders.find(program(), false, NAMES).searched());
         // Started from its own folder: that folder is not searched twice.

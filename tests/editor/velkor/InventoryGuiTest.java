@@ -438,6 +438,16 @@ class InventoryGuiTest {
         assertArrayEquals(expected, image());
     }
 
+    /** With a catalog missing and one empty, "clean" would zero counts no table shows. */
+    @Test
+    void cleanIsRefusedWhileACatalogIsMissingOrEmpty() {
+        int[] before = image();
+        ItemFrame f = openInventory();
+        Gui.onEdt(() -> f.clean.setSelected(true));
+        closeByUser(f);
+        assertArrayEquals(before, image());
+    }
+
     @Test
     void twoWindowsClosedInReverseOrderTheLastClosedDecides() {
         int[] before = image();

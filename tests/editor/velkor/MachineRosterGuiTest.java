@@ -182,7 +182,7 @@ class MachineRosterGuiTest {
     @ParameterizedTest(name = "presence byte {0}")
     @ValueSource(ints = {0, 255})
     void areaWhoseFirstRecordIsEmptyListsNoMachine(int presence) throws IOException {
-        fixture().set1(0, rec(0), presence).write(SAVE);
+        fixture().set1(0, rec(0), presence).fixChecksums().write(SAVE);
         Gui.onEdt(() -> main.open(SAVE.toFile()));
         for (String e : entries()) {
             assertEquals("なし", e);
@@ -330,7 +330,7 @@ class MachineRosterGuiTest {
         type("STALE");
         pickColour("GREEN 6");
         Path other = Paths.get("other.sav");
-        fixture().empty(0).write(other);
+        fixture().empty(0).fixChecksums().write(other);
         Gui.later(() -> main.open(other.toFile()));
         Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 5000), UnsavedEditsPrompt.DISCARD_LABEL);
         Gui.dismiss(Gui.awaitDialog("alert", 5000));

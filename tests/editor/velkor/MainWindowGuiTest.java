@@ -13,10 +13,8 @@ import java.awt.Component;
 import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.Window;
-import java.awt.datatransfer.DataFlavor;
 import java.awt.datatransfer.StringSelection;
 import java.awt.datatransfer.Transferable;
-import java.awt.dnd.DnDConstants;
 import java.awt.dnd.DropTargetDropEvent;
 import java.awt.event.InputEvent;
 import java.awt.event.KeyEvent;
@@ -161,49 +159,12 @@ class MainWindowGuiTest {
         assertEquals(List.of(), Gui.showingTitles());
     }
 
-    /** A drop event that offers the given data, as a drag from outside delivers it. */
     private DropTargetDropEvent dropOf(Transferable t) {
-        return new DropTargetDropEvent(main.getDropTarget().getDropTargetContext(), new Point(100, 100),
-                DnDConstants.ACTION_COPY, DnDConstants.ACTION_COPY_OR_MOVE) {
-            @Override
-            public DataFlavor[] getCurrentDataFlavors() {
-                return t.getTransferDataFlavors();
-            }
-
-            @Override
-            public Transferable getTransferable() {
-                return t;
-            }
-
-            @Override
-            public void acceptDrop(int action) {
-            }
-
-            @Override
-            public void rejectDrop() {
-            }
-
-            @Override
-            public void dropComplete(boolean success) {
-            }
-        };
+        return Windows.dropOf(main, t);
     }
 
     private static Transferable files(File... files) {
-        List<File> list = Arrays.asList(files);
-        return new Transferable() {
-            public DataFlavor[] getTransferDataFlavors() {
-                return new DataFlavor[] {DataFlavor.javaFileListFlavor};
-            }
-
-            public boolean isDataFlavorSupported(DataFlavor f) {
-                return f.isFlavorJavaFileListType();
-            }
-
-            public Object getTransferData(DataFlavor f) {
-                return list;
-            }
-        };
+        return Windows.files(files);
     }
 
     /** "別名で保存(A)": the File menu's item, hidden in VKMenuBar by the save-area items. */
@@ -252,7 +213,8 @@ class MainWindowGuiTest {
             }
 
             assertSame(main.menubar, main.getJMenuBar());
-            assertEquals(2, main.menubar.getMenuCount());
+            // The two menus come first; menus of the editor's own features may follow.
+            assertTrue(main.menubar.getMenuCount() >= 2);
             JMenu file = main.menubar.getMenu(0);
             assertEquals("ファイル(F)", file.getText());
             assertEquals(KeyEvent.VK_F, file.getMnemonic());
@@ -275,8 +237,10 @@ class MainWindowGuiTest {
         });
     }
 
+    /** The items come first, in order; anything after them begins with a separator. */
     private static void checkItems(JPopupMenu menu, Object[][] expected) {
-        assertEquals(expected.length, menu.getComponentCount());
+        assertTrue(menu.getComponentCount() == expected.length
+                || menu.getComponent(expected.length) instanceof JPopupMenu.Separator);
         for (int i = 0; i < expected.length; i++) {
             Component c = menu.getComponent(i);
             if (expected[i] == null) {
@@ -561,7 +525,9 @@ class MainWindowGuiTest {
         Path empty = new SaveFixture().set4(0, MONEY, 555).empty(0).fixChecksums().write(dir.resolve("empty.sav"));
         byte[] before = Files.readAllBytes(empty);
         openDirect(save);
+        type(1, "777");
         Gui.later(() -> main.open(empty.toFile()));
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
         expectError("alert", NO_SAVE);
         assertEquals(empty.toFile(), Gui.get(() -> main.menubar.getFile()), "the file stays current");
         assertEquals("", text(1), "the panels show nothing of the previous file");

@@ -347,7 +347,7 @@ class PilotRosterGuiTest {
 
     @Test
     void storedNameWithoutTerminatorShowsNineBytes() throws IOException {
-        fixture().setBytes(0, 1958, "ABCDEFGHIJK".getBytes(StandardCharsets.US_ASCII)).write(SAVE);
+        fixture().setBytes(0, 1958, "ABCDEFGHIJK".getBytes(StandardCharsets.US_ASCII)).fixChecksums().write(SAVE);
         Gui.onEdt(() -> main.open(SAVE.toFile()));
         assertEquals("ABCDEFGHI", entries().get(0));
     }

@@ -4,13 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.awt.Point;
 import java.awt.Window;
-import java.awt.datatransfer.DataFlavor;
-import java.awt.datatransfer.Transferable;
-import java.awt.dnd.DnDConstants;
-import java.awt.dnd.DropTargetDropEvent;
-import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -175,7 +169,7 @@ class UnsavedEditsGuiTest {
                 click(main.menubar.reload);
                 break;
             default:
-                Gui.later(() -> main.drop(dropOf(other.toFile())));
+                Gui.later(() -> main.drop(Windows.dropOf(main, Windows.files(other.toFile()))));
                 break;
         }
     }
@@ -309,42 +303,5 @@ class UnsavedEditsGuiTest {
         Velkor w = newWindows(before).get(0);
         assertNull(Gui.get(() -> w.menubar.getFile()));
         assertEquals("Velkor", Gui.get(w::getTitle));
-    }
-
-    /** A drop of one file, as a drag from outside delivers it. */
-    private DropTargetDropEvent dropOf(File file) {
-        Transferable t = new Transferable() {
-            public DataFlavor[] getTransferDataFlavors() {
-                return new DataFlavor[] {DataFlavor.javaFileListFlavor};
-            }
-
-            public boolean isDataFlavorSupported(DataFlavor f) {
-                return f.isFlavorJavaFileListType();
-            }
-
-            public Object getTransferData(DataFlavor f) {
-                return List.of(file);
-            }
-        };
-        return new DropTargetDropEvent(main.getDropTarget().getDropTargetContext(), new Point(100, 100),
-                DnDConstants.ACTION_COPY, DnDConstants.ACTION_COPY_OR_MOVE) {
-            @Override
-            public DataFlavor[] getCurrentDataFlavors() {
-                return t.getTransferDataFlavors();
-            }
-
-            @Override
-            public Transferable getTransferable() {
-                return t;
-            }
-
-            @Override
-            public void acceptDrop(int action) {
-            }
-
-            @Override
-            public void dropComplete(boolean success) {
-            }
-        };
     }
 }

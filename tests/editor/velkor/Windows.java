@@ -1,6 +1,13 @@
 package velkor;
 
+import java.awt.Point;
+import java.awt.datatransfer.DataFlavor;
+import java.awt.datatransfer.Transferable;
+import java.awt.dnd.DnDConstants;
+import java.awt.dnd.DropTargetDropEvent;
+import java.io.File;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import javax.swing.JList;
 import javax.swing.ListModel;
@@ -30,5 +37,51 @@ final class Windows {
             }
             return l;
         });
+    }
+
+    /** A drop event on the window that offers the given data, as a drag from outside delivers it. */
+    static DropTargetDropEvent dropOf(Velkor main, Transferable t) {
+        return new DropTargetDropEvent(main.getDropTarget().getDropTargetContext(), new Point(100, 100),
+                DnDConstants.ACTION_COPY, DnDConstants.ACTION_COPY_OR_MOVE) {
+            @Override
+            public DataFlavor[] getCurrentDataFlavors() {
+                return t.getTransferDataFlavors();
+            }
+
+            @Override
+            public Transferable getTransferable() {
+                return t;
+            }
+
+            @Override
+            public void acceptDrop(int action) {
+            }
+
+            @Override
+            public void rejectDrop() {
+            }
+
+            @Override
+            public void dropComplete(boolean success) {
+            }
+        };
+    }
+
+    /** Data that offers a list of files, as a file manager's drag does. */
+    static Transferable files(File... files) {
+        List<File> list = Arrays.asList(files);
+        return new Transferable() {
+            public DataFlavor[] getTransferDataFlavors() {
+                return new DataFlavor[] {DataFlavor.javaFileListFlavor};
+            }
+
+            public boolean isDataFlavorSupported(DataFlavor f) {
+                return f.isFlavorJavaFileListType();
+            }
+
+            public Object getTransferData(DataFlavor f) {
+                return list;
+            }
+        };
     }
 }

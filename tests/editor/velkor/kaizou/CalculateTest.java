@@ -311,15 +311,7 @@ class CalculateTest {
             byte[] original = new byte[32436];
             new java.util.Random(1).nextBytes(original);
             Path f = Files.write(dir.resolve("s.bin"), original);
-            String java = System.getProperty("java.home") + "/bin/java";
-            ProcessBuilder pb = new ProcessBuilder("bash", "-c",
-                    "ulimit -f 16 && exec \"$0\" -cp \"$1\" velkor.kaizou.CalculateTest \"$2\" \"$3\"",
-                    java, classPath(CalculateTest.class, Calculate.class), mode, f.toString());
-            pb.environment().put("LC_ALL", "C.UTF-8");
-            pb.redirectErrorStream(true);
-            Process p = pb.start();
-            String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-            assertEquals(0, p.waitFor(), out);
+            String out = underFileSizeLimit(CalculateTest.class, mode, f.toString());
             assertEquals(List.of("書き込みエラー", "false"), out.lines().collect(Collectors.toList()));
             assertArrayEquals(original, Files.readAllBytes(f));
             assertEquals(List.of("s.bin"), listing(), "the temporary file is removed");
@@ -414,6 +406,25 @@ class CalculateTest {
                     () -> Calculate.backup(dir + "/none.bin", dir + "/copy.bin"));
             assertEquals(List.of(), listing());
         }
+    }
+
+    /**
+     * Runs main of {@code main} in a child JVM whose files may grow to 16 KiB at most (a stand-in
+     * for a full disk); returns what it printed once it ended with status 0.
+     */
+    static String underFileSizeLimit(Class<?> main, String... args) throws Exception {
+        String java = System.getProperty("java.home") + "/bin/java";
+        java.util.List<String> cmd = new java.util.ArrayList<>(List.of("bash", "-c",
+                "ulimit -f 16 && exec \"$0\" -cp \"$1\" \"$2\" \"${@:3}\"",
+                java, classPath(main, Calculate.class), main.getName()));
+        cmd.addAll(List.of(args));
+        ProcessBuilder pb = new ProcessBuilder(cmd);
+        pb.environment().put("LC_ALL", "C.UTF-8");
+        pb.redirectErrorStream(true);
+        Process p = pb.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor(), out);
+        return out;
     }
 
     /** The class path a child JVM needs to load the given classes. */

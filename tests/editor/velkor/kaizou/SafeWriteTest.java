@@ -6,7 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -115,15 +114,7 @@ class SafeWriteTest {
         byte[] original = new byte[32436];
         new java.util.Random(2).nextBytes(original);
         Path f = Files.write(dir.resolve("s.bin"), original);
-        String java = System.getProperty("java.home") + "/bin/java";
-        ProcessBuilder pb = new ProcessBuilder("bash", "-c",
-                "ulimit -f 16 && exec \"$0\" -cp \"$1\" velkor.kaizou.SafeWriteTest backup \"$2\"",
-                java, CalculateTest.classPath(SafeWriteTest.class, Calculate.class), f.toString());
-        pb.environment().put("LC_ALL", "C.UTF-8");
-        pb.redirectErrorStream(true);
-        Process p = pb.start();
-        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertEquals(0, p.waitFor(), out);
+        String out = CalculateTest.underFileSizeLimit(SafeWriteTest.class, "backup", f.toString());
         assertTrue(out.startsWith("failed: "), out);
         assertEquals(List.of("s.bin"), listing(dir));
         assertArrayEquals(original, Files.readAllBytes(f));

@@ -1,0 +1,220 @@
+#include "sharing.h"
+
+#include "platform/platform.h"
+#include "resources.h"
+#include "vmoptions.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrel::sharing {
+namespace {
+
+// A small text file whole (the runtime's release file, an identity record); empty when missing.
+std::string readSmallFile(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 16))
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a file.
+bool writeSmallFile(const std::string& path, const std::string& text, unsigned processId) {
+    const std::string temp = path + "." + std::to_string(processId) + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    std::remove(path.c_str()); // Windows renames over no existing file
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// 64-bit FNV-1a over bytes, continued from `h`.
+std::uint64_t mix(std::uint64_t h, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// The archive's central directory with its end record: every entry's name, sizes and CRC-32, so
+// any change of content changes it. The whole archive when there is no such directory.
+void archiveSummary(const unsigned char* jar, std::size_t size, const unsigned char*& from,
+                    std::size_t& length) {
+    from = jar;
+    length = size;
+    if (size < 22) return;
+    const std::size_t lowest = size - 22 > 0xFFFF ? size - 22 - 0xFFFF : 0;
+    for (std::size_t at = size - 22 + 1; at-- > lowest;) {
+        const unsigned char* e = jar + at;
+        if (le32(e) != 0x06054b50u) continue;
+        const std::uint32_t dirSize = le32(e + 12);
+        const std::uint32_t dirOffset = le32(e + 16);
+        if (std::uint64_t(dirOffset) + dirSize > at) return; // ZIP64 or inconsistent: all of it
+        from = jar + dirOffset;
+        length = size - dirOffset;
+        return;
+    }
+}
+
+// What keepArchive does at exit.
+struct Pending {
+    std::string archive;
+    std::string recordPath;    // the identity of the archive that the VM wrote
+    std::string writeTo;       // 13 to 18: the VM's output, renamed over the archive
+    std::string startIdentity; // of a usable archive at the start
+    bool recordChange = false; // 19 and later: the VM may rewrite the archive itself
+    unsigned processId = 0;
+};
+Pending& pending = *new Pending; // read by the exit handler: never destroyed
+
+void keepArchive() {
+    const Pending& p = pending;
+    if (!p.writeTo.empty()) {
+        if (!platform::pathExists(p.writeTo)) return; // the VM wrote nothing (a crash, a kill)
+        std::remove(p.archive.c_str());
+        if (std::rename(p.writeTo.c_str(), p.archive.c_str()) != 0) {
+            std::remove(p.writeTo.c_str());
+            return;
+        }
+    } else if (!p.recordChange) {
+        return;
+    }
+    const std::string identity = platform::fileIdentity(p.archive);
+    if (!identity.empty() && identity != p.startIdentity)
+        writeSmallFile(p.recordPath, identity + "\n", p.processId);
+}
+
+} // namespace
+
+int runtimeFeatureVersion(const std::string& releaseText) {
+    const char key[] = "JAVA_VERSION=\"";
+    std::size_t at = 0;
+    // The key at the start of a line (JAVA_RUNTIME_VERSION and the like are other keys).
+    while ((at = releaseText.find(key, at)) != std::string::npos && at != 0 &&
+           releaseText[at - 1] != '\n')
+        at += 1;
+    if (at == std::string::npos) return 0;
+    const char* p = releaseText.c_str() + at + sizeof key - 1;
+    auto number = [&p]() {
+        int n = 0;
+        bool any = false;
+        while (*p >= '0' && *p <= '9' && n < 100000) {
+            n = n * 10 + (*p++ - '0');
+            any = true;
+        }
+        return any ? n : -1;
+    };
+    int feature = number();
+    if (feature == 1 && *p == '.') { // 1.8.0_402: the old numbering
+        ++p;
+        feature = number();
+    }
+    return feature > 0 ? feature : 0;
+}
+
+std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
+                          const std::string& releaseText) {
+    const unsigned char* from = nullptr;
+    std::size_t length = 0;
+    if (jar != nullptr) archiveSummary(jar, size, from, length);
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const std::uint64_t total = size;
+    h = mix(h, &total, sizeof total);
+    if (length != 0) h = mix(h, from, length);
+    const char sep = '\0'; // keeps ("ab", "c") apart from ("a", "bc")
+    h = mix(h, runtimePath.data(), runtimePath.size());
+    h = mix(h, &sep, 1);
+    h = mix(h, releaseText.data(), releaseText.size());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+std::string classPathOption(const std::string& exePath) {
+    return "-Djava.class.path=" + exePath + ".no-class-path";
+}
+
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId) {
+    Plan p;
+    if (featureVersion < 13) return p;
+    // The runtime's notes about classes it cannot archive (those defined from memory by the
+    // launcher) would reach the console on every first start.
+    p.options.emplace_back("-Xlog:cds=off");
+    if (featureVersion >= 19) {
+        // The VM writes the archive at exit when it is missing or out of date.
+        p.options.emplace_back("-XX:+AutoCreateSharedArchive");
+        p.options.push_back("-XX:SharedArchiveFile=" + archivePath);
+        p.record = true;
+    } else if (usable) {
+        p.options.push_back("-XX:SharedArchiveFile=" + archivePath);
+    } else {
+        p.writeTo = archivePath + "." + std::to_string(processId) + ".tmp";
+        p.options.push_back("-XX:ArchiveClassesAtExit=" + p.writeTo);
+    }
+    return p;
+}
+
+void appendOptions(std::vector<std::string>& options, const std::string& javaHome,
+                   const std::string& jvmDir) {
+    if (!launchFlags.sharing || javaHome.empty()) return;
+    const char sep = platform::pathSeparator();
+    const std::string release = readSmallFile(javaHome + sep + "release");
+    const int version = runtimeFeatureVersion(release);
+    if (version < 13) return;
+
+    const std::string base = platform::userCacheDir();
+    if (base.empty()) return;
+    const std::string dir = base + sep + "kestrel";
+    // The cache folder and any missing folders above it, as a fresh account may lack them.
+    for (std::size_t cut = base.find(sep, 1); cut != std::string::npos; cut = base.find(sep, cut + 1))
+        platform::makeDirectory(base.substr(0, cut));
+    platform::makeDirectory(base);
+    if (!platform::makeDirectory(dir) || !platform::isWritableDirectory(dir)) return;
+
+    const ExeLocation exe = describeExecutable(platform::executablePath(), sep);
+    const std::string digest = archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"),
+                                             javaHome + '\0' + jvmDir, release);
+    const std::string archive = dir + sep + exe.fileName + "-" + digest + ".jsa";
+    const std::string record = archive + ".id";
+
+    // Only an archive that is exactly what the VM wrote is handed to it: a damaged one can
+    // crash a runtime while it maps the file.
+    const std::string identity = platform::fileIdentity(archive);
+    const bool usable = !identity.empty() && identity + "\n" == readSmallFile(record);
+    if (!usable && !identity.empty()) {
+        std::remove(archive.c_str());
+        std::remove(record.c_str());
+    }
+
+    const unsigned pid = platform::currentProcessId();
+    Plan p = plan(version, archive, usable, pid);
+    options.insert(options.end(), p.options.begin(), p.options.end());
+    pending.archive = archive;
+    pending.recordPath = record;
+    pending.writeTo = p.writeTo;
+    pending.startIdentity = usable ? identity : std::string();
+    pending.recordChange = p.record;
+    pending.processId = pid;
+    std::atexit(keepArchive);
+}
+
+} // namespace kestrel::sharing

@@ -1,0 +1,44 @@
+// Class-data sharing on request (EXTFLAGS CDS): one dynamic class-data archive per application
+// and runtime in the user's cache folder, and the VM options that write and use it.
+//
+// The archive's name holds a digest of the application archive and of the runtime (its path and
+// its release text), so a changed application or runtime never meets a stale archive. The launcher
+// records the identity of every archive it lets the VM write; an archive whose identity differs
+// (damaged, truncated, replaced) is removed before the VM could map it and is written again.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrel::sharing {
+
+// Feature version of the runtime described by the text of its `release` file ("1.8.0_402" is
+// 8, "17.0.15" is 17); 0 when the text names none.
+int runtimeFeatureVersion(const std::string& releaseText);
+
+// 16 hexadecimal digits over the application archive (its size and zip central directory, or all
+// of it when it has none) and the runtime's path and release text. Reads only the end of `jar`.
+std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
+                          const std::string& releaseText);
+
+// The class path with CDS: one entry that never exists (the executable's path with a suffix),
+// since the runtimes take an empty class path as the working folder and refuse to write an
+// archive while the class path holds a non-empty folder.
+std::string classPathOption(const std::string& exePath);
+
+// What a start does with the archive at `archivePath`.
+struct Plan {
+    std::vector<std::string> options; // after the launcher's own, before VMARGS
+    std::string writeTo;   // file the VM writes at exit (13 to 18), renamed over the archive
+    bool record = false;   // record the archive's identity at exit when the VM wrote it
+};
+// `usable`: the archive exists and its identity is the recorded one.
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId);
+
+// Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
+// or without a writable cache folder) and arranges for the archive to be kept at exit.
+void appendOptions(std::vector<std::string>& options, const std::string& javaHome,
+                   const std::string& jvmDir);
+
+} // namespace kestrel::sharing

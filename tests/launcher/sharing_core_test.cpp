@@ -1,0 +1,91 @@
+// Class-data sharing: the runtime version rule, the options per version, the archive's digest.
+#include "sharing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace kestrel;
+
+namespace {
+
+TEST(Sharing, FeatureVersionFromTheReleaseFile) {
+    const std::pair<std::string, int> cases[] = {
+        {"JAVA_VERSION=\"17.0.15\"\n", 17},
+        {"IMPLEMENTOR=\"x\"\nJAVA_RUNTIME_VERSION=\"25.0.3+9-LTS\"\nJAVA_VERSION=\"25.0.3\"\n", 25},
+        {"JAVA_VERSION=\"1.8.0_402\"\n", 8},
+        {"JAVA_VERSION=\"19-ea\"", 19},
+        {"JAVA_VERSION=\"13\"", 13},
+        {"JAVA_RUNTIME_VERSION=\"21.0.1\"\n", 0}, // another key only
+        {"JAVA_VERSION=\"\"", 0},
+        {"JAVA_VERSION=\"1.\"", 0},
+        {"", 0},
+    };
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(sharing::runtimeFeatureVersion(text), version) << text;
+}
+
+TEST(Sharing, OptionsForEachRuntimeVersion) {
+    using V = std::vector<std::string>;
+    const std::string a = "/c/kestrel/app-0123456789abcdef.jsa";
+    EXPECT_EQ(sharing::plan(11, a, true, 7).options, V{});
+    EXPECT_EQ(sharing::plan(12, a, false, 7).options, V{});
+    const auto first17 = sharing::plan(17, a, false, 7);
+    EXPECT_EQ(first17.options, (V{"-Xlog:cds=off", "-XX:ArchiveClassesAtExit=" + a + ".7.tmp"}));
+    EXPECT_EQ(first17.writeTo, a + ".7.tmp");
+    const auto later13 = sharing::plan(13, a, true, 7);
+    EXPECT_EQ(later13.options, (V{"-Xlog:cds=off", "-XX:SharedArchiveFile=" + a}));
+    EXPECT_EQ(later13.writeTo, "");
+    for (bool usable : {false, true}) {
+        const auto p = sharing::plan(19, a, usable, 7);
+        EXPECT_EQ(p.options,
+                  (V{"-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + a}));
+        EXPECT_TRUE(p.record);
+    }
+}
+
+// A stored zip of one entry "a": local header, data, central directory, end record.
+std::vector<unsigned char> tinyZip(const std::string& data, std::uint32_t crc) {
+    std::vector<unsigned char> z;
+    auto u16 = [&](unsigned v) {
+        z.push_back(static_cast<unsigned char>(v & 0xff));
+        z.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    const auto size = std::uint32_t(data.size());
+    u32(0x04034b50); u16(10); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(size); u32(size);
+    u16(1); u16(0); z.push_back('a');
+    z.insert(z.end(), data.begin(), data.end());
+    const auto dir = std::uint32_t(z.size());
+    u32(0x02014b50); u16(10); u16(10); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(size);
+    u32(size); u16(1); u16(0); u16(0); u16(0); u16(0); u32(0); u32(0); z.push_back('a');
+    const auto dirSize = std::uint32_t(z.size()) - dir;
+    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(dirSize); u32(dir); u16(0);
+    return z;
+}
+
+TEST(Sharing, DigestFollowsTheArchiveAndTheRuntime) {
+    auto digest = [](const std::vector<unsigned char>& jar, const std::string& path,
+                     const std::string& release) {
+        return sharing::archiveDigest(jar.data(), jar.size(), path, release);
+    };
+    const auto zip = tinyZip("hello", 0x3610a686);
+    const std::string v17 = "JAVA_VERSION=\"17.0.1\"";
+    const std::string base = digest(zip, "/jvm/17", v17);
+    EXPECT_EQ(base.size(), 16u);
+    EXPECT_EQ(base, digest(zip, "/jvm/17", v17));
+    EXPECT_NE(base, digest(tinyZip("hellp", 0x12345678), "/jvm/17", v17)); // an entry's CRC
+    EXPECT_NE(base, digest(zip, "/jvm/17b", v17));
+    EXPECT_NE(base, digest(zip, "/jvm/17", "JAVA_VERSION=\"17.0.2\""));
+    EXPECT_NE(base, digest(zip, "/jvm/1", "7" + v17)); // path and text do not run together
+    // Not a zip: every byte counts.
+    const std::vector<unsigned char> plain(300, 'j');
+    auto changed = plain;
+    changed[3] = 'k';
+    EXPECT_NE(digest(plain, "/jvm", ""), digest(changed, "/jvm", ""));
+}
+
+} // namespace

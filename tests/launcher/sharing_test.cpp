@@ -1,0 +1,224 @@
+// Class-data sharing (EXTFLAGS CDS) and lazy definition (LAZY) as the packed launcher applies them:
+// the archive in the user's cache folder, its name, the options per runtime, damaged archives.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using harness::Sandbox;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A sandbox with a side-by-side runtime of the given release text and a packed executable.
+struct SharingApp {
+    Sandbox s;
+    std::map<std::string, std::string> env;
+
+    explicit SharingApp(const std::string& version, std::vector<std::string> extra = {"--flag", "CDS"}) {
+        s.installRuntime("app/jre");
+        setVersion(version);
+        extra.insert(extra.end(), {"--text", "VMARGS", "-Duser.option=1"});
+        s.packFull("app/velkor", extra);
+        env = {{"XDG_CACHE_HOME", s.path("cache")}, {"HOME", s.path("home")}};
+        harness::makeDirs(s.path("home"));
+    }
+    void setVersion(const std::string& version) {
+        harness::writeFile(s.path("app/jre/release"), "JAVA_VERSION=\"" + version + "\"\n");
+    }
+    harness::Result launch() { return s.launch("app/velkor", {}, env); }
+
+    // The options between the launcher's own and VMARGS (the last option).
+    std::vector<std::string> sharingOptions() const {
+        auto o = s.options();
+        EXPECT_FALSE(o.empty());
+        if (o.empty()) return o;
+        EXPECT_EQ(o.back(), "-Duser.option=1");
+        auto first = std::find_if(o.begin(), o.end(),
+                                  [](const std::string& x) { return x.rfind("-Djava.library.path=", 0) == 0; });
+        EXPECT_NE(first, o.end());
+        return std::vector<std::string>(first + 1, o.end() - 1);
+    }
+    // Archives (*.jsa) in the cache folder.
+    std::vector<std::string> archives() const {
+        std::vector<std::string> found;
+        if (fs::is_directory(s.path("cache/kestrel")))
+            for (const auto& e : fs::directory_iterator(s.path("cache/kestrel"))) found.push_back(e.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    std::string archive() const { return s.path("cache/kestrel/" + archiveName()); }
+    std::string archiveName() const {
+        for (const auto& name : archives())
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jsa") == 0) return name;
+        return "";
+    }
+};
+
+TEST(Sharing, Runtime13To18WritesTheArchiveOnceThenUsesIt) {
+    SharingApp a("17.0.9");
+    auto r = a.launch();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto o = a.sharingOptions();
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_EQ(o[0], "-Xlog:cds=off");
+    // Written under a name of its own, renamed into place at exit.
+    const std::string prefix = "-XX:ArchiveClassesAtExit=" + a.s.path("cache/kestrel/velkor-");
+    ASSERT_EQ(o[1].rfind(prefix, 0), 0u) << o[1];
+    const std::string name = a.archiveName();
+    ASSERT_EQ(name.size(), std::string("velkor-0123456789abcdef.jsa").size()) << name;
+    EXPECT_EQ(o[1].substr(prefix.size() - 7, name.size()), name);
+    EXPECT_EQ(a.archives(), (std::vector<std::string>{name, name + ".id"}));
+
+    r = a.launch();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(a.sharingOptions(),
+              (std::vector<std::string>{"-Xlog:cds=off", "-XX:SharedArchiveFile=" + a.archive()}));
+}
+
+TEST(Sharing, ADamagedArchiveIsNeverHandedToTheVm) {
+    // Runtime 17 maps a truncated archive and dies of SIGBUS: the launcher hands over only the
+    // file it saw the VM write, else removes it and has it written again.
+    struct Damage {
+        const char* what;
+        void (*apply)(const std::string& path);
+    };
+    const Damage damages[] = {
+        {"truncated", [](const std::string& p) { fs::resize_file(p, 5); }},
+        {"garbage appended", [](const std::string& p) { harness::writeFile(p, harness::readFile(p) + "xx"); }},
+        {"replaced", [](const std::string& p) {
+             fs::remove(p);
+             harness::writeFile(p, "foreign");
+         }},
+        {"record lost", [](const std::string& p) { fs::remove(p + ".id"); }},
+    };
+    for (const char* version : {"17.0.9", "25.0.1"}) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(version) + ", " + d.what);
+            SharingApp a(version);
+            ASSERT_EQ(a.launch().exitCode, 0);
+            const std::string archive = a.archive();
+            ASSERT_TRUE(fs::exists(archive));
+            d.apply(archive);
+            const auto r = a.launch();
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            const auto o = a.sharingOptions();
+            if (version[0] == '1')
+                EXPECT_EQ(o.at(1).rfind("-XX:ArchiveClassesAtExit=", 0), 0u) << o.at(1);
+            else // removed before the VM started, so the VM wrote a new one
+                EXPECT_EQ(harness::readFile(archive), "scripted class-data archive\n");
+            // And the archive written again is used by the next start.
+            ASSERT_EQ(a.launch().exitCode, 0);
+            EXPECT_EQ(a.sharingOptions().back(), "-XX:SharedArchiveFile=" + archive);
+        }
+    }
+}
+
+TEST(Sharing, Runtime19AndLaterCreateTheArchiveThemselves) {
+    SharingApp a("25.0.1");
+    for (int start = 0; start < 2; ++start) {
+        const auto r = a.launch();
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(a.sharingOptions(), (std::vector<std::string>{"-Xlog:cds=off", "-XX:+AutoCreateSharedArchive",
+                                                                "-XX:SharedArchiveFile=" + a.archive()}));
+    }
+    const std::string name = a.archiveName();
+    EXPECT_EQ(a.archives(), (std::vector<std::string>{name, name + ".id"}));
+}
+
+TEST(Sharing, NoArchiveOptionWithoutCdsOrWithoutAWritableCache) {
+    struct Case {
+        const char* what;
+        const char* version;
+        bool cds;
+        void (*prepare)(SharingApp&);
+    };
+    const Case cases[] = {
+        {"no CDS flag", "17.0.9", false, [](SharingApp&) {}},
+        {"runtime 11", "11.0.2", true, [](SharingApp&) {}},
+        {"runtime 8", "1.8.0_402", true, [](SharingApp&) {}},
+        {"no release file", "17", true, [](SharingApp& a) { fs::remove(a.s.path("app/jre/release")); }},
+        {"cache folder is a file", "17", true, // also unwritable for root
+         [](SharingApp& a) {
+             harness::makeDirs(a.s.path("cache"));
+             harness::writeFile(a.s.path("cache/kestrel"), "");
+         }},
+        {"no cache folder named", "25", true,
+         [](SharingApp& a) { a.env = {{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", ""}}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharingApp a(c.version, c.cds ? std::vector<std::string>{"--flag", "CDS"} : std::vector<std::string>{});
+        c.prepare(a);
+        const auto r = a.launch();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(a.sharingOptions(), std::vector<std::string>{});
+        EXPECT_EQ(a.s.options().at(2), c.cds ? "-Djava.class.path=" + a.s.path("app/velkor") + ".no-class-path"
+                                             : "-Djava.class.path=" + a.s.path("app"));
+    }
+}
+
+TEST(Sharing, TheDefaultCacheFolderIsInHome) {
+    SharingApp a("17.0.9");
+    a.env = {{"HOME", a.s.path("home")}};
+    ASSERT_EQ(a.launch().exitCode, 0); // .cache is made when missing
+    EXPECT_EQ(a.sharingOptions().at(1).rfind("-XX:ArchiveClassesAtExit=" + a.s.path("home/.cache/kestrel/velkor-"), 0), 0u);
+    // A cache folder named but not there yet is made with the folders above it.
+    a.env = {{"XDG_CACHE_HOME", a.s.path("deep/er/cache")}};
+    ASSERT_EQ(a.launch().exitCode, 0);
+    EXPECT_EQ(a.sharingOptions().at(1).rfind("-XX:ArchiveClassesAtExit=" + a.s.path("deep/er/cache/kestrel/velkor-"), 0), 0u);
+}
+
+TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
+    SharingApp a("17.0.9");
+    auto nameAfterStart = [&a]() {
+        fs::remove_all(a.s.path("cache"));
+        EXPECT_EQ(a.launch().exitCode, 0);
+        return a.archiveName();
+    };
+    const std::string first = nameAfterStart();
+    EXPECT_EQ(nameAfterStart(), first);
+
+    a.setVersion("17.0.10");
+    const std::string otherRuntime = nameAfterStart();
+    EXPECT_NE(otherRuntime, first);
+
+    harness::writeFile(a.s.path("jar2"), std::string(300, 'J'));
+    ASSERT_EQ(a.s.pack({a.s.path("app/velkor"), a.s.path("app/velkor"), "--file", "JAR", a.s.path("jar2"),
+                       "--allow-incomplete"}).exitCode, 0);
+    const std::string otherApp = nameAfterStart();
+    EXPECT_NE(otherApp, otherRuntime);
+    EXPECT_NE(otherApp, first);
+
+    // The same runtime in another place.
+    fs::rename(a.s.path("app/jre"), a.s.path("jre"));
+    EXPECT_NE(nameAfterStart(), otherApp);
+}
+
+TEST(Sharing, NoFolderOnTheClassPathWithCds) {
+    SharingApp a("17.0.9");
+    harness::makeDirs(a.s.path("app/lib"));
+    harness::writeFile(a.s.path("app/lib/x.jar"), "x");
+    ASSERT_EQ(a.launch().exitCode, 0);
+    const auto o = a.s.options();
+    EXPECT_EQ(o.at(2), "-Djava.class.path=" + a.s.path("app/velkor") + ".no-class-path");
+    EXPECT_FALSE(fs::exists(a.s.path("app/velkor.no-class-path")));
+    // The lib folder still serves native libraries.
+    EXPECT_NE(o.at(3).find(a.s.path("app/lib")), std::string::npos) << o.at(3);
+}
+
+TEST(Lazy, TheFlagSelectsTheLazyEntryPoint) {
+    for (bool lazy : {false, true}) {
+        SharingApp a("17.0.9", lazy ? std::vector<std::string>{"--flag", "LAZY"} : std::vector<std::string>{});
+        const auto r = a.launch();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const auto log = a.s.log();
+        const std::string call = std::string("GetStaticMethodID Loader.") + (lazy ? "loadLazily" : "load") +
+                                 " ([B)Ljava/lang/Class;";
+        EXPECT_NE(std::find(log.begin(), log.end(), call), log.end()) << call;
+    }
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+package velkor;
+
+import java.io.IOException;
+import java.io.PrintStream;
+
+/**
+ * A save file read for the save tool, with one save area current as the editor would show it:
+ * only a regular file of a save's size whose area lies inside the file and holds a save.
+ */
+final class OpenSave extends StoreArea {
+    final String path;
+    final VKCalculate c;
+    final ItemManager items;
+
+    private OpenSave(String path, int base) {
+        this(path, base, new VKCalculate());
+    }
+
+    private OpenSave(String path, int base, VKCalculate c) {
+        super(c);
+        this.c = c;
+        this.path = path;
+        c.setRelative(true);
+        c.setSa(base);
+        items = new ItemManager(CatalogFolders.find(ItemManager.NAMES), address -> c.readData(address));
+    }
+
+    /** The file with save area n (1 to 4) current, or null after a line on err. */
+    static OpenSave read(String path, int n, PrintStream err) {
+        int base = VKCalculate.BASES[n - 1];
+        OpenSave s = new OpenSave(path, base);
+        try {
+            // The editor's own reading: only a regular file no larger than a save can be.
+            s.c.setImage(s.c.readFile(path));
+        } catch (IOException | RuntimeException e) {
+            err.println(path + ": cannot be read (" + e.getMessage() + ")");
+            return null;
+        }
+        if (s.c.data.length <= VKCalculate.contentEnd(base)) {
+            err.println(path + ": too short (" + s.c.data.length + " bytes) for save area " + n);
+            return null;
+        }
+        if (!s.c.holdsSave()) {
+            err.println(path + ": save area " + n + " holds no save");
+            return null;
+        }
+        return s;
+    }
+
+    /** The fields of the current area as it is now. */
+    SaveFields fields() {
+        return new SaveFields(this, items);
+    }
+
+    /** Renews the current area's checksum and writes the image as the editor saves. */
+    boolean save() {
+        c.writeCheckSum();
+        return c.writeSaveData(path);
+    }
+}

@@ -1,0 +1,218 @@
+package velkor;
+
+import java.awt.event.FocusAdapter;
+import java.awt.event.FocusEvent;
+import java.awt.event.InputEvent;
+import java.awt.event.KeyEvent;
+import java.util.ArrayList;
+import java.util.List;
+import javax.swing.JComboBox;
+import javax.swing.JMenu;
+import javax.swing.JMenuItem;
+import javax.swing.JTextField;
+import javax.swing.KeyStroke;
+import javax.swing.SwingUtilities;
+import javax.swing.text.JTextComponent;
+
+/**
+ * Undo and redo of a window's committed edits. What is tracked is the edited image: the save
+ * image with what the panels would write back applied to a copy of it. Each commit point (a
+ * field left or confirmed, a box chosen, a list selection moving on, an inventory window
+ * closed, a save) compares it with the last one and keeps the bytes that changed as one step.
+ * Undo and redo put the image of the step before or after in place and fill the panels from it.
+ *
+ * <p>Opening, reloading and changing the save area start a new history: the area left has its
+ * checksum renewed, and a step undone there later would leave it wrong. Saves and backups are
+ * not steps; a save only moves the base the next step is measured from.
+ */
+class UndoHistory {
+    static final int MAX_STEPS = 200;
+
+    private final Velkor main;
+    final JMenu menu;
+    final JMenuItem undo;
+    final JMenuItem redo;
+    /** Image indices and their values before and after, one entry per step. */
+    private final List<int[][]> undoable = new ArrayList<int[][]>();
+    private final List<int[][]> redoable = new ArrayList<int[][]>();
+    /** The edited image at the last commit point; null while no file is current. */
+    private int[] last;
+
+    UndoHistory(Velkor main) {
+        this.main = main;
+        menu = new JMenu("編集(E)");
+        menu.setMnemonic(KeyEvent.VK_E);
+        undo = item("元に戻す(U)", KeyEvent.VK_U, KeyEvent.VK_Z);
+        redo = item("やり直し(R)", KeyEvent.VK_R, KeyEvent.VK_Y);
+        undo.addActionListener(e -> undo());
+        redo.addActionListener(e -> redo());
+        menu.add(undo);
+        menu.add(redo);
+        enable();
+        watchPanels();
+    }
+
+    /** The fields whose leaving, confirming or choosing is a commit point of the history. */
+    private void watchPanels() {
+        for (JTextField f : main.basicPanel.tf) {
+            watch(f);
+        }
+        watch(main.pilotPanel.name);
+        for (JTextField f : main.pilotPanel.exp) {
+            watch(f);
+        }
+        for (JComboBox<Object> box : main.pilotPanel.skill) {
+            watch(box);
+        }
+        watch(main.machinePanel.name);
+        watch(main.machinePanel.cl);
+    }
+
+    /**
+     * The image as a save would write it now: a copy of the save image with what the panels
+     * would write back, refused texts left out. Null while no usable file is current.
+     */
+    private int[] editedImage() {
+        if (!main.imageUsable()) {
+            return null;
+        }
+        VKCalculate copy = new VKCalculate();
+        copy.data = main.c.data.clone();
+        copy.setRelative(true);
+        copy.setSa(main.c.getSa());
+        if (main.c.holdsSave()) {
+            SaveArea to = new StoreArea(copy);
+            main.pilotPanel.writeInto(to, false);
+            main.machinePanel.writeInto(to, false);
+            main.basicPanel.writeInto(to, false);
+        }
+        return copy.data;
+    }
+
+    private JMenuItem item(String label, int mnemonic, int key) {
+        JMenuItem i = new JMenuItem(label);
+        i.setMnemonic(mnemonic);
+        i.setAccelerator(KeyStroke.getKeyStroke(key, InputEvent.CTRL_DOWN_MASK));
+        return i;
+    }
+
+    /** A commit point when the user leaves the field or confirms it with Enter. */
+    void watch(JTextComponent field) {
+        field.addFocusListener(new FocusAdapter() {
+            @Override
+            public void focusLost(FocusEvent e) {
+                commitLater();
+            }
+        });
+        if (field instanceof JTextField) {
+            ((JTextField) field).addActionListener(e -> commitLater());
+        }
+    }
+
+    /** A commit point at every choice in the box. */
+    void watch(JComboBox<?> box) {
+        box.addActionListener(e -> commitLater());
+    }
+
+    /**
+     * After the event being handled: a panel that fills its fields fires events on the way,
+     * and only the filled state may count.
+     */
+    private void commitLater() {
+        SwingUtilities.invokeLater(this::commit);
+    }
+
+    /** A new history from the image as it is now (after open, reload, an area change). */
+    void reset() {
+        undoable.clear();
+        redoable.clear();
+        last = editedImage();
+        enable();
+    }
+
+    /** After a save: the image is the base of the next step; the steps stay. */
+    void rebase() {
+        last = editedImage();
+    }
+
+    /** Keeps what changed since the last commit point as one step. */
+    void commit() {
+        if (last == null) {
+            return;
+        }
+        int[] now = editedImage();
+        if (now == null || now.length != last.length) {
+            reset();
+            return;
+        }
+        int n = 0;
+        for (int i = 0; i < now.length; i++) {
+            if (now[i] != last[i]) {
+                n++;
+            }
+        }
+        if (n == 0) {
+            return;
+        }
+        int[][] step = new int[3][n];
+        int k = 0;
+        for (int i = 0; i < now.length; i++) {
+            if (now[i] != last[i]) {
+                step[0][k] = i;
+                step[1][k] = last[i];
+                step[2][k] = now[i];
+                k++;
+            }
+        }
+        undoable.add(step);
+        if (undoable.size() > MAX_STEPS) {
+            undoable.remove(0);
+        }
+        redoable.clear();
+        last = now;
+        enable();
+    }
+
+    void undo() {
+        move(undoable, redoable, 1);
+    }
+
+    void redo() {
+        move(redoable, undoable, 2);
+    }
+
+    /** Takes the last step of {@code from}, puts the values of column {@code side} in place. */
+    private void move(List<int[][]> from, List<int[][]> to, int side) {
+        if (last == null) {
+            return;
+        }
+        main.takeEditsForHistory();
+        commit();
+        if (from.isEmpty()) {
+            return;
+        }
+        int[][] step = from.remove(from.size() - 1);
+        int[] image = last.clone();
+        for (int k = 0; k < step[0].length; k++) {
+            image[step[0][k]] = step[side][k];
+        }
+        to.add(step);
+        main.showImage(image);
+        last = editedImage();
+        enable();
+    }
+
+    /** While a file is current: a field still being typed into may become a step on Ctrl+Z. */
+    private void enable() {
+        undo.setEnabled(last != null);
+        redo.setEnabled(last != null);
+    }
+
+    boolean canUndo() {
+        return last != null && !undoable.isEmpty();
+    }
+
+    boolean canRedo() {
+        return last != null && !redoable.isEmpty();
+    }
+}
