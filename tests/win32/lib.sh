@@ -136,15 +136,12 @@ w32_run() {
   local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
   local closed=" " window
-  # Every window titled with the file name is a box of this program once its trace has shown
-  # one: press its OK button. Before that such a window is another start's (a first instance's
-  # box while a second start runs), and pressing it would end that other program.
+  # Every window titled with the file name is a box of this program: press its OK button.
   while kill -0 "$pid" 2>/dev/null; do
     # W32_HOLD_BOXES=N: no box is closed before N are open (boxes of concurrent threads).
-    local shown hold=${W32_HOLD_BOXES:-1}
-    ((hold >= 1)) || hold=1
+    local shown
     shown=$(grep -c 'msgbox:MSGBOX_OnInit' "$log.err" 2>/dev/null)
-    if ((${shown:-0} < hold && SECONDS <= deadline)); then
+    if ((${shown:-0} < ${W32_HOLD_BOXES:-0} && SECONDS <= deadline)); then
       sleep 0.1
       continue
     fi
