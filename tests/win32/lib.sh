@@ -89,6 +89,10 @@ win_quote() {
   printf '%s' "$out"
 }
 
+# w32_machine FILE: the Machine field of a PE file's header (014c: 32-bit x86, 8664: x86-64),
+# which follows the "PE\0\0" signature at the offset that the DOS header holds at 60.
+w32_machine() { od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$1") + 4)) -N2 "$1" | tr -d ' '; }
+
 # Packs the stub (or another executable) with resources: w32_pack IN OUT [kestrel-pe-pack args].
 w32_pack() {
   "$W32_PACK" "$@" --allow-incomplete || fail "packing $2 failed"
