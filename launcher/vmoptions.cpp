@@ -5,6 +5,7 @@
 #include "resources.h"
 #include "sharing.h"
 #include "trace.h"
+#include "user_options.h"
 #include "vmhooks.h"
 
 namespace kestrel {
@@ -133,6 +134,10 @@ std::vector<std::string> composeVmOptions(char* text) {
     sharing::appendOptions(options, o.javaHome, o.jvmDir); // before VMARGS, which may override
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
+    // The user's own options last: they override the packed ones.
+    for (std::string& option :
+         readUserOptions(userOptionsPath(platform::executablePath(), sep)))
+        options.push_back(std::move(option));
     return options;
 }
 

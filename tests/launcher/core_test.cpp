@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "resource_block.h"
 #include "resources.h"
+#include "user_options.h"
 #include "vmoptions.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,31 @@ std::vector<std::string> tokenize(const std::string& text) {
     std::vector<std::string> out;
     while (char* arg = t.next(buffer.data())) out.emplace_back(arg);
     return out;
+}
+
+TEST(UserOptions, OneOptionPerLineCommentsAndBlanksIgnored) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"-Xmx512m\n", V{"-Xmx512m"}},
+        {"-Xmx512m", V{"-Xmx512m"}}, // no line end after the last line
+        {"# memory\n\n   \n-Xmx512m\n  # indented comment\n", V{"-Xmx512m"}},
+        {"-Da=1\r\n-Db=x y\r\n", V{"-Da=1", "-Db=x y"}}, // CR LF; a value keeps its spaces
+        {"  \t-Dtrimmed=1 \t\n", V{"-Dtrimmed=1"}},
+        {"\xEF\xBB\xBF-Dafter.bom=1\n", V{"-Dafter.bom=1"}},
+        // Not options: skipped, the lines around them kept.
+        {"-Da\nXmx512m\nrm -rf /\n-Db\n", V{"-Da", "-Db"}},
+        {std::string("-Dnul\0x\n-Dok\n", 13), V{"-Dok"}},
+        {"", V{}},
+        {"\n\n", V{}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parseUserOptions(text), expected) << text;
+}
+
+TEST(UserOptions, FileIsNamedAfterTheExecutableLessItsExtension) {
+    EXPECT_EQ(userOptionsPath("/opt/app/velkor", '/'), "/opt/app/velkor.vmoptions");
+    EXPECT_EQ(userOptionsPath("/opt/app.d/velkor", '/'), "/opt/app.d/velkor.vmoptions");
+    EXPECT_EQ(userOptionsPath("C:\\Apps\\velkor.exe", '\\'), "C:\\Apps\\velkor.vmoptions");
+    EXPECT_EQ(userOptionsPath("C:\\v.1\\velkor", '\\'), "C:\\v.1\\velkor.vmoptions");
 }
 
 TEST(VmArgs, SplitAtASpaceBeforeADash) {

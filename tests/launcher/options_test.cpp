@@ -235,3 +235,40 @@ TEST(Options, NoEmptyEntryNamesTheWorkingDirectory) {
 }
 
 } // namespace
+
+TEST(Options, UserOptionsFileFollowsVmArgs) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor", {"--text", "VMARGS", "-Xmx64m -Da=packed"});
+    harness::writeFile(s.path("app/velkor.vmoptions"),
+                       "# more memory\n-Xmx512m\n\nnot-an-option\n-Da=user\n");
+    const auto r = s.launch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(o.begin() + 5, o.end()),
+              (std::vector<std::string>{"-Xmx64m", "-Da=packed", "-Xmx512m", "-Da=user"}));
+    EXPECT_NE(r.err.find("kestrel: options file: " + s.path("app/velkor.vmoptions") + "\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kestrel: options file: line 4 skipped, not an option: not-an-option\n"),
+              std::string::npos) << r.err;
+}
+
+TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    for (const bool folder : {false, true}) {
+        const std::string file = s.path("app/velkor.vmoptions");
+        std::filesystem::remove_all(file);
+        if (folder)
+            harness::makeDirs(file);
+        else
+            harness::writeFile(file, "-Xmx512m\n" + std::string(70 * 1024, '#'));
+        const auto r = s.launch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(s.options().size(), 5u) << folder;
+        EXPECT_NE(r.err.find(folder ? "is a folder, not read" : "bytes, not read"),
+                  std::string::npos) << r.err;
+    }
+}
