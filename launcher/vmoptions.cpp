@@ -2,6 +2,7 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "required_version.h"
 #include "resources.h"
 #include "sharing.h"
 #include "trace.h"
@@ -53,6 +54,7 @@ void buildVmOptions() {
     o.extDirsOption.clear();
     o.libraryPathOption.clear();
     o.classPathOption.clear();
+    o.versionNeeded.clear();
 
     const ExeLocation loc = describeExecutable(platform::executablePath(), sep);
     o.appPathOption = "-Djava.application.path=" + loc.exeDir;
@@ -62,26 +64,32 @@ void buildVmOptions() {
     o.policyOption = platform::pathExists(policy) ? "-Djava.security.policy=" + policy : "";
 
     // A runtime placed beside the executable, or one level up.
-    std::string jre = loc.exeDir + sep + "jre";
-    if (!platform::isDirectory(jre) && loc.hasParent) {
-        traceRuntimeCandidate("beside the executable", jre, "no such folder");
-        jre = loc.parentDir + sep + "jre";
-    }
-    if (platform::isDirectory(jre)) {
+    std::vector<std::string> besides{loc.exeDir + sep + "jre"};
+    if (loc.hasParent) besides.push_back(loc.parentDir + sep + "jre");
+    for (const std::string& jre : besides) {
+        if (!platform::isDirectory(jre)) {
+            traceRuntimeCandidate("beside the executable", jre, "no such folder");
+            continue;
+        }
+        if (const std::string refused = checkRuntimeVersion("beside the executable", jre);
+            !refused.empty()) {
+            traceRuntimeCandidate("beside the executable", jre, refused.c_str());
+            continue;
+        }
         platform::setEnv("JAVA_HOME", jre);
         o.jvmDir = platform::sideBySideJvmDir(jre);
         o.javaHome = jre;
         traceRuntimeCandidate("beside the executable", jre, nullptr);
-    } else {
-        traceRuntimeCandidate("beside the executable", jre, "no such folder");
+        break;
     }
 
     if (o.jvmDir.empty()) {
         platform::InstalledRuntime installed;
-        const bool found = platform::findInstalledRuntime(installed);
+        const bool found = platform::findInstalledRuntime(installed, &checkRuntimeVersion);
         o.jvmDir = installed.jvmDir;
         if (!found) {
             trace("no installed runtime found");
+            o.versionNeeded = versionNeededText();
             return; // the three list options stay empty
         }
         o.javaHome = installed.javaHome;
@@ -112,6 +120,12 @@ void buildVmOptions() {
         o.libraryPathOption += path;
     else
         o.libraryPathOption.pop_back(); // a trailing empty entry would mean the working directory
+}
+
+std::string vmFailureMessage() {
+    if (!vmOptions.versionNeeded.empty()) return vmOptions.versionNeeded;
+    if (!vmOptions.widthMismatch.empty()) return vmOptions.widthMismatch;
+    return vmCreationFailureText();
 }
 
 std::vector<std::string> composeVmOptions(char* text) {
@@ -169,6 +183,7 @@ char* nextVmArg(char* text) {
 
 JNIEnv* createJavaVm(char* text) {
     buildVmOptions();
+    if (!vmOptions.versionNeeded.empty()) return nullptr;
     prependPath(vmOptions.jvmDir);
 
     trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));

@@ -4,7 +4,7 @@
 // format reads and writes its named resources behind `Format`.
 //
 //   PROGRAM IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
-//           [--flag WORD]... [--allow-incomplete]
+//           [--flag WORD]... [--min-java N] [--allow-incomplete]
 //   PROGRAM --help | --version
 //
 // Exit status: 0 done, 1 failed (OUT untouched), 2 usage error.

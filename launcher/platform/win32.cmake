@@ -22,6 +22,8 @@ set(_java ${KESTREL_JAVA_BUILD_DIR})
 # generated.rc: version numbers, the RCDATA entries whose files exist, the optional texts.
 set(KESTREL_EXTFLAGS "CDS" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
 set(KESTREL_VMARGS "" CACHE STRING "VMARGS text packed into velkor.exe (empty: none)")
+# The editor's classes are of the class format of 8.
+set(KESTREL_MINJAVA "8" CACHE STRING "MINJAVA text packed into velkor.exe (empty: none)")
 function(_kestrel_rc_text out name text)
   string(REPLACE "\\" "\\\\" text "${text}")
   string(REPLACE "\"" "\"\"" text "${text}")
@@ -44,6 +46,9 @@ if(NOT KESTREL_EXTFLAGS STREQUAL "")
 endif()
 if(NOT KESTREL_VMARGS STREQUAL "")
   _kestrel_rc_text(_full_texts VMARGS "${KESTREL_VMARGS}")
+endif()
+if(NOT KESTREL_MINJAVA STREQUAL "")
+  _kestrel_rc_text(_full_texts MINJAVA "${KESTREL_MINJAVA}")
 endif()
 
 foreach(variant stub full)

@@ -224,10 +224,11 @@ std::string sideBySideJvmDir(const std::string& root)
     return client;
 }
 
-bool findInstalledRuntime(InstalledRuntime& found)
+bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check)
 {
     // Runtimes before 9 register under "Java Runtime Environment"; 9 and later under "JRE" (and a
-    // JDK under "JDK"). The later keys are read only when the classic one is missing.
+    // JDK under "JDK"). Each key names its current version; the first key whose runtime is
+    // usable and accepted wins.
     static const char* const keys[] = {
         "SOFTWARE\\JavaSoft\\Java Runtime Environment",
         "SOFTWARE\\JavaSoft\\JRE",
@@ -239,62 +240,63 @@ bool findInstalledRuntime(InstalledRuntime& found)
     const std::vector<REGSAM> views = sizeof(void*) == 8
         ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
         : std::vector<REGSAM>{0};
-    HKEY key = nullptr;
-    const char* keyPath = nullptr;
-    REGSAM view = 0;
-    for (REGSAM candidateView : views) {
-        for (const char* candidate : keys) {
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
-                == ERROR_SUCCESS) {
-                keyPath = candidate;
-                view = candidateView;
-                break;
+    bool registered = false;
+    for (REGSAM view : views) {
+        for (const char* keyPath : keys) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | view, &key)
+                != ERROR_SUCCESS)
+                continue;
+            registered = true;
+            std::string version;
+            const bool haveVersion = queryString(key, "CurrentVersion", version);
+            RegCloseKey(key);
+            if (!haveVersion) {
+                traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
+                continue;
             }
+            const std::string versionKey = std::string(keyPath) + '\\' + version;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
+                != ERROR_SUCCESS) {
+                traceRuntimeCandidate("registry", versionKey, "key not readable");
+                continue;
+            }
+            std::string runtimeLib, home;
+            const bool haveLib = queryString(key, "RuntimeLib", runtimeLib);
+            const bool haveHome = haveLib && queryString(key, "JavaHome", home);
+            RegCloseKey(key);
+            if (!haveLib) {
+                traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
+                continue;
+            }
+            if (const std::string refused = check("registry", home); !refused.empty()) {
+                traceRuntimeCandidate("registry", versionKey + " -> " + home, refused.c_str());
+                continue;
+            }
+            found.jvmDir = parentOf(runtimeLib);
+            if (!haveHome) {
+                // The VM library is known, the runtime's folder is not: the list options stay empty.
+                traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+                return false;
+            }
+            found.javaHome = home;
+            traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
+            return true;
         }
-        if (keyPath) break;
     }
-    if (!keyPath) {
-        // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
+    // Many runtime builds write no registry keys at all: JAVA_HOME.
+    if (!registered)
         traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
-        std::string home;
-        if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
-        while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
-        found.jvmDir = sideBySideJvmDir(home);
-        found.javaHome = home;
-        traceRuntimeCandidate("JAVA_HOME", home, nullptr);
-        return true;
-    }
-
-    std::string version;
-    const bool haveVersion = queryString(key, "CurrentVersion", version);
-    RegCloseKey(key);
-    if (!haveVersion) {
-        traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
-        return false;
-    }
-
-    const std::string versionKey = std::string(keyPath) + '\\' + version;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
-        != ERROR_SUCCESS) {
-        traceRuntimeCandidate("registry", versionKey, "key not readable");
-        return false;
-    }
-    std::string runtimeLib;
-    if (!queryString(key, "RuntimeLib", runtimeLib)) {
-        RegCloseKey(key);
-        traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
-        return false;
-    }
-    found.jvmDir = parentOf(runtimeLib);
     std::string home;
-    const bool haveHome = queryString(key, "JavaHome", home);
-    RegCloseKey(key);
-    if (!haveHome) {
-        traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+    if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
+    while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
+    if (const std::string refused = check("JAVA_HOME", home); !refused.empty()) {
+        traceRuntimeCandidate("JAVA_HOME", home, refused.c_str());
         return false;
     }
+    found.jvmDir = sideBySideJvmDir(home);
     found.javaHome = home;
-    traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
+    traceRuntimeCandidate("JAVA_HOME", home, nullptr);
     return true;
 }
 

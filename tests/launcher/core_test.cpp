@@ -3,6 +3,7 @@
 #include "forward.h"
 #include "platform/platform.h"
 #include "resource_block.h"
+#include "required_version.h"
 #include "resources.h"
 #include "user_options.h"
 #include "vmoptions.h"
@@ -23,6 +24,15 @@ std::vector<std::string> tokenize(const std::string& text) {
     std::vector<std::string> out;
     while (char* arg = t.next(buffer.data())) out.emplace_back(arg);
     return out;
+}
+
+TEST(RequiredVersion, MajorVersionOfARuntimesVersionText) {
+    const std::pair<std::string, int> cases[] = {
+        {"1.8.0_392", 8}, {"1.8", 8},   {"1.6.0_45", 6}, {"9", 9},     {"17.0.2", 17},
+        {"21", 21},       {"25-ea", 25}, {"1", 1},       {"1.", 1},    {"", 0},
+        {"x17", 0},       {"0.9", 0},    {"1.x", 0},     {"\"17\"", 0},
+    };
+    for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(text), major) << text;
 }
 
 TEST(UserOptions, OneOptionPerLineCommentsAndBlanksIgnored) {

@@ -1,6 +1,6 @@
 # The Windows installer (CPack NSIS) in a fresh Wine prefix: a silent install puts velkor.exe and
 # its catalogs into Program Files with a Start-menu entry; the installed editor starts (and, with
-# no Java runtime there, shows the box for a VM that cannot be created); a silent uninstall
+# no Java runtime there, shows the box that names the Java version it needs); a silent uninstall
 # leaves neither the folder nor the entry. Also the zip: the executable, catalogs and README.
 source "$(dirname "$0")/lib.sh"
 
@@ -34,7 +34,8 @@ done
 
 case_ "the installed editor starts"
 w32_run "$instdir/velkor.exe"
-expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
+No Java runtime was found.'
 
 case_ "silent uninstall"
 # _? keeps the uninstaller in place and makes it finish before it returns. It takes the rest of
