@@ -45,7 +45,7 @@ class RecentFilesGuiTest {
         return new SaveFixture().set4(0, 112, money).fixChecksums().write(dir.resolve(name));
     }
 
-    /** The File menu's entries after the Part's seven, as shown (the menu is rebuilt). */
+    /** The File menu's entries after its first seven, as shown (the menu is rebuilt). */
     private List<JMenuItem> recentItems() {
         return Gui.get(() -> {
             main.recent.rebuild();
