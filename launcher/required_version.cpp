@@ -41,29 +41,52 @@ int majorVersionOf(const std::string& version) {
     return second > 0 ? second : 0;
 }
 
-int runtimeMajorVersion(const std::string& javaHome) {
-    if (javaHome.empty()) return 0;
+std::vector<int> versionNumbers(const std::string& version) {
+    std::vector<int> numbers;
+    std::size_t pos = 0;
+    while (pos < version.size() && numbers.size() < 8) {
+        const int n = leadingNumber(version, pos);
+        if (n < 0) break;
+        numbers.push_back(n);
+        pos = version.find_first_not_of("0123456789", pos);
+        if (pos == std::string::npos || (version[pos] != '.' && version[pos] != '_' &&
+                                          version[pos] != '+'))
+            break;
+        ++pos;
+    }
+    if (numbers.size() > 1 && numbers[0] == 1) numbers.erase(numbers.begin());
+    if (!numbers.empty() && numbers[0] == 0) numbers.clear();
+    return numbers;
+}
+
+std::string runtimeVersionText(const std::string& javaHome) {
+    if (javaHome.empty()) return {};
     const std::string path = javaHome + platform::pathSeparator() + "release";
-    if (!platform::pathExists(path) || platform::isDirectory(path)) return 0;
+    if (!platform::pathExists(path) || platform::isDirectory(path)) return {};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
-    if (!file) return 0;
+    if (!file) return {};
     std::string text(maxReleaseSize + 1, '\0');
     const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get()) || got > maxReleaseSize) return 0;
+    if (std::ferror(file.get()) || got > maxReleaseSize) return {};
     text.resize(got);
     const std::string key = "JAVA_VERSION=";
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         if (text.compare(pos, key.size(), key) == 0) {
-            std::size_t value = pos + key.size();
-            if (value < end && text[value] == '"') ++value;
-            return majorVersionOf(text.substr(value, end - value));
+            std::string value = text.substr(pos + key.size(), end - pos - key.size());
+            while (!value.empty() && (value.back() == '\r' || value.back() == '"')) value.pop_back();
+            if (!value.empty() && value.front() == '"') value.erase(0, 1);
+            return value;
         }
         pos = end + 1;
     }
-    return 0;
+    return {};
+}
+
+int runtimeMajorVersion(const std::string& javaHome) {
+    return majorVersionOf(runtimeVersionText(javaHome));
 }
 
 int requiredJavaVersion() {

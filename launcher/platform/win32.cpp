@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include "../trace.h"
+#include "win32_registry.h"
 
 #include <windows.h>
 #include <ddeml.h>
@@ -31,7 +32,8 @@ bool holdsFile(const std::string& dir, const char* name)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Reads a string value of an open registry key; false when it is missing or not a string.
+} // namespace
+
 bool queryString(HKEY key, const char* name, std::string& value)
 {
     DWORD type = 0;
@@ -46,8 +48,6 @@ bool queryString(HKEY key, const char* name, std::string& value)
     value = buffer.data();
     return true;
 }
-
-} // namespace
 
 // ---- start-up ---------------------------------------------------------------------------------
 
@@ -284,7 +284,9 @@ bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check)
             return true;
         }
     }
-    // Many runtime builds write no registry keys at all: JAVA_HOME.
+    // Today's runtime builds register under their vendor's key instead.
+    if (findVendorRuntime(found, check)) return true;
+    // Some write no registry keys at all: JAVA_HOME.
     if (!registered)
         traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
     std::string home;
@@ -335,10 +337,6 @@ void* findSymbol(void* library, const char* name)
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-namespace {
-
-// Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
-// 0 when it is no PE image or of a machine this launcher does not know.
 int imageBits(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -356,8 +354,6 @@ int imageBits(const std::string& path)
     default: return 0;
     }
 }
-
-} // namespace
 
 std::string vmWidthMismatch(const std::string& jvmDir)
 {

@@ -35,6 +35,19 @@ TEST(RequiredVersion, MajorVersionOfARuntimesVersionText) {
     for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(text), major) << text;
 }
 
+TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
+    using V = std::vector<int>;
+    EXPECT_EQ(versionNumbers("1.8.0_392"), (V{8, 0, 392}));
+    EXPECT_EQ(versionNumbers("17.0.9+9"), (V{17, 0, 9, 9}));
+    EXPECT_EQ(versionNumbers("21-ea"), (V{21}));
+    EXPECT_EQ(versionNumbers("x"), V{});
+    // Each text is older than the next.
+    const char* const ordered[] = {"1.6.0_45", "1.8.0_392", "11.0.21", "17", "17.0.2", "17.0.10",
+                                   "21.0.1", "21.0.2"};
+    for (std::size_t i = 1; i < std::size(ordered); ++i)
+        EXPECT_LT(versionNumbers(ordered[i - 1]), versionNumbers(ordered[i])) << ordered[i];
+}
+
 TEST(UserOptions, OneOptionPerLineCommentsAndBlanksIgnored) {
     using V = std::vector<std::string>;
     const std::pair<std::string, V> cases[] = {
