@@ -7,6 +7,7 @@ set(_launcher ${CMAKE_CURRENT_SOURCE_DIR})
 set(_resources ${_launcher}/resources)
 
 add_library(kestrel_core STATIC ${KESTREL_CORE_SOURCES} ${_launcher}/platform/win32.cpp
+                               ${_launcher}/platform/win32_console.cpp
                                ${_launcher}/platform/win32_vendors.cpp)
 # Our jni_md.h (stdcall) comes before the development kit's folders.
 target_include_directories(kestrel_core PUBLIC ${_launcher}/platform/win32 ${KESTREL_JNI_INCLUDE}

@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include "../trace.h"
+#include "win32_console.h"
 #include "win32_registry.h"
 
 #include <windows.h>
@@ -53,6 +54,9 @@ bool queryString(HKEY key, const char* name, std::string& value)
 
 void initialize()
 {
+    // A GUI program started from a console: the trace and the VM's messages go to that console.
+    attachParentConsole();
+
     // The executable's own folder takes the working folder's place in the library search of the
     // whole process: whoever starts the program chooses the working folder, and a DLL planted
     // there would otherwise be found before PATH. (An empty text does the same on Windows, not
