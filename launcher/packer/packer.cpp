@@ -60,6 +60,11 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
             ++i;
             continue;
         }
+        if (a == "--remove-signature") {
+            request.removeSignature = true;
+            ++i;
+            continue;
+        }
         if (a.rfind("--", 0) != 0) {
             positional.push_back(a);
             ++i;
@@ -128,6 +133,7 @@ std::string usageText(const std::string& program, const std::string& description
     return "usage: " + program + " IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
            "[--remove NAME]...\n"
            "       " + pad + " [--flag WORD]... [--min-java N] [--allow-incomplete]\n"
+           "       " + pad + " [--remove-signature]\n"
            "       " + program + " --help | --version\n\n" +
            description +
            "\n\n"
@@ -142,6 +148,9 @@ std::string usageText(const std::string& program, const std::string& description
            "  --allow-incomplete   write OUT even when it cannot start an application: without\n"
            "                       JAR, LOADER or TOOLKIT, with a JAR that is no zip archive\n"
            "                       with a Main-Class, or a LOADER or TOOLKIT that is no class file\n"
+           "  --remove-signature   a signed Windows executable is unsigned first (repacking it\n"
+           "                       would break its signature; it is refused without this);\n"
+           "                       sign OUT again afterwards\n"
            "  --help, --version    print this text or the version and end\n\n"
            "Names have 1 to 32 characters of printable ASCII without blanks. IN may be OUT.\n"
            "Exit status: 0 done, 1 failed (OUT is left as it was), 2 usage error.\n";
@@ -222,7 +231,11 @@ int runPacker(int argc, char** argv, const std::string& program, const std::stri
     Bytes input;
     if (!readFile(request.in, input, error)) return fail(error);
     std::vector<Resource> resources;
+    format.removeSignature = request.removeSignature;
     if (!format.read(std::move(input), resources, error)) return fail(request.in + ": " + error);
+    if (!format.notice.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), request.in.c_str(),
+                     format.notice.c_str());
 
     const bool folded = format.caseInsensitiveNames();
     for (const Operation& op : request.operations) {
