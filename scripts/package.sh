@@ -36,14 +36,17 @@ trap '[[ -z $restore || ! -e $restore.unsigned ]] || mv -f "$restore.unsigned" "
 for preset in linux win32 win64; do
   scripts/build.sh "$preset"
   exe=build/$preset/velkor.exe
+  cpack_args=()
   if [[ -n $cert && -e $exe ]]; then
+    # A stripping install would rewrite the signed file (the build links it stripped already).
+    cpack_args=(-D CPACK_STRIP_FILES=OFF)
     # The packages take the signed executable; the build keeps the unsigned one, with its time.
     cp -p "$exe" "$exe.unsigned"
     restore=$exe
     sign "$exe"
     touch -r "$exe.unsigned" "$exe"
   fi
-  cpack --config "build/$preset/CPackConfig.cmake" -B "$out"
+  cpack --config "build/$preset/CPackConfig.cmake" -B "$out" "${cpack_args[@]}"
   if [[ -n $restore ]]; then
     mv -f "$restore.unsigned" "$restore"
     restore=""
@@ -52,7 +55,12 @@ done
 rm -rf "$out/_CPack_Packages"
 if [[ -n $cert ]]; then
   for installer in "$out"/*.exe; do
-    [[ -e $installer ]] && sign "$installer"
+    [[ -e $installer ]] || continue
+    sign "$installer"
+    # The checksum file CPack wrote beside it names the unsigned bytes.
+    if [[ -e $installer.sha256 ]]; then
+      (cd "$out" && sha256sum "$(basename "$installer")" >"$(basename "$installer").sha256")
+    fi
   done
 fi
 ls -l "$out"
