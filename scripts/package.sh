@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Builds every target and makes every package into build/packages/: the .deb (linux preset,
-# CPack DEB), and for each Windows width a zip and an NSIS installer (win32 and win64 presets,
-# CPack ZIP and NSIS).
-# A further target is one more preset in the list below (packaging/CMakeLists.txt says what its
-# packages hold); an executable of another build that the Windows packages should carry beside
-# velkor.exe goes into the win32 configuration's VELKOR_WINDOWS_EXTRA_EXES.
+# CPack DEB) and the Windows zip and NSIS installer, which carry both Windows executables (made
+# by the win64 preset's CPack, with the win32 preset's velkor.exe as velkor32.exe).
 #
-# --sign CERT KEY: signs velkor.exe of both widths (inside the zips and installers too) and the
-# installers with osslsigncode (CERT: the certificate chain, PEM; KEY: its private key, PEM).
+# --sign CERT KEY: signs both Windows executables (as the zip and the installer carry them) and
+# the installer with osslsigncode (CERT: the certificate chain, PEM; KEY: its private key, PEM).
 # The build folders keep their unsigned velkor.exe: the tests repack it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,27 +27,34 @@ sign() {
   osslsigncode sign -certs "$cert" -key "$key" -n Velkor -in "$1" -out "$1.signing" >/dev/null
   mv -f "$1.signing" "$1"
 }
-restore=""
-trap '[[ -z $restore || ! -e $restore.unsigned ]] || mv -f "$restore.unsigned" "$restore"' EXIT
+# The packages take the signed executables; the builds get their unsigned ones back, with their
+# times, whatever happens.
+signed=()
+restore() {
+  local exe
+  for exe in "${signed[@]}"; do
+    [[ ! -e $exe.unsigned ]] || mv -f "$exe.unsigned" "$exe"
+  done
+  signed=()
+}
+trap restore EXIT
 
-for preset in linux win32 win64; do
+scripts/build.sh win32
+for preset in linux win64; do
   scripts/build.sh "$preset"
-  exe=build/$preset/velkor.exe
   cpack_args=()
-  if [[ -n $cert && -e $exe ]]; then
-    # A stripping install would rewrite the signed file (the build links it stripped already).
+  if [[ -n $cert && $preset == win64 ]]; then
+    # A stripping install would rewrite the signed files (the builds link them stripped already).
     cpack_args=(-D CPACK_STRIP_FILES=OFF)
-    # The packages take the signed executable; the build keeps the unsigned one, with its time.
-    cp -p "$exe" "$exe.unsigned"
-    restore=$exe
-    sign "$exe"
-    touch -r "$exe.unsigned" "$exe"
+    for exe in build/win32/velkor.exe build/win64/velkor.exe; do
+      cp -p "$exe" "$exe.unsigned"
+      signed+=("$exe")
+      sign "$exe"
+      touch -r "$exe.unsigned" "$exe"
+    done
   fi
   cpack --config "build/$preset/CPackConfig.cmake" -B "$out" "${cpack_args[@]}"
-  if [[ -n $restore ]]; then
-    mv -f "$restore.unsigned" "$restore"
-    restore=""
-  fi
+  restore
 done
 rm -rf "$out/_CPack_Packages"
 if [[ -n $cert ]]; then

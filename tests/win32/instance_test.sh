@@ -8,6 +8,18 @@ source "$(dirname "$0")/lib.sh"
 
 W32_TIMEOUT=300 # a hang guard only: each case ends its first instance itself
 
+# settled_log FILE: copies the log to FILE once every worker that attached has detached in it (a
+# line sent again may still be on its way); the copy is what the counts are taken from.
+settled_log() {
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    cp "$W32_LOG" "$1"
+    (($(grep -c '^AttachCurrentThread' "$1") == $(grep -c '^DetachCurrentThread' "$1"))) && return 0
+    sleep 0.2
+  done
+  fail "workers still attached after 30 s"
+}
+
 w32_runtime app/jre
 w32_runtime elsewhere/jre
 main="CallStaticVoidMethod velkor/Velkor.main"
@@ -31,7 +43,7 @@ CASES
 # A copy under the same file name in another folder is the same program.
 w32_forward "$main [\"from-copy\"]" elsewhere/inst-dde.exe from-copy
 # Three quick second starts: three workers, three calls.
-for i in 1 2 3; do w32_start quick$i w32_second app/inst-dde.exe "quick $i"; done
+for i in 1 2 3; do W32_LEAVE_BOXES=1 w32_start quick$i w32_second app/inst-dde.exe "quick $i"; done
 for i in 1 2 3; do
   w32_finish quick$i
   expect_outcome 0x00000000
@@ -39,15 +51,16 @@ done
 for i in 1 2 3; do
   W32_QUIET=1 w32_wait_log "$main [\"quick $i\"]" 5 || w32_forward "$main [\"quick $i\"]" app/inst-dde.exe "quick $i"
 done
+settled_log settled.log
 w32_release dde
 w32_finish first
 expect_outcome 0x00000000
 expect_eq "VMs created" 1 "$(count_logged JNI_CreateJavaVM)"
-# Nine different lines (the first's own and eight forwarded), each call made by a worker of its own.
+# Nine different lines (the first's own and eight forwarded), each forwarded call made by a
+# worker of its own.
 expect_eq "different main calls" 9 "$(count_distinct "$main ")"
-attaches=$(count_logged AttachCurrentThread)
-expect_eq "worker detaches" "$attaches" "$(count_logged DetachCurrentThread)"
-expect_eq "main calls" "$((attaches + 1))" "$(count_logged "$main ")"
+expect_eq "main calls" "$(($(grep -c '^AttachCurrentThread' settled.log) + 1))" \
+  "$(grep -c "^$main " settled.log)"
 
 case_ "the DDE server answers as the protocol says"
 w32_app app/inst-peer.exe --text EXTFLAGS DDE_CONNECT
@@ -92,7 +105,7 @@ case_ "SINGLE ends a second start and tells the first nothing"
 w32_app app/inst-single.exe --text EXTFLAGS Single
 SCRIPTEDJVM_WAIT_FILE=$(w32_hold single) w32_start first w32_launch app/inst-single.exe first
 w32_wait_log DestroyJavaVM
-w32_second app/inst-single.exe ignored
+W32_LEAVE_BOXES=1 w32_second app/inst-single.exe ignored
 expect_outcome 0x00000000
 w32_release single
 w32_finish first
@@ -113,7 +126,7 @@ w32_app app/inst-lost.exe --text EXTFLAGS DDE_CONNECT
 w32_runtime holder/jre
 SCRIPTEDJVM_WAIT_FILE=$(w32_hold lost) w32_start first w32_launch holder/inst-lost.exe first
 w32_wait_log DestroyJavaVM
-w32_second app/inst-lost.exe lost
+W32_LEAVE_BOXES=1 w32_second app/inst-lost.exe lost
 expect_outcome 0x00000000
 w32_release lost
 w32_finish first

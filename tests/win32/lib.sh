@@ -89,6 +89,10 @@ win_quote() {
   printf '%s' "$out"
 }
 
+# w32_machine FILE: the Machine field of a PE file's header (014c: 32-bit x86, 8664: x86-64),
+# which follows the "PE\0\0" signature at the offset that the DOS header holds at 60.
+w32_machine() { od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$1") + 4)) -N2 "$1" | tr -d ' '; }
+
 # Packs the stub (or another executable) with resources: w32_pack IN OUT [kestrel-pe-pack args].
 w32_pack() {
   "$W32_PACK" "$@" --allow-incomplete || fail "packing $2 failed"
@@ -108,7 +112,7 @@ w32_standard_resources() {
 # text, as the trace prints it, one line each in $W32_BOXES_FILE), checked to carry the title
 # EXE's file name, and closed with its OK button. W32_PATH_OVERRIDE, when set, is the Windows
 # path the program is started by. Sets W32_EXIT to the 32-bit exit code
-# ("0x%08X") and W32_BOXES to the number of boxes.
+# ("0x%08X") and W32_BOXES to the number of boxes (W32_HOLD_BOXES and W32_LEAVE_BOXES below).
 W32_TIMEOUT=${W32_TIMEOUT:-60}
 w32_run() {
   local exe=$1
@@ -122,7 +126,12 @@ w32_run() {
   line=$(win_quote "${W32_PATH_OVERRIDE:-$(winpath "$exe")}")
   for arg in "$@"; do line+=" $(win_quote "$arg")"; done
   printf '%s' "$line" >"$log.cmd"
-  WINEDEBUG=${W32_WINEDEBUG:--all,+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >"$log.out" 2>"$log.err" &
+  # Every Wine process of the start writes to these files (the program, winrun, helpers Wine
+  # starts), each from an offset of its own: opened for appending, no line overwrites another.
+  # Only the message box trace is on, so that no other process's messages cut into its lines.
+  : >"$log.out"
+  : >"$log.err"
+  WINEDEBUG=${W32_WINEDEBUG:--all,+msgbox} wine_ "$W32_WINRUN" "$(winpath "$log.cmd")" >>"$log.out" 2>>"$log.err" &
   local pid=$!
   local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
@@ -133,6 +142,16 @@ w32_run() {
     local shown
     shown=$(grep -c 'msgbox:MSGBOX_OnInit' "$log.err" 2>/dev/null)
     if ((${shown:-0} < ${W32_HOLD_BOXES:-0} && SECONDS <= deadline)); then
+      sleep 0.1
+      continue
+    fi
+    # W32_LEAVE_BOXES=1: a start that must show no box of its own leaves every window alone;
+    # windows of its title may belong to a first instance of the same file name.
+    if [[ -n ${W32_LEAVE_BOXES:-} ]]; then
+      if ((SECONDS > deadline)); then
+        fail "$title did not end within $W32_TIMEOUT s"
+        break
+      fi
       sleep 0.1
       continue
     fi
@@ -325,7 +344,7 @@ w32_forward() {
   local attempt attempts=${W32_FORWARD_ATTEMPTS:-6}
   for ((attempt = 1; attempt <= attempts; attempt++)); do
     sleep 0.3 # the previous start's windows leave the desktop
-    w32_second "$@"
+    W32_LEAVE_BOXES=1 w32_second "$@"
     expect_outcome 0x00000000
     if W32_QUIET=1 w32_wait_log "$line" "${W32_FORWARD_WAIT:-5}"; then return 0; fi
     echo "note: forwarded line lost (attempt $attempt), started again: $line" >&2

@@ -8,14 +8,12 @@ if [[ -z ${W32_VELKOR:-} ]]; then
   exit 77
 fi
 
-# The Machine field of the file header, which follows the "PE\0\0" signature.
-machine() { od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$1") + 4)) -N2 "$1" | tr -d ' '; }
 if ((W32_BITS == 64)); then kind='020b (PE32+) 8664'; else kind='010b (PE32) 014c'; fi
 for exe in "$W32_STUB" "$W32_VELKOR"; do
   case_ "image: $(basename "$exe")"
   headers=$("$W32_OBJDUMP" -p "$exe")
   magic=$(sed -n 's/^Magic[[:space:]]*//p' <<<"$headers" | tr -s '\t ' ' ')
-  expect_eq "magic and machine" "$kind" "$magic $(machine "$exe")"
+  expect_eq "magic and machine" "$kind" "$magic $(w32_machine "$exe")"
   grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "not a GUI-subsystem program"
   expect_eq "imported DLLs" "ADVAPI32.dll KERNEL32.dll USER32.dll msvcrt.dll" \
     "$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
