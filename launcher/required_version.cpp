@@ -61,7 +61,13 @@ std::vector<int> versionNumbers(const std::string& version) {
 
 std::string runtimeVersionText(const std::string& javaHome) {
     if (javaHome.empty()) return {};
-    const std::string path = javaHome + platform::pathSeparator() + "release";
+    const char sep = platform::pathSeparator();
+    std::string path = javaHome + sep + "release";
+    // The jre folder of a development kit of 8 and before: the kit's release file is one up.
+    const std::size_t cut = javaHome.rfind(sep);
+    if (!platform::pathExists(path) && cut != std::string::npos && cut > 0 &&
+        javaHome.compare(cut + 1, std::string::npos, "jre") == 0)
+        path = javaHome.substr(0, cut) + sep + "release";
     if (!platform::pathExists(path) || platform::isDirectory(path)) return {};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);

@@ -18,8 +18,8 @@ int majorVersionOf(const std::string& version);
 // lists they order runtimes from the oldest to the newest.
 std::vector<int> versionNumbers(const std::string& version);
 
-// The JAVA_VERSION of the release file of the runtime whose root folder is `javaHome`; empty
-// when there is none.
+// The JAVA_VERSION of the release file of the runtime whose root folder is `javaHome` (for the
+// jre folder of a development kit of 8, the kit's file one up); empty when there is none.
 std::string runtimeVersionText(const std::string& javaHome);
 
 // The major version of the runtime whose root folder is `javaHome`, from the JAVA_VERSION line

@@ -342,3 +342,15 @@ TEST(Options, RequiredVersionNoneQualifies) {
     EXPECT_EQ(none.exitCode, 255);
     EXPECT_EQ(none.err, "velkor: This program needs Java 8 or later.\nNo Java runtime was found.\n");
 }
+
+TEST(Options, RequiredVersionOfTheJreFolderOfADevelopmentKit) {
+    // Java 8 kits keep their release file beside jre/, which is the runtime's root.
+    Sandbox s;
+    s.installRuntime("kit/jre");
+    harness::writeFile(s.path("kit/release"), "JAVA_VERSION=\"1.8.0_392\"\n");
+    s.packFull("app/velkor", {"--min-java", "8"});
+    const auto r = s.launch("app/velkor", {}, {{"JAVA_HOME", s.path("kit/jre")},
+                                                {"PATH", s.path("empty")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(s.options().at(3), "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("kit/jre/lib/ext"));
+}
