@@ -31,9 +31,7 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     // 2-3: the VM.
     char* vmText = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
     if (createJavaVm(vmText) == nullptr) {
-        // A runtime of the other processor width is named as such, not as a bare failure.
-        const std::string& mismatch = vmOptions.widthMismatch;
-        showWarning(mismatch.empty() ? vmCreationFailureText().c_str() : mismatch.c_str());
+        showWarning(vmFailureMessage().c_str());
         return -1;
     }
     JNIEnv* env = mainEnv;

@@ -2,9 +2,11 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "required_version.h"
 #include "resources.h"
 #include "sharing.h"
 #include "trace.h"
+#include "user_options.h"
 #include "vmhooks.h"
 
 namespace kestrel {
@@ -52,6 +54,7 @@ void buildVmOptions() {
     o.extDirsOption.clear();
     o.libraryPathOption.clear();
     o.classPathOption.clear();
+    o.versionNeeded.clear();
 
     const ExeLocation loc = describeExecutable(platform::executablePath(), sep);
     o.appPathOption = "-Djava.application.path=" + loc.exeDir;
@@ -61,26 +64,32 @@ void buildVmOptions() {
     o.policyOption = platform::pathExists(policy) ? "-Djava.security.policy=" + policy : "";
 
     // A runtime placed beside the executable, or one level up.
-    std::string jre = loc.exeDir + sep + "jre";
-    if (!platform::isDirectory(jre) && loc.hasParent) {
-        traceRuntimeCandidate("beside the executable", jre, "no such folder");
-        jre = loc.parentDir + sep + "jre";
-    }
-    if (platform::isDirectory(jre)) {
+    std::vector<std::string> besides{loc.exeDir + sep + "jre"};
+    if (loc.hasParent) besides.push_back(loc.parentDir + sep + "jre");
+    for (const std::string& jre : besides) {
+        if (!platform::isDirectory(jre)) {
+            traceRuntimeCandidate("beside the executable", jre, "no such folder");
+            continue;
+        }
+        if (const std::string refused = checkRuntimeVersion("beside the executable", jre);
+            !refused.empty()) {
+            traceRuntimeCandidate("beside the executable", jre, refused.c_str());
+            continue;
+        }
         platform::setEnv("JAVA_HOME", jre);
         o.jvmDir = platform::sideBySideJvmDir(jre);
         o.javaHome = jre;
         traceRuntimeCandidate("beside the executable", jre, nullptr);
-    } else {
-        traceRuntimeCandidate("beside the executable", jre, "no such folder");
+        break;
     }
 
     if (o.jvmDir.empty()) {
         platform::InstalledRuntime installed;
-        const bool found = platform::findInstalledRuntime(installed);
+        const bool found = platform::findInstalledRuntime(installed, &checkRuntimeVersion);
         o.jvmDir = installed.jvmDir;
         if (!found) {
             trace("no installed runtime found");
+            o.versionNeeded = versionNeededText();
             return; // the three list options stay empty
         }
         o.javaHome = installed.javaHome;
@@ -113,6 +122,12 @@ void buildVmOptions() {
         o.libraryPathOption.pop_back(); // a trailing empty entry would mean the working directory
 }
 
+std::string vmFailureMessage() {
+    if (!vmOptions.versionNeeded.empty()) return vmOptions.versionNeeded;
+    if (!vmOptions.widthMismatch.empty()) return vmOptions.widthMismatch;
+    return vmCreationFailureText();
+}
+
 std::vector<std::string> composeVmOptions(char* text) {
     const VmOptionState& o = vmOptions;
     const char sep = platform::pathSeparator();
@@ -133,6 +148,10 @@ std::vector<std::string> composeVmOptions(char* text) {
     sharing::appendOptions(options, o.javaHome, o.jvmDir); // before VMARGS, which may override
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
+    // The user's own options last: they override the packed ones.
+    for (std::string& option :
+         readUserOptions(userOptionsPath(platform::executablePath(), sep)))
+        options.push_back(std::move(option));
     return options;
 }
 
@@ -164,6 +183,7 @@ char* nextVmArg(char* text) {
 
 JNIEnv* createJavaVm(char* text) {
     buildVmOptions();
+    if (!vmOptions.versionNeeded.empty()) return nullptr;
     prependPath(vmOptions.jvmDir);
 
     trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));

@@ -35,6 +35,9 @@ struct VmOptionState {
     std::string libraryPathOption;
     // Set by createJavaVm when the VM library has the other processor width: what to tell the user.
     std::string widthMismatch;
+    // Set by buildVmOptions when a required runtime version was asked for and no runtime has it:
+    // what to tell the user.
+    std::string versionNeeded;
 };
 extern VmOptionState vmOptions;
 
@@ -60,6 +63,10 @@ char* nextVmArg(char* text);
 
 // Puts `dir` in front of PATH.
 void prependPath(const std::string& dir);
+
+// After createJavaVm failed: what the user is told (no runtime of the required version, a VM
+// library of the other width, or the VM's refusal).
+std::string vmFailureMessage();
 
 // Finds the runtime, composes the options, loads the VM library and creates the VM. Returns the
 // main thread's environment (and sets javaVm and mainEnv), or null.

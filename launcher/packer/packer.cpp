@@ -60,9 +60,26 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
             ++i;
             continue;
         }
+        if (a == "--remove-signature") {
+            request.removeSignature = true;
+            ++i;
+            continue;
+        }
         if (a.rfind("--", 0) != 0) {
             positional.push_back(a);
             ++i;
+            continue;
+        }
+        if (a == "--min-java") {
+            // The lowest major version of the runtime the application needs: MINJAVA.
+            const std::string n = i + 1 < args.size() ? args[i + 1] : std::string();
+            if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos ||
+                n[0] == '0') {
+                error = "--min-java needs a major version from 1 to 999";
+                return false;
+            }
+            request.operations.push_back(Operation{Operation::Text, "MINJAVA", n});
+            i += 2;
             continue;
         }
         Operation op{Operation::Remove, {}, {}};
@@ -115,7 +132,8 @@ std::string usageText(const std::string& program, const std::string& description
     const std::string pad(program.size(), ' ');
     return "usage: " + program + " IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
            "[--remove NAME]...\n"
-           "       " + pad + " [--flag WORD]... [--allow-incomplete]\n"
+           "       " + pad + " [--flag WORD]... [--min-java N] [--allow-incomplete]\n"
+           "       " + pad + " [--remove-signature]\n"
            "       " + program + " --help | --version\n\n" +
            description +
            "\n\n"
@@ -125,9 +143,14 @@ std::string usageText(const std::string& program, const std::string& description
            "  --text NAME TEXT     the resource NAME holds TEXT and a terminating NUL byte\n"
            "  --remove NAME        the resource NAME is dropped (no error when absent)\n"
            "  --flag WORD          WORD (LAZY, CDS, SINGLE, DDE_CONNECT) joins the EXTFLAGS text\n"
+           "  --min-java N         the application needs a runtime of major version N or later\n"
+           "                       (the text MINJAVA; runtimes below it are passed over)\n"
            "  --allow-incomplete   write OUT even when it cannot start an application: without\n"
            "                       JAR, LOADER or TOOLKIT, with a JAR that is no zip archive\n"
            "                       with a Main-Class, or a LOADER or TOOLKIT that is no class file\n"
+           "  --remove-signature   a signed Windows executable is unsigned first (repacking it\n"
+           "                       would break its signature; it is refused without this);\n"
+           "                       sign OUT again afterwards\n"
            "  --help, --version    print this text or the version and end\n\n"
            "Names have 1 to 32 characters of printable ASCII without blanks. IN may be OUT.\n"
            "Exit status: 0 done, 1 failed (OUT is left as it was), 2 usage error.\n";
@@ -208,7 +231,11 @@ int runPacker(int argc, char** argv, const std::string& program, const std::stri
     Bytes input;
     if (!readFile(request.in, input, error)) return fail(error);
     std::vector<Resource> resources;
+    format.removeSignature = request.removeSignature;
     if (!format.read(std::move(input), resources, error)) return fail(request.in + ": " + error);
+    if (!format.notice.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), request.in.c_str(),
+                     format.notice.c_str());
 
     const bool folded = format.caseInsensitiveNames();
     for (const Operation& op : request.operations) {

@@ -4,7 +4,7 @@
 // format reads and writes its named resources behind `Format`.
 //
 //   PROGRAM IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
-//           [--flag WORD]... [--allow-incomplete]
+//           [--flag WORD]... [--min-java N] [--allow-incomplete] [--remove-signature]
 //   PROGRAM --help | --version
 //
 // Exit status: 0 done, 1 failed (OUT untouched), 2 usage error.
@@ -35,6 +35,7 @@ struct Request {
     std::string out;
     std::vector<Operation> operations;
     bool allowIncomplete = false;
+    bool removeSignature = false;
 };
 
 inline constexpr int exitDone = 0;
@@ -64,6 +65,11 @@ bool readFile(const std::string& path, Bytes& out, std::string& error);
 class Format {
 public:
     virtual ~Format() = default;
+    // Set before `read`: an input signed with a certificate is unsigned first (and `notice` says
+    // so) instead of refused, since a repacked executable would carry a broken signature.
+    bool removeSignature = false;
+    // Something `read` did that the user is told on standard error; empty when nothing.
+    std::string notice;
     // Resource names of this format are compared without case (and stored upper-case).
     virtual bool caseInsensitiveNames() const = 0;
     // Takes the input executable apart: its named resources into `resources` (in their order),

@@ -378,6 +378,27 @@ void replaceResourceSection(Image& image, const std::vector<Resource>& resources
 
 // The named RCDATA entries are the packer's resources; everything else passes through.
 class PeFormat : public kestrel::pack::Format {
+    // The certificate table (data directory 4, a file offset and a size): an unsigned image has
+    // none. Removes it when asked to (it must be the file's tail, where signing tools put it):
+    // the entry is cleared and the file cut; the checksum is computed again on writing. False
+    // when the image is signed and stays so.
+    bool unsign(Image& image) {
+        const std::size_t entry = image.directory(4);
+        if (get32(image.file, image.optional + image.directories - 4) < 5) return true;
+        const std::uint32_t offset = get32(image.file, entry);
+        const std::uint32_t size = get32(image.file, entry + 4);
+        if (offset == 0 && size == 0) return true;
+        if (!removeSignature) return false;
+        if (offset > image.file.size() || image.file.size() - offset < size ||
+            image.file.size() - offset - size >= 8)
+            throw Failure("the signature is not at the end of the file; it cannot be removed");
+        image.file.resize(offset);
+        put32(image.file, entry, 0);
+        put32(image.file, entry + 4, 0);
+        notice = "its signature was removed (sign the output again)";
+        return true;
+    }
+
 public:
     bool caseInsensitiveNames() const override { return true; }
 
@@ -385,6 +406,11 @@ public:
               std::string& error) override {
         try {
             image_.emplace(std::move(input));
+            if (!unsign(*image_)) {
+                error = "the executable is signed, and repacking it would break its signature "
+                        "(--remove-signature removes the signature first; sign the output again)";
+                return false;
+            }
             for (Resource& r : readResources(*image_)) {
                 if (!isEntry(r)) {
                     kept_.push_back(std::move(r));

@@ -95,10 +95,15 @@ struct InstalledRuntime {
     std::string javaHome; // root folder of the runtime
 };
 
+// Asked about each runtime the lookup would use (where it was found, its root folder): empty
+// accepts it; otherwise why it is passed over, and the lookup goes on with the next candidate.
+using RuntimeCheck = std::string (*)(const char* source, const std::string& javaHome);
+
 // The system's own runtime (Windows: the registry's CurrentVersion entry; POSIX: JAVA_HOME, else
-// the `java` found on PATH with its links resolved). Returns false when the lookup failed; the
-// fields then hold what the lookup had found before failing (jvmDir may be set, javaHome not).
-bool findInstalledRuntime(InstalledRuntime& found);
+// the `java` found on PATH with its links resolved) that `check` accepts. Returns false when the
+// lookup failed; the fields then hold what the lookup had found before failing (jvmDir may be
+// set, javaHome not).
+bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check);
 
 // Loads the VM library inside jvmDir by its full path (jvm.dll, its own imports resolved from
 // its folder first / libjvm.so, else libjvm.so by plain name). Never from the working folder:

@@ -679,17 +679,20 @@ std::string sideBySideJvmDir(const std::string& root) {
     return dir.empty() ? root + "/lib/server" : dir;
 }
 
-bool findInstalledRuntime(InstalledRuntime& found) {
+bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check) {
     const char* home = std::getenv("JAVA_HOME");
     if (home != nullptr && *home != '\0') {
         const std::string dir = findJvmDir(home);
-        if (!dir.empty()) {
+        if (dir.empty()) {
+            traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
+        } else if (const std::string refused = check("JAVA_HOME", home); !refused.empty()) {
+            traceRuntimeCandidate("JAVA_HOME", home, refused.c_str());
+        } else {
             found.jvmDir = dir;
             found.javaHome = home;
             traceRuntimeCandidate("JAVA_HOME", home, nullptr);
             return true;
         }
-        traceRuntimeCandidate("JAVA_HOME", home, "holds no libjvm.so");
     }
     const std::string root = runtimeOnPath();
     if (root.empty()) {
@@ -699,6 +702,10 @@ bool findInstalledRuntime(InstalledRuntime& found) {
     const std::string dir = findJvmDir(root);
     if (dir.empty()) {
         traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
+        return false;
+    }
+    if (const std::string refused = check("PATH", root); !refused.empty()) {
+        traceRuntimeCandidate("PATH", root, refused.c_str());
         return false;
     }
     found.jvmDir = dir;

@@ -6,7 +6,9 @@
 set(_launcher ${CMAKE_CURRENT_SOURCE_DIR})
 set(_resources ${_launcher}/resources)
 
-add_library(kestrel_core STATIC ${KESTREL_CORE_SOURCES} ${_launcher}/platform/win32.cpp)
+add_library(kestrel_core STATIC ${KESTREL_CORE_SOURCES} ${_launcher}/platform/win32.cpp
+                               ${_launcher}/platform/win32_console.cpp
+                               ${_launcher}/platform/win32_vendors.cpp)
 # Our jni_md.h (stdcall) comes before the development kit's folders.
 target_include_directories(kestrel_core PUBLIC ${_launcher}/platform/win32 ${KESTREL_JNI_INCLUDE}
                                                ${_launcher})
@@ -22,6 +24,8 @@ set(_java ${KESTREL_JAVA_BUILD_DIR})
 # generated.rc: version numbers, the RCDATA entries whose files exist, the optional texts.
 set(KESTREL_EXTFLAGS "CDS" CACHE STRING "EXTFLAGS text packed into velkor.exe (empty: none)")
 set(KESTREL_VMARGS "" CACHE STRING "VMARGS text packed into velkor.exe (empty: none)")
+# The editor's classes are of the class format of 8.
+set(KESTREL_MINJAVA "8" CACHE STRING "MINJAVA text packed into velkor.exe (empty: none)")
 function(_kestrel_rc_text out name text)
   string(REPLACE "\\" "\\\\" text "${text}")
   string(REPLACE "\"" "\"\"" text "${text}")
@@ -44,6 +48,9 @@ if(NOT KESTREL_EXTFLAGS STREQUAL "")
 endif()
 if(NOT KESTREL_VMARGS STREQUAL "")
   _kestrel_rc_text(_full_texts VMARGS "${KESTREL_VMARGS}")
+endif()
+if(NOT KESTREL_MINJAVA STREQUAL "")
+  _kestrel_rc_text(_full_texts MINJAVA "${KESTREL_MINJAVA}")
 endif()
 
 foreach(variant stub full)

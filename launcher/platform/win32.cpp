@@ -3,6 +3,8 @@
 #include "platform.h"
 
 #include "../trace.h"
+#include "win32_console.h"
+#include "win32_registry.h"
 
 #include <windows.h>
 #include <ddeml.h>
@@ -31,7 +33,8 @@ bool holdsFile(const std::string& dir, const char* name)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Reads a string value of an open registry key; false when it is missing or not a string.
+} // namespace
+
 bool queryString(HKEY key, const char* name, std::string& value)
 {
     DWORD type = 0;
@@ -47,12 +50,13 @@ bool queryString(HKEY key, const char* name, std::string& value)
     return true;
 }
 
-} // namespace
-
 // ---- start-up ---------------------------------------------------------------------------------
 
 void initialize()
 {
+    // A GUI program started from a console: the trace and the VM's messages go to that console.
+    attachParentConsole();
+
     // The executable's own folder takes the working folder's place in the library search of the
     // whole process: whoever starts the program chooses the working folder, and a DLL planted
     // there would otherwise be found before PATH. (An empty text does the same on Windows, not
@@ -224,10 +228,11 @@ std::string sideBySideJvmDir(const std::string& root)
     return client;
 }
 
-bool findInstalledRuntime(InstalledRuntime& found)
+bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check)
 {
     // Runtimes before 9 register under "Java Runtime Environment"; 9 and later under "JRE" (and a
-    // JDK under "JDK"). The later keys are read only when the classic one is missing.
+    // JDK under "JDK"). Each key names its current version; the first key whose runtime is
+    // usable and accepted wins.
     static const char* const keys[] = {
         "SOFTWARE\\JavaSoft\\Java Runtime Environment",
         "SOFTWARE\\JavaSoft\\JRE",
@@ -239,62 +244,65 @@ bool findInstalledRuntime(InstalledRuntime& found)
     const std::vector<REGSAM> views = sizeof(void*) == 8
         ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
         : std::vector<REGSAM>{0};
-    HKEY key = nullptr;
-    const char* keyPath = nullptr;
-    REGSAM view = 0;
-    for (REGSAM candidateView : views) {
-        for (const char* candidate : keys) {
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, candidate, 0, KEY_READ | candidateView, &key)
-                == ERROR_SUCCESS) {
-                keyPath = candidate;
-                view = candidateView;
-                break;
+    bool registered = false;
+    for (REGSAM view : views) {
+        for (const char* keyPath : keys) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | view, &key)
+                != ERROR_SUCCESS)
+                continue;
+            registered = true;
+            std::string version;
+            const bool haveVersion = queryString(key, "CurrentVersion", version);
+            RegCloseKey(key);
+            if (!haveVersion) {
+                traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
+                continue;
             }
+            const std::string versionKey = std::string(keyPath) + '\\' + version;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
+                != ERROR_SUCCESS) {
+                traceRuntimeCandidate("registry", versionKey, "key not readable");
+                continue;
+            }
+            std::string runtimeLib, home;
+            const bool haveLib = queryString(key, "RuntimeLib", runtimeLib);
+            const bool haveHome = haveLib && queryString(key, "JavaHome", home);
+            RegCloseKey(key);
+            if (!haveLib) {
+                traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
+                continue;
+            }
+            if (const std::string refused = check("registry", home); !refused.empty()) {
+                traceRuntimeCandidate("registry", versionKey + " -> " + home, refused.c_str());
+                continue;
+            }
+            found.jvmDir = parentOf(runtimeLib);
+            if (!haveHome) {
+                // The VM library is known, the runtime's folder is not: the list options stay empty.
+                traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+                return false;
+            }
+            found.javaHome = home;
+            traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
+            return true;
         }
-        if (keyPath) break;
     }
-    if (!keyPath) {
-        // No runtime registered at all (many runtime builds write no registry keys): JAVA_HOME.
+    // Today's runtime builds register under their vendor's key instead.
+    if (findVendorRuntime(found, check)) return true;
+    // Some write no registry keys at all: JAVA_HOME.
+    if (!registered)
         traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
-        std::string home;
-        if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
-        while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
-        found.jvmDir = sideBySideJvmDir(home);
-        found.javaHome = home;
-        traceRuntimeCandidate("JAVA_HOME", home, nullptr);
-        return true;
-    }
-
-    std::string version;
-    const bool haveVersion = queryString(key, "CurrentVersion", version);
-    RegCloseKey(key);
-    if (!haveVersion) {
-        traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
-        return false;
-    }
-
-    const std::string versionKey = std::string(keyPath) + '\\' + version;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
-        != ERROR_SUCCESS) {
-        traceRuntimeCandidate("registry", versionKey, "key not readable");
-        return false;
-    }
-    std::string runtimeLib;
-    if (!queryString(key, "RuntimeLib", runtimeLib)) {
-        RegCloseKey(key);
-        traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
-        return false;
-    }
-    found.jvmDir = parentOf(runtimeLib);
     std::string home;
-    const bool haveHome = queryString(key, "JavaHome", home);
-    RegCloseKey(key);
-    if (!haveHome) {
-        traceRuntimeCandidate("registry", versionKey, "no JavaHome");
+    if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
+    while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
+    if (const std::string refused = check("JAVA_HOME", home); !refused.empty()) {
+        traceRuntimeCandidate("JAVA_HOME", home, refused.c_str());
         return false;
     }
+    found.jvmDir = sideBySideJvmDir(home);
     found.javaHome = home;
-    traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
+    traceRuntimeCandidate("JAVA_HOME", home, nullptr);
     return true;
 }
 
@@ -333,10 +341,6 @@ void* findSymbol(void* library, const char* name)
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-namespace {
-
-// Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
-// 0 when it is no PE image or of a machine this launcher does not know.
 int imageBits(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -354,8 +358,6 @@ int imageBits(const std::string& path)
     default: return 0;
     }
 }
-
-} // namespace
 
 std::string vmWidthMismatch(const std::string& jvmDir)
 {

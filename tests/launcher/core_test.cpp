@@ -3,7 +3,9 @@
 #include "forward.h"
 #include "platform/platform.h"
 #include "resource_block.h"
+#include "required_version.h"
 #include "resources.h"
+#include "user_options.h"
 #include "vmoptions.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,53 @@ std::vector<std::string> tokenize(const std::string& text) {
     std::vector<std::string> out;
     while (char* arg = t.next(buffer.data())) out.emplace_back(arg);
     return out;
+}
+
+TEST(RequiredVersion, MajorVersionOfARuntimesVersionText) {
+    const std::pair<std::string, int> cases[] = {
+        {"1.8.0_392", 8}, {"1.8", 8},   {"1.6.0_45", 6}, {"9", 9},     {"17.0.2", 17},
+        {"21", 21},       {"25-ea", 25}, {"1", 1},       {"1.", 1},    {"", 0},
+        {"x17", 0},       {"0.9", 0},    {"1.x", 0},     {"\"17\"", 0},
+    };
+    for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(text), major) << text;
+}
+
+TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
+    using V = std::vector<int>;
+    EXPECT_EQ(versionNumbers("1.8.0_392"), (V{8, 0, 392}));
+    EXPECT_EQ(versionNumbers("17.0.9+9"), (V{17, 0, 9, 9}));
+    EXPECT_EQ(versionNumbers("21-ea"), (V{21}));
+    EXPECT_EQ(versionNumbers("x"), V{});
+    // Each text is older than the next.
+    const char* const ordered[] = {"1.6.0_45", "1.8.0_392", "11.0.21", "17", "17.0.2", "17.0.10",
+                                   "21.0.1", "21.0.2"};
+    for (std::size_t i = 1; i < std::size(ordered); ++i)
+        EXPECT_LT(versionNumbers(ordered[i - 1]), versionNumbers(ordered[i])) << ordered[i];
+}
+
+TEST(UserOptions, OneOptionPerLineCommentsAndBlanksIgnored) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"-Xmx512m\n", V{"-Xmx512m"}},
+        {"-Xmx512m", V{"-Xmx512m"}}, // no line end after the last line
+        {"# memory\n\n   \n-Xmx512m\n  # indented comment\n", V{"-Xmx512m"}},
+        {"-Da=1\r\n-Db=x y\r\n", V{"-Da=1", "-Db=x y"}}, // CR LF; a value keeps its spaces
+        {"  \t-Dtrimmed=1 \t\n", V{"-Dtrimmed=1"}},
+        {"\xEF\xBB\xBF-Dafter.bom=1\n", V{"-Dafter.bom=1"}},
+        // Not options: skipped, the lines around them kept.
+        {"-Da\nXmx512m\nrm -rf /\n-Db\n", V{"-Da", "-Db"}},
+        {std::string("-Dnul\0x\n-Dok\n", 13), V{"-Dok"}},
+        {"", V{}},
+        {"\n\n", V{}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parseUserOptions(text), expected) << text;
+}
+
+TEST(UserOptions, FileIsNamedAfterTheExecutableLessItsExtension) {
+    EXPECT_EQ(userOptionsPath("/opt/app/velkor", '/'), "/opt/app/velkor.vmoptions");
+    EXPECT_EQ(userOptionsPath("/opt/app.d/velkor", '/'), "/opt/app.d/velkor.vmoptions");
+    EXPECT_EQ(userOptionsPath("C:\\Apps\\velkor.exe", '\\'), "C:\\Apps\\velkor.vmoptions");
+    EXPECT_EQ(userOptionsPath("C:\\v.1\\velkor", '\\'), "C:\\v.1\\velkor.vmoptions");
 }
 
 TEST(VmArgs, SplitAtASpaceBeforeADash) {

@@ -235,3 +235,122 @@ TEST(Options, NoEmptyEntryNamesTheWorkingDirectory) {
 }
 
 } // namespace
+
+TEST(Options, UserOptionsFileFollowsVmArgs) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor", {"--text", "VMARGS", "-Xmx64m -Da=packed"});
+    harness::writeFile(s.path("app/velkor.vmoptions"),
+                       "# more memory\n-Xmx512m\n\nnot-an-option\n-Da=user\n");
+    const auto r = s.launch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto o = s.options();
+    ASSERT_EQ(o.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(o.begin() + 5, o.end()),
+              (std::vector<std::string>{"-Xmx64m", "-Da=packed", "-Xmx512m", "-Da=user"}));
+    EXPECT_NE(r.err.find("kestrel: options file: " + s.path("app/velkor.vmoptions") + "\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kestrel: options file: line 4 skipped, not an option: not-an-option\n"),
+              std::string::npos) << r.err;
+}
+
+TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    for (const bool folder : {false, true}) {
+        const std::string file = s.path("app/velkor.vmoptions");
+        std::filesystem::remove_all(file);
+        if (folder)
+            harness::makeDirs(file);
+        else
+            harness::writeFile(file, "-Xmx512m\n" + std::string(70 * 1024, '#'));
+        const auto r = s.launch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(s.options().size(), 5u) << folder;
+        EXPECT_NE(r.err.find(folder ? "is a folder, not read" : "bytes, not read"),
+                  std::string::npos) << r.err;
+    }
+}
+
+// A runtime of the scripted VM whose release file names `version` (none when empty).
+void installVersionedRuntime(Sandbox& s, const std::string& dir, const std::string& version) {
+    s.installRuntime(dir);
+    if (!version.empty())
+        harness::writeFile(s.path(dir + "/release"), "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"" + version +
+                                                         "\"\nOS_NAME=\"Linux\"\n");
+}
+
+TEST(Options, RequiredVersionPassesOverOlderRuntimesToTheNext) {
+    struct Case {
+        const char* name;
+        std::string minJava;           // empty: no MINJAVA
+        std::string besideVersion;     // app/jre
+        std::string upVersion;         // jre one level up
+        std::string homeVersion;       // JAVA_HOME runtime
+        std::string chosen;            // JAVA_HOME the VM sees, relative to the sandbox
+    };
+    const Case cases[] = {
+        {"old one beside, the one up qualifies", "11", "1.8.0_392", "17.0.2", "21", "jre"},
+        {"both beside too old, JAVA_HOME qualifies", "17", "1.8.0", "11.0.20", "21.0.1", "home"},
+        {"no release file is no known version", "8", "", "", "1.8.0_392", "home"},
+        {"the version itself qualifies", "17", "17", "", "", "app/jre"},
+        {"without MINJAVA every runtime qualifies", "", "1.6.0_45", "", "", "app/jre"},
+    };
+    for (const Case& c : cases) {
+        Sandbox s;
+        installVersionedRuntime(s, "app/jre", c.besideVersion);
+        if (!c.upVersion.empty()) installVersionedRuntime(s, "jre", c.upVersion);
+        if (!c.homeVersion.empty()) installVersionedRuntime(s, "home", c.homeVersion);
+        std::vector<std::string> extra;
+        if (!c.minJava.empty()) extra = {"--min-java", c.minJava};
+        s.packFull("app/velkor", extra);
+        const auto r = s.launch("app/velkor", {},
+                                {{"JAVA_HOME", c.homeVersion.empty() ? "" : s.path("home")},
+                                 {"PATH", s.path("empty")}, {"KESTREL_DEBUG", "1"}});
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+        if (c.chosen != "home") EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path(c.chosen)) << c.name;
+        EXPECT_NE(r.err.find("runtime chosen"), std::string::npos) << c.name;
+        EXPECT_NE(r.err.find(": " + s.path(c.chosen) + "\n"), std::string::npos) << c.name << r.err;
+    }
+}
+
+TEST(Options, RequiredVersionNoneQualifies) {
+    Sandbox s;
+    installVersionedRuntime(s, "app/jre", "1.8.0_392");
+    installVersionedRuntime(s, "home", "");
+    s.packFull("app/velkor", {"--min-java", "11"});
+    const auto r = s.launch("app/velkor", {}, {{"JAVA_HOME", s.path("home")},
+                                                {"PATH", s.path("empty")},
+                                                {"KESTREL_DEBUG", "1"}});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.err.find("velkor: This program needs Java 11 or later.\nJava runtimes found:\n" +
+                         s.path("app/jre") + ": Java 8 (beside the executable)\n" + s.path("home") +
+                         ": version unknown (JAVA_HOME)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("kestrel: runtime passed over (beside the executable): " +
+                         s.path("app/jre") + ": version 8, 11 or later needed\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(s.calls().empty()) << "no VM library is loaded";
+
+    // Nothing at all: the version is named all the same.
+    Sandbox bare;
+    bare.packFull("app/velkor", {"--min-java", "8"});
+    const auto none = bare.launch("app/velkor", {}, {{"PATH", bare.path("empty")}});
+    EXPECT_EQ(none.exitCode, 255);
+    EXPECT_EQ(none.err, "velkor: This program needs Java 8 or later.\nNo Java runtime was found.\n");
+}
+
+TEST(Options, RequiredVersionOfTheJreFolderOfADevelopmentKit) {
+    // Java 8 kits keep their release file beside jre/, which is the runtime's root.
+    Sandbox s;
+    s.installRuntime("kit/jre");
+    harness::writeFile(s.path("kit/release"), "JAVA_VERSION=\"1.8.0_392\"\n");
+    s.packFull("app/velkor", {"--min-java", "8"});
+    const auto r = s.launch("app/velkor", {}, {{"JAVA_HOME", s.path("kit/jre")},
+                                                {"PATH", s.path("empty")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(s.options().at(3), "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("kit/jre/lib/ext"));
+}

@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NameNotAscii", {"--text", "名前", "x"}, "", "printable ASCII", 2},
         Refusal{"UnknownOption", {"--frobnicate", "JAR"}, "", "unknown option --frobnicate", 2},
         Refusal{"MissingOperand", {"--file", "JAR"}, "", "needs NAME", 2},
-        Refusal{"ThirdPositional", {"extra"}, "", "unexpected argument extra", 2}),
+        Refusal{"ThirdPositional", {"extra"}, "", "unexpected argument extra", 2},
+        Refusal{"MinJavaMissing", {"--min-java"}, "", "--min-java needs a major version", 2},
+        Refusal{"MinJavaNotANumber", {"--min-java", "1.8"}, "", "--min-java needs", 2},
+        Refusal{"MinJavaZero", {"--min-java", "0"}, "", "--min-java needs", 2},
+        Refusal{"MinJavaHuge", {"--min-java", "1000"}, "", "--min-java needs", 2}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(Packer, HelpVersionAndUsageErrors) {

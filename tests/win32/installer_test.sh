@@ -3,7 +3,7 @@
 # Wine prefixes: a silent install puts the executable of the system's width in place as
 # velkor.exe (the 64-bit one in a 64-bit prefix, the 32-bit one in a 32-bit prefix) with its
 # catalogs into Program Files and a Start-menu entry; the installed editor starts (and, with no
-# Java runtime there, shows the box for a VM that cannot be created); a silent uninstall leaves
+# Java runtime there, shows the box that names the Java version it needs); a silent uninstall leaves
 # neither the folder nor the entry.
 source "$(dirname "$0")/lib.sh"
 
@@ -58,7 +58,8 @@ expect_eq "machine of velkor.exe" 8664 "$(w32_machine "$instdir/velkor.exe")"
 
 case_ "the installed editor starts"
 w32_run "$instdir/velkor.exe"
-expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
+No Java runtime was found.'
 
 case_ "silent uninstall"
 # _? keeps the uninstaller in place and makes it finish before it returns. It takes the rest of

@@ -178,6 +178,44 @@ w32_launch reg/rt-reg.exe
 expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
 unregister
 
+# MINJAVA: runtimes below it are passed over and the next candidate is tried.
+release() { printf 'IMPLEMENTOR="x"\r\nJAVA_VERSION="%s"\r\n' "$2" >"$1/release"; }
+w32_runtime minj/app/jre
+release minj/app/jre 1.8.0_392
+w32_runtime minj/reg
+w32_runtime minj/home
+release minj/home 21.0.1
+w32_app minj/app/rt-min.exe --min-java 11
+
+case_ "MINJAVA: an older runtime beside the executable, a registered one qualifies"
+release minj/reg 17.0.2
+register "$classic" 17 minj/reg
+KESTREL_DEBUG=1 JAVA_HOME="$w\\minj\\home" w32_launch minj/app/rt-min.exe
+expect_outcome 0x00000000
+expect_logged "  env PATH=$w\\minj\\reg\\bin\\client;"
+expect_eq "trace" "kestrel: runtime passed over (beside the executable): $w\\minj\\app\\jre: version 8, 11 or later needed
+kestrel: runtime passed over (beside the executable): $w\\minj\\jre: no such folder
+kestrel: runtime chosen (registry): SOFTWARE\\JavaSoft\\Java Runtime Environment\\17 -> $w\\minj\\reg" \
+  "$(grep -a '^kestrel: runtime' "$W32_STDERR" | tr -d '\r')"
+
+case_ "MINJAVA: the registered one too old as well, JAVA_HOME qualifies"
+release minj/reg 1.8.0_392
+JAVA_HOME="$w\\minj\\home" w32_launch minj/app/rt-min.exe
+expect_outcome 0x00000000
+expect_logged "  env PATH=$w\\minj\\home\\bin\\client;"
+
+case_ "MINJAVA: none qualifies"
+release minj/home 1.8.0_392
+rm minj/reg/release
+JAVA_HOME="$w\\minj\\home" w32_launch minj/app/rt-min.exe
+expect_outcome 0xFFFFFFFF "This program needs Java 11 or later.
+Java runtimes found:
+$w\\minj\\app\\jre: Java 8 (beside the executable)
+$w\\minj\\reg: version unknown (registry)
+$w\\minj\\home: Java 8 (JAVA_HOME)"
+expect_eq "VM calls" "" "$(w32_calls)"
+unregister
+
 case_ "lib folders, policy file and VMARGS"
 w32_runtime libs/jre
 mkdir -p libs/lib libs/app/lib

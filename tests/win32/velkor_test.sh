@@ -33,7 +33,7 @@ resources=$(awk '
 ' <<<"$headers" | while read -r type name size; do echo "$type $name $((size))"; done)
 size() { stat -c %s "$1"; }
 # Icons 1 and 2 are the 32x32 and 16x16 images of velkor.ico (32 bits per pixel), group 1 lists them.
-# EXTFLAGS is "CDS" and its terminator.
+# EXTFLAGS is "CDS" and its terminator; MINJAVA is "8" and its terminator.
 expect_eq "resource list" "0x000003 0x000001 4264
 0x000003 0x000002 1128
 0x00000a EXTFLAGS 4
@@ -41,6 +41,7 @@ expect_eq "resource list" "0x000003 0x000001 4264
 0x00000a HANDLER $(size "$W32_JAVA_DIR/runtime/UncaughtHandler.class")
 0x00000a JAR $(size "$W32_JAVA_DIR/velkor.jar")
 0x00000a LOADER $(size "$W32_JAVA_DIR/runtime/Loader.class")
+0x00000a MINJAVA 2
 0x00000a TOOLKIT $(size "$W32_JAVA_DIR/runtime/Toolkit.class")
 0x00000e 0x000001 34
 0x000010 0x000001 $(awk '$1=="0x000010" {print $3}' <<<"$resources")
@@ -49,14 +50,16 @@ expect_eq "resource list" "0x000003 0x000001 4264
 rsrc=$("$W32_OBJDUMP" -h "$W32_VELKOR" | grep -A1 ' \.rsrc ' | tail -1)
 [[ $rsrc == *DATA* && $rsrc != *READONLY* ]] || fail "resource section not writable: $rsrc"
 
-case_ "no runtime: the start fails with its box"
+case_ "no runtime: the start fails with its box, which names the version the editor needs"
 mkdir -p bare
 cp "$W32_VELKOR" bare/velkor.exe
 w32_launch bare/velkor.exe
-expect_outcome 0xFFFFFFFF 'JavaVM を作成できませんでした。'
+expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
+No Java runtime was found.'
 
 case_ "the resources reach the VM"
 w32_runtime app/jre
+printf 'JAVA_VERSION="1.8.0_392"\r\n' >app/jre/release
 cp "$W32_VELKOR" app/velkor.exe
 w32_launch app/velkor.exe save.dat
 expect_outcome 0x00000000

@@ -1,20 +1,24 @@
-/* winrun FILE: starts the command line held in FILE (UTF-8) as a new process, prints "pid=N"
+/* winrun [-n] FILE: starts the command line held in FILE (UTF-8) as a new process, prints "pid=N"
    with its process id, waits for it and prints "exit=0xXXXXXXXX" with the 32-bit exit code that Windows reports for it (under Wine the
    caller's own exit status keeps only the low 8 bits). The command line travels in a file so that
    no Unix-side character set conversion touches it: the program receives its arguments in the
-   Windows code page, as from any Windows caller. Its standard streams are ours. */
+   Windows code page, as from any Windows caller. Its standard streams are ours; with -n it gets
+   none (as a GUI program started from a console). */
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: winrun FILE\n");
+    int noHandles = argc == 3 && strcmp(argv[1], "-n") == 0;
+    if (argc != 2 && !noHandles) {
+        fprintf(stderr, "usage: winrun [-n] FILE\n");
         return 125;
     }
-    FILE *in = fopen(argv[1], "rb");
+    const char *name = argv[argc - 1];
+    FILE *in = fopen(name, "rb");
     if (!in) {
-        fprintf(stderr, "winrun: cannot read %s\n", argv[1]);
+        fprintf(stderr, "winrun: cannot read %s\n", name);
         return 125;
     }
     char utf8[32768];
@@ -31,10 +35,12 @@ int main(int argc, char **argv)
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    if (!CreateProcessW(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
+    if (!noHandles) {
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
+    if (!CreateProcessW(NULL, command, NULL, NULL, !noHandles, 0, NULL, NULL, &startup, &process)) {
         fprintf(stderr, "winrun: cannot start %s (error %lu)\n", utf8, GetLastError());
         return 126;
     }

@@ -1,0 +1,24 @@
+// Registry and image helpers of the Win32 platform layer, shared by its runtime lookups.
+#pragma once
+
+#include "platform.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace kestrel::platform {
+
+// Reads a string value of an open registry key; false when it is missing or not a string.
+bool queryString(HKEY key, const char* name, std::string& value);
+
+// Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
+// 0 when it is no PE image or of a machine this launcher does not know.
+int imageBits(const std::string& path);
+
+// The runtimes that current OpenJDK builds register under their vendor's key (an install path
+// per version): the newest one of this executable's width that `check` accepts. Every
+// registration looked at is traced with its key; false when none is taken.
+bool findVendorRuntime(InstalledRuntime& found, RuntimeCheck check);
+
+} // namespace kestrel::platform

@@ -1,0 +1,80 @@
+#include "user_options.h"
+
+#include "platform/platform.h"
+#include "trace.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace kestrel {
+
+namespace {
+
+// Far above any real list of options; a larger file is something else and is not read.
+constexpr std::size_t maxFileSize = 64 * 1024;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+} // namespace
+
+std::string userOptionsPath(const std::string& exePath, char separator) {
+    const std::size_t cut = exePath.rfind(separator);
+    const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    const std::size_t dot = exePath.rfind('.');
+    const std::size_t end = dot == std::string::npos || dot < nameStart ? exePath.size() : dot;
+    return exePath.substr(0, end) + ".vmoptions";
+}
+
+std::vector<std::string> parseUserOptions(const std::string& text) {
+    std::vector<std::string> options;
+    std::size_t pos = 0;
+    // A byte-order mark, as some editors write before UTF-8 text.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+    for (int lineNumber = 1; pos < text.size(); ++lineNumber) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::size_t first = pos, last = end;
+        while (first < last && isBlank(text[first])) ++first;
+        while (last > first && isBlank(text[last - 1])) --last;
+        const std::string line = text.substr(first, last - first);
+        pos = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] != '-' || line.find('\0') != std::string::npos) {
+            trace("options file: line " + std::to_string(lineNumber) + " skipped, not an option: " +
+                  line.substr(0, line.find('\0')));
+            continue;
+        }
+        options.push_back(line);
+    }
+    return options;
+}
+
+std::vector<std::string> readUserOptions(const std::string& path) {
+    if (!platform::pathExists(path)) return {};
+    if (platform::isDirectory(path)) {
+        trace("options file: " + path + " is a folder, not read");
+        return {};
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        trace("options file: " + path + " cannot be opened, not read");
+        return {};
+    }
+    std::string text(maxFileSize + 1, '\0');
+    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
+    if (std::ferror(file.get())) {
+        trace("options file: " + path + " cannot be read, not read");
+        return {};
+    }
+    if (got > maxFileSize) {
+        trace("options file: " + path + " is larger than " + std::to_string(maxFileSize) +
+              " bytes, not read");
+        return {};
+    }
+    text.resize(got);
+    trace("options file: " + path);
+    return parseUserOptions(text);
+}
+
+} // namespace kestrel

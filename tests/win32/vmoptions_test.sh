@@ -1,0 +1,28 @@
+# The user's options file beside the Windows executable: named after it less ".exe", its options
+# after VMARGS, comments, blank lines and CR LF line ends as Notepad writes them, a line that is
+# no option skipped with a trace line.
+source "$(dirname "$0")/lib.sh"
+
+w32_runtime app/jre
+w32_app app/opts.exe --text VMARGS "-Xmx64m -Da=packed"
+
+case_ "no options file: VMARGS alone"
+w32_launch app/opts.exe
+expect_outcome 0x00000000
+expect_eq "options after the launcher's" "-Xmx64m
+-Da=packed" "$(w32_options | tail -n +6)"
+
+case_ "options file after VMARGS"
+printf '# more memory\r\n-Xmx512m\r\n\r\n  -Da=user  \r\nXss2m\r\n' >app/opts.vmoptions
+printf -- '-Dnot.read=1\r\n' >app/opts.exe.vmoptions
+KESTREL_DEBUG=1 w32_launch app/opts.exe
+expect_outcome 0x00000000
+expect_eq "options after the launcher's" "-Xmx64m
+-Da=packed
+-Xmx512m
+-Da=user" "$(w32_options | tail -n +6)"
+expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions)
+kestrel: options file: line 5 skipped, not an option: Xss2m" \
+  "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
+
+finish
