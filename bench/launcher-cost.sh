@@ -14,6 +14,8 @@ b=build/linux
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app/jre/lib/server"
+# The editor needs a runtime of version 8 or later: the stand-in says which it is.
+echo 'JAVA_VERSION="17.0.15"' >"$work/app/jre/release"
 jvm=$work/app/jre/lib/server/libjvm.so
 cp "$b/tests/scriptedjvm/lib/libjvm.so" "$jvm"
 cp "$b/velkor" "$work/app/velkor"
