@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -133,6 +134,11 @@ std::string endOutputCapture();
 
 // Writes `size` bytes to the process's current standard error (captured or not).
 void writeStandardError(const char* data, std::size_t size);
+
+// Writes `size` bytes to a stream the VM opened itself (a log file it was told to write) and
+// returns true; false, writing nothing, for the standard streams and wherever the VM's streams
+// belong to a C library other than the launcher's.
+bool writeVmFileStream(std::FILE* stream, const char* data, std::size_t size);
 
 // ---- character sets ---------------------------------------------------------------------------
 

@@ -356,6 +356,13 @@ void writeStandardError(const char* data, std::size_t size) {
     writeFd(2, data, size);
 }
 
+bool writeVmFileStream(std::FILE* stream, const char* data, std::size_t size) {
+    // The VM shares this C library: its log files are ordinary streams of ours.
+    if (stream == nullptr || stream == stdout || stream == stderr) return false;
+    std::fwrite(data, 1, size, stream);
+    return true;
+}
+
 // ---- character sets ---------------------------------------------------------------------------
 
 namespace {

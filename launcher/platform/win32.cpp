@@ -495,6 +495,12 @@ void writeStandardError(const char* data, std::size_t size)
     writeHandle(GetStdHandle(STD_ERROR_HANDLE), data, size);
 }
 
+bool writeVmFileStream(std::FILE*, const char*, std::size_t)
+{
+    // The VM's streams belong to its own C library: one of them cannot be written from here.
+    return false;
+}
+
 // ---- character sets ---------------------------------------------------------------------------
 
 std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity)

@@ -366,6 +366,20 @@ class LaunchE2eTest {
 
     @ParameterizedTest
     @MethodSource("runtimes")
+    void aLogFileTheVmIsToldToWriteGetsItsLines(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path dir = dir(jdk, "vmlog");
+        Path log = dir.resolve("classes.log");
+        Path exe = pack(dir, "vmlog", jar("Quiet", "Quiet"), "--text", "VMARGS", "-Xlog:class+load:file=" + log);
+        Fixtures.Run run = launch(jdk, exe);
+        assertEquals(0, run.exit(), run::toString);
+        assertTrue(Files.readString(log).contains("java.lang.Object source: "), run::toString);
+        assertEquals("", run.err(), run::toString);
+        assertEquals("", run.out(), run::toString);
+    }
+
+    @ParameterizedTest
+    @MethodSource("runtimes")
     void serviceLoaderFindsTheProvidersOfTheArchive(String home) throws Exception {
         Path jdk = jdk(home);
         for (String flags : new String[] {"", "LAZY"}) {
