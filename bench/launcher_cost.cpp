@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
     const int runs = std::max(15, std::atoi(argv[2]));
     std::vector<Variant> variants;
     for (int i = 3; i < argc; ++i) {
-        const std::string spec = argv[i];
+        const std::string arg = argv[i];
         Variant v;
-        v.name = spec.substr(0, spec.find('='));
-        std::string rest = spec.substr(spec.find('=') + 1);
+        v.name = arg.substr(0, arg.find('='));
+        std::string rest = arg.substr(arg.find('=') + 1);
         for (std::size_t cut; (cut = rest.find(',')) != std::string::npos; rest.erase(0, cut + 1))
             v.argv.push_back(rest.substr(0, cut));
         v.argv.push_back(rest);

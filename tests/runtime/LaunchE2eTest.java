@@ -351,7 +351,7 @@ class LaunchE2eTest {
         Path sandboxed = pack(dir(jdk, "sandboxed"), "sandboxed", jar("Quiet", "Quiet"));
         Files.writeString(sandboxed.resolveSibling("sandboxed.policy"), "grant { };\n");
         run = launch(jdk, sandboxed);
-        if (Runtime.Version.parse(vmProperty(jdk, "java.specification.version")).feature() >= 24) {
+        if (Runtime.Version.parse(vmProperty(jdk, "java.version")).feature() >= 24) {
             assertEquals(255, run.exit(), run::toString);
             assertTrue(run.err().startsWith("sandboxed" + box + "Error occurred during initialization of VM\n"
                     + "java.lang.Error: A command line option has attempted to allow or enable the Security Manager."),
