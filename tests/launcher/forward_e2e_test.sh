@@ -13,21 +13,7 @@ trap cleanup EXIT
 mkdir -p "$work/app"
 "$packer" "$velkor" "$work/app/$name" --text EXTFLAGS DDE_CONNECT
 
-windows() { # top-level editor windows owned by process $1
-  local count=0 wid
-  for wid in $(xwininfo -root -children | awk '/"Velkor": /{print $1}'); do
-    xprop -id "$wid" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && count=$((count + 1))
-  done
-  echo $count
-}
-wait_windows() { # pid count
-  for _ in $(seq 300); do
-    [[ $(windows "$1") -ge $2 ]] && return 0
-    sleep 0.1
-  done
-  echo "FAIL: process $1 has $(windows "$1") editor windows, expected $2"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/editor_windows.sh"
 
 cd "$work"
 JAVA_HOME=$home "$work/app/$name" &
