@@ -209,6 +209,14 @@ class LaunchE2eTest {
         return Fixtures.run(dir, cmd, env);
     }
 
+    /** Quiet.class marked with a class-file version no runtime here knows (99). */
+    private static byte[] futureQuiet() {
+        byte[] future = classes.get("Quiet.class").clone();
+        future[6] = 0;
+        future[7] = 99;
+        return future;
+    }
+
     private static Path dir(Path jdk, String name) {
         return work.resolve(jdk.getFileName().toString()).resolve(name);
     }
@@ -283,9 +291,7 @@ class LaunchE2eTest {
     void archivesThatCannotStart(String home) throws Exception {
         Path jdk = jdk(home);
         String vm = vmProperty(jdk, "java.vm.name") + " " + vmProperty(jdk, "java.vm.version");
-        byte[] future = classes.get("Quiet.class").clone();
-        future[6] = 0;
-        future[7] = 99;
+        byte[] future = futureQuiet();
         Object[][] cases = {
             {"needy", jar("Needy", "Needy", "Mid"), "java.lang.ClassNotFoundException: Gone"},
             {"future", new Fixtures.Jar().mainClass("Quiet").add("Quiet.class", future),
@@ -517,9 +523,7 @@ class LaunchE2eTest {
     void lazyDefinitionReportsLikeTheEagerPasses(String home) throws Exception {
         Path jdk = jdk(home);
         String vm = vmProperty(jdk, "java.vm.name") + " " + vmProperty(jdk, "java.vm.version");
-        byte[] future = classes.get("Quiet.class").clone();
-        future[6] = 0;
-        future[7] = 99;
+        byte[] future = futureQuiet();
         Object[][] cases = {
             {"lazy-needy", jar("Needy", "Needy", "Mid"), 248, "java.lang.ClassNotFoundException: Gone"},
             {"lazy-future", new Fixtures.Jar().mainClass("Quiet").add("Quiet.class", future), 248,
