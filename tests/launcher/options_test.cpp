@@ -11,6 +11,17 @@ namespace {
 
 const std::string basePath = "/usr/bin:/bin";
 
+// A runtime in jvm/jdk whose java is reached through the link bin/java, as the system's
+// default runtime is.
+void installJavaOnPath(Sandbox& s) {
+    s.installRuntime("jvm/jdk");
+    harness::makeDirs(s.path("jvm/jdk/bin"));
+    harness::makeDirs(s.path("bin"));
+    harness::writeFile(s.path("jvm/jdk/bin/java"), "");
+    std::filesystem::permissions(s.path("jvm/jdk/bin/java"), std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
+}
+
 TEST(Options, SideBySideRuntimeInTheExeDir) {
     Sandbox s;
     s.installRuntime("app/jre");
@@ -136,12 +147,7 @@ TEST(Options, InstalledRuntimeFromJavaHome) {
 
 TEST(Options, InstalledRuntimeFromJavaOnPath) {
     Sandbox s;
-    s.installRuntime("jvm/jdk");
-    harness::makeDirs(s.path("jvm/jdk/bin"));
-    harness::makeDirs(s.path("bin"));
-    harness::writeFile(s.path("jvm/jdk/bin/java"), "");
-    std::filesystem::permissions(s.path("jvm/jdk/bin/java"), std::filesystem::perms::owner_all);
-    std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
+    installJavaOnPath(s);
     s.packFull("app/velkor");
     const std::string path = s.path("bin") + ":" + basePath;
     // A JAVA_HOME without a VM library does not stop the search.
@@ -158,12 +164,7 @@ TEST(Options, InstalledRuntimeFromJavaOnPath) {
 
 TEST(Options, DebugTraceTellsHowTheRuntimeWasFoundAndWhatTheVmGot) {
     Sandbox s;
-    s.installRuntime("jvm/jdk");
-    harness::makeDirs(s.path("jvm/jdk/bin"));
-    harness::makeDirs(s.path("bin"));
-    harness::writeFile(s.path("jvm/jdk/bin/java"), "");
-    std::filesystem::permissions(s.path("jvm/jdk/bin/java"), std::filesystem::perms::owner_all);
-    std::filesystem::create_symlink(s.path("jvm/jdk/bin/java"), s.path("bin/java"));
+    installJavaOnPath(s);
     harness::makeDirs(s.path("not-a-runtime"));
     s.packFull("app/velkor", {"--text", "VMARGS", "-Xmx64m"});
     const std::string app = s.path("app"), jdk = s.path("jvm/jdk");
