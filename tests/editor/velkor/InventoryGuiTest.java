@@ -5,7 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.io.IOException;
 import java.nio.file.Files;
@@ -114,18 +113,8 @@ class InventoryGuiTest {
         Gui.onEdt(() -> main.itemManager = new ItemManager(dir.toString(), main::readData1));
     }
 
-    /** Presses "所持品一覧" and returns the window it opened. */
     private ItemFrame openInventory() {
-        return Gui.get(() -> {
-            List<Window> before = Arrays.asList(Window.getWindows());
-            main.itemButton.doClick();
-            for (Window w : Window.getWindows()) {
-                if (w instanceof ItemFrame && w.isShowing() && !before.contains(w)) {
-                    return (ItemFrame) w;
-                }
-            }
-            throw new AssertionError("no inventory window opened");
-        });
+        return Windows.openInventory(main);
     }
 
     /** Closes the window as the user does. */

@@ -4,13 +4,11 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.awt.Window;
 import java.awt.event.InputEvent;
 import java.awt.event.KeyEvent;
 import java.awt.event.WindowEvent;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import javax.swing.JButton;
@@ -96,16 +94,7 @@ class UndoGuiTest {
     }
 
     private ItemFrame openInventory() {
-        return Gui.get(() -> {
-            List<Window> before = Arrays.asList(Window.getWindows());
-            main.itemButton.doClick();
-            for (Window w : Window.getWindows()) {
-                if (w instanceof ItemFrame && w.isShowing() && !before.contains(w)) {
-                    return (ItemFrame) w;
-                }
-            }
-            throw new AssertionError("no inventory window opened");
-        });
+        return Windows.openInventory(main);
     }
 
     private static void closeByUser(ItemFrame f) {

@@ -1,6 +1,7 @@
 package velkor;
 
 import java.awt.Point;
+import java.awt.Window;
 import java.awt.datatransfer.DataFlavor;
 import java.awt.datatransfer.Transferable;
 import java.awt.dnd.DnDConstants;
@@ -24,6 +25,20 @@ final class Windows {
             Velkor v = new Velkor();
             v.setVisible(true);
             return v;
+        });
+    }
+
+    /** Presses "所持品一覧" of the window and returns the inventory window it opened. */
+    static ItemFrame openInventory(Velkor main) {
+        return Gui.get(() -> {
+            List<Window> before = Arrays.asList(Window.getWindows());
+            main.itemButton.doClick();
+            for (Window w : Window.getWindows()) {
+                if (w instanceof ItemFrame && w.isShowing() && !before.contains(w)) {
+                    return (ItemFrame) w;
+                }
+            }
+            throw new AssertionError("no inventory window opened");
         });
     }
 
