@@ -480,14 +480,8 @@ public class Loader extends ClassLoader {
     }
 
     public URL getResource(String name) {
-        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
-            try {
-                return memoryURL(name);
-            } catch (MalformedURLException e) {
-                e.printStackTrace();
-            }
-        }
-        return super.getResource(name);
+        URL url = findResource(name); // the archive's entry comes before the parent's
+        return url != null ? url : super.getResource(name);
     }
 
     /** The archive's entry of that name, as the URL that {@link #getResource} gives, or null. */
