@@ -8,10 +8,14 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
 
 /**
  * Runs a class's main in a child JVM as an ordinary user, so that mode bits count: CI runs as
@@ -67,11 +71,20 @@ public final class Unprivileged {
         cmd.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         cmd.add("-Dfile.encoding=UTF-8");
         cmd.add("-Duser.home=" + cwd);
-        cmd.add("-cp");
-        StringBuilder cp = new StringBuilder(classPathOf(main));
+        // The build tree may lie in a folder the child user cannot enter (a private temporary
+        // folder): as root, the child gets its classes from a copy it can read.
+        Path copies = isRoot() ? readableFolder() : null;
+        List<String> entries = new ArrayList<>();
+        entries.add(classPathOf(main));
         for (Class<?> c : codeOf) {
-            cp.append(File.pathSeparator).append(classPathOf(c));
+            entries.add(classPathOf(c));
         }
+        StringBuilder cp = new StringBuilder();
+        for (int i = 0; i < entries.size(); i++) {
+            String entry = copies == null ? entries.get(i) : readableCopy(Paths.get(entries.get(i)), copies.resolve("" + i));
+            cp.append(i == 0 ? "" : File.pathSeparator).append(entry);
+        }
+        cmd.add("-cp");
         cmd.add(cp.toString());
         cmd.add(main.getName());
         for (String a : args) {
@@ -96,6 +109,45 @@ public final class Unprivileged {
             if (xauth != null) {
                 Files.deleteIfExists(xauth);
             }
+            if (copies != null) {
+                deleteTree(copies);
+            }
+        }
+    }
+
+    /** A fresh temporary folder that everyone may read and enter. */
+    private static Path readableFolder() throws IOException {
+        Path d = Files.createTempDirectory("velkor-unpriv-cp");
+        Files.setPosixFilePermissions(d, PosixFilePermissions.fromString("rwxr-xr-x"));
+        return d;
+    }
+
+    /** Copies a class-path entry (a folder or an archive) to {@code to}, readable by everyone. */
+    private static String readableCopy(Path from, Path to) throws IOException {
+        List<Path> paths;
+        try (Stream<Path> walk = Files.walk(from)) {
+            paths = walk.collect(Collectors.toList());
+        }
+        for (Path p : paths) {
+            Path target = to.resolve(from.relativize(p).toString());
+            if (Files.isDirectory(p)) {
+                Files.createDirectories(target);
+                Files.setPosixFilePermissions(target, PosixFilePermissions.fromString("rwxr-xr-x"));
+            } else {
+                Files.copy(p, target, StandardCopyOption.REPLACE_EXISTING);
+                Files.setPosixFilePermissions(target, PosixFilePermissions.fromString("rw-r--r--"));
+            }
+        }
+        return to.toString();
+    }
+
+    private static void deleteTree(Path root) throws IOException {
+        List<Path> paths;
+        try (Stream<Path> walk = Files.walk(root)) {
+            paths = walk.sorted(Comparator.reverseOrder()).collect(Collectors.toList());
+        }
+        for (Path p : paths) {
+            Files.deleteIfExists(p);
         }
     }
 
@@ -106,7 +158,7 @@ public final class Unprivileged {
             return null;
         }
         Path copy = Files.createTempFile("velkor-xauth", "");
-        Files.copy(Paths.get(from), copy, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+        Files.copy(Paths.get(from), copy, StandardCopyOption.REPLACE_EXISTING);
         Files.setPosixFilePermissions(copy, PosixFilePermissions.fromString("rw-r--r--"));
         return copy;
     }
