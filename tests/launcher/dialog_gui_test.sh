@@ -13,7 +13,8 @@ cp "$libjvm" "$work/app/jre/lib/server/libjvm.so"
 SCRIPTEDJVM_FAIL=JNI_CreateJavaVM "$work/app/velkor" 2>"$work/err" &
 pid=$!
 wid=
-for _ in $(seq 100); do
+# Generous bounds guard against a hang only: a loaded machine can take seconds to map a window.
+for _ in $(seq 600); do
   wid=$(xwininfo -root -tree | awk '/ "velkor": /{print $1; exit}')
   [[ -n $wid ]] && break
   sleep 0.1
@@ -23,8 +24,12 @@ if [[ -z $wid ]]; then
   echo "FAIL: no dialog titled velkor appeared; stderr: $(cat "$work/err")"
   exit 1
 fi
-sleep 0.3
-xdotool key --window "$wid" Return
+# The box may take its keys only some time after it is mapped: press Return until it closes.
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  xdotool key --window "$wid" Return 2>/dev/null || true
+  sleep 0.2
+done
 rc=0
 wait "$pid" || rc=$?
 [[ $rc -eq 255 ]] || { echo "FAIL: exit status $rc, expected 255"; exit 1; }
