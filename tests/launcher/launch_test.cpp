@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <stdexcept>
 
 #include <iconv.h>
 
@@ -48,48 +50,82 @@ TEST(Launch, ALargeArchiveArrivesWholeInSlices) {
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
 }
 
+// The lines of a table in tests/cases (shared with the Wine tests), less comments and blank lines.
+std::vector<std::string> tableLines(const std::string& name) {
+    std::istringstream in(harness::readFile(std::string(TEST_CASES_DIR) + "/" + name));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    if (lines.empty()) throw std::runtime_error("no cases in " + name);
+    return lines;
+}
+
+// The text before the first `sep` and the text after it (all of `s` and "" without one).
+std::pair<std::string, std::string> splitAt(const std::string& s, char sep) {
+    const auto at = s.find(sep);
+    if (at == std::string::npos) return {s, ""};
+    return {s.substr(0, at), s.substr(at + 1)};
+}
+
+// The first n - 1 fields of a table line separated by '|', and the rest of the line.
+std::vector<std::string> fields(std::string line, std::size_t n) {
+    std::vector<std::string> f;
+    while (f.size() + 1 < n) {
+        auto [first, rest] = splitAt(line, '|');
+        f.push_back(first);
+        line = rest;
+    }
+    f.push_back(line);
+    return f;
+}
+
+// A table's text with \n and \r read as line feed and carriage return.
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == 'r')) {
+            out += s[++i] == 'n' ? '\n' : '\r';
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The words of a text separated by blanks.
+std::vector<std::string> wordsOf(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
+}
+
 TEST(Launch, FullStartCallsTheVmInOrder) {
     Sandbox s;
+    const std::string exe = s.path("app/velkor");
+    std::vector<std::string> args, calls, logged;
+    for (const std::string& line : tableLines("full_start.txt")) {
+        auto [kind, text] = splitAt(line, ' ');
+        if (kind == "args") {
+            args = wordsOf(text);
+        } else if (kind == "call") {
+            calls.push_back(text);
+        } else if (kind == "logged") {
+            if (const auto at = text.find("{exe}"); at != std::string::npos) text.replace(at, 5, exe);
+            logged.push_back(text);
+        } else {
+            ADD_FAILURE() << "not a line of full_start.txt: " << line;
+        }
+    }
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
-    const auto r = s.launch("app/velkor", {"one", "two"});
+    const auto r = s.launch("app/velkor", args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-
-    // Every call into Java is followed by ExceptionCheck, and the local references that would
-    // otherwise live as long as the launch (the log path, the archive's bytes, the String class,
-    // one per argument) are freed once used.
-    const std::vector<std::string> expected{
-        "JNI_GetDefaultJavaVMInitArgs", "JNI_CreateJavaVM",
-        "FindClass", "GetStaticMethodID", "CallStaticObjectMethod", "ExceptionCheck",
-        "DefineClass", "GetStaticMethodID", "NewString", "CallStaticVoidMethod", "ExceptionCheck",
-        "DeleteLocalRef", "DefineClass", "DefineClass", "GetStaticMethodID", "NewByteArray",
-        "SetByteArrayRegion", "CallStaticObjectMethod", "ExceptionCheck", "DeleteLocalRef",
-        "GetStaticMethodID", "GetStaticMethodID", "CallStaticIntMethod", "ExceptionCheck",
-        "DefineClass", "GetStaticMethodID", "CallStaticVoidMethod", "ExceptionCheck",
-        "RegisterNatives", "FindClass", "NewObjectArray", "DeleteLocalRef", "NewString",
-        "SetObjectArrayElement", "DeleteLocalRef", "NewString", "SetObjectArrayElement",
-        "DeleteLocalRef", "CallStaticVoidMethod", "ExceptionCheck", "DestroyJavaVM"};
-    EXPECT_EQ(s.calls(), expected);
+    EXPECT_EQ(s.calls(), calls);
 
     const auto log = s.log();
-    const std::string exe = s.path("app/velkor");
-    for (const std::string& line : {
-             // The vfprintf, exit and abort hooks, then five options of the launcher's own.
-             std::string("JNI_CreateJavaVM version=0x10002 ignoreUnrecognized=1 nOptions=8"),
-             std::string("DefineClass FileLogStream size=13"),
-             "CallStaticVoidMethod FileLogStream.initialize \"" + exe + "\"",
-             std::string("DefineClass Toolkit size=12"), std::string("DefineClass Loader size=11"),
-             std::string("GetStaticMethodID Loader.load ([B)Ljava/lang/Class;"),
-             std::string("NewByteArray 300"),
-             std::string("GetStaticMethodID velkor/Velkor.main ([Ljava/lang/String;)V"),
-             std::string("GetStaticMethodID Loader.getRuntimeVersion ()I"),
-             std::string("DefineClass UncaughtHandler size=14"),
-             std::string("GetStaticMethodID UncaughtHandler.initialize ()V"),
-             std::string("RegisterNatives UncaughtHandler n=1 UncaughtException "
-                         "(Ljava/lang/String;Ljava/lang/String;)V"),
-             std::string("NewObjectArray 2 java/lang/String"),
-             std::string("CallStaticVoidMethod velkor/Velkor.main [\"one\", \"two\"]")}) {
+    for (const std::string& line : logged) {
         bool found = false;
         for (const auto& l : log) found = found || l.rfind(line, 0) == 0;
         EXPECT_TRUE(found) << "missing: " << line;
@@ -97,12 +133,25 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
 }
 
 struct FailureCase {
-    const char* name;
+    std::string name;
     std::map<std::string, std::string> env;
     std::vector<std::string> packExtra;
     std::string err;
     int exitCode; // as the shell sees it
 };
+
+// The rows of failures.txt: name|packer arguments|setting|exit code|box or stderr|text.
+std::vector<FailureCase> failureCases() {
+    std::vector<FailureCase> cases;
+    for (const std::string& line : tableLines("failures.txt")) {
+        const auto f = fields(line, 6);
+        FailureCase c{f[0], {}, wordsOf(f[1]), "", std::stoi(f[3]) & 0xFF};
+        if (!f[2].empty()) c.env.insert(splitAt(f[2], '='));
+        c.err = f[4] == "box" ? box(unescape(f[5])) : unescape(f[5]) + "\n";
+        cases.push_back(c);
+    }
+    return cases;
+}
 
 class FailureTable : public testing::TestWithParam<FailureCase> {};
 
@@ -116,45 +165,8 @@ TEST_P(FailureTable, ShowsItsMessageAndEndsWithItsCode) {
     EXPECT_EQ(r.exitCode, c.exitCode);
 }
 
-const std::string loadFailed = "メインクラスのロードに失敗しました。\r\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Launch, FailureTable,
-    testing::Values(
-        FailureCase{"VmNotCreated", {{"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}}, {},
-                    box("JavaVM を作成できませんでした。"), 255},
-        FailureCase{"NoClassLoader", {{"SCRIPTEDJVM_FAIL", "FindClass:java/lang/ClassLoader"}}, {},
-                    box("ClassLoader が見つかりません。"), 255},
-        FailureCase{"NoGetSystemClassLoader",
-                    {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getSystemClassLoader"}}, {},
-                    box("Fail to find method: ClassLoader#getSystemClassLoader()\n"), 254},
-        FailureCase{"NullSystemClassLoader",
-                    {{"SCRIPTEDJVM_FAIL", "CallStaticObjectMethod:getSystemClassLoader"}}, {},
-                    box("Fail to execute method: ClassLoader#getSystemClassLoader()\n"), 253},
-        FailureCase{"ToolkitNotDefined", {{"SCRIPTEDJVM_FAIL", "DefineClass:Toolkit"}}, {},
-                    box("Fialed to define class: Toolkit\n"), 253},
-        FailureCase{"ToolkitMissing", {}, {"--remove", "TOOLKIT"},
-                    box("Fialed to define class: Toolkit\n"), 253},
-        FailureCase{"LoaderNotDefined", {{"SCRIPTEDJVM_FAIL", "DefineClass:Loader"}}, {},
-                    box("Fail to define class: Loader\n"), 252},
-        FailureCase{"LoaderMissing", {}, {"--remove", "LOADER"},
-                    box("Fail to define class: Loader\n"), 252},
-        FailureCase{"NoLoadMethod", {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:load"}}, {},
-                    box("Fail to find method: Loader#load(byte[])\n"), 251},
-        FailureCase{"NativeNotRegistered", {{"SCRIPTEDJVM_FAIL", "RegisterNatives"}}, {},
-                    "Fail to regist native method: UncaughtException\n", 250},
-        FailureCase{"LoadReturnsNull", {{"SCRIPTEDJVM_FAIL", "CallStaticObjectMethod:load"}}, {},
-                    box(loadFailed), 248},
-        FailureCase{"LoadThrows",
-                    {{"SCRIPTEDJVM_THROW", "load:java.lang.ClassNotFoundException: velkor.Velkor"}},
-                    {}, box(loadFailed + "\r\njava.lang.ClassNotFoundException: velkor.Velkor"), 248},
-        FailureCase{"NoMain", {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:main"}}, {},
-                    box("main が実装されていません。"), 247},
-        FailureCase{"MainThrows", {{"SCRIPTEDJVM_THROW", "main:java.lang.IllegalStateException: x"}},
-                    {}, box("java.lang.IllegalStateException: x"), 255},
-        FailureCase{"UncaughtException", {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"}}, {},
-                    box("java.lang.Error: late"), 0}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Launch, FailureTable, testing::ValuesIn(failureCases()),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(Launch, MainThrowingLeavesTheVmAlone) {
     Sandbox s;
