@@ -3,7 +3,6 @@ package velkor;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.awt.Rectangle;
-import java.awt.Window;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -48,11 +47,7 @@ class BasicInfoPanelGuiTest {
 
     @AfterAll
     static void disposeAll() {
-        Gui.onEdt(() -> {
-            for (Window w : Window.getWindows()) {
-                w.dispose();
-            }
-        });
+        Gui.disposeAll();
     }
 
     /** Each case starts from the same stored values, shown in the panel. */

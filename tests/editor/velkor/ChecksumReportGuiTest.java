@@ -8,14 +8,16 @@ import java.nio.file.Path;
 import java.util.List;
 import javax.swing.JDialog;
 import javax.swing.JOptionPane;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.io.TempDir;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
 /** The checksum report: once on open when an area's checksum is wrong, and from the menu. */
+@ExtendWith(GuiFixture.class)
 class ChecksumReportGuiTest {
     private static final String TITLE = "チェックサム";
     private static final String RENEW = "保存すると表示中のセーブ領域のチェックサムが更新されます"
@@ -28,11 +30,6 @@ class ChecksumReportGuiTest {
     @BeforeEach
     void show() {
         main = Windows.show();
-    }
-
-    @AfterEach
-    void close() {
-        Gui.disposeAll();
     }
 
     /**

@@ -23,13 +23,13 @@ import javax.swing.JTabbedPane;
 import javax.swing.JTable;
 import javax.swing.UIManager;
 import javax.swing.text.JTextComponent;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 import velkor.kaizou.Items;
 
@@ -54,6 +54,9 @@ class InventoryGuiTest {
         CATALOGS.put("item", "0 ItemZero\n1 ItemOne\n11 ItemDup\n456 ItemLast\n460 Beyond\n-1 Below\n");
     }
 
+    @RegisterExtension
+    static final GuiFixture GUI = GuiFixture.catalogs(CATALOGS);
+
     /** Codes per tab in row order (Arm R: the Arm codes plus one). */
     private static final int[][] CODES = {
         {16, 17, 18}, {32, 34, 36}, {33, 35, 37}, {48, 50}, {64, 66}, {80, 82}, {}, {},
@@ -73,11 +76,6 @@ class InventoryGuiTest {
     private static final Path SAVE = Paths.get("inventory.sav");
     private Velkor main;
 
-    @BeforeAll
-    static void writeCatalogs() throws IOException {
-        SaveFixture.writeCatalogs(CATALOGS);
-    }
-
     @BeforeEach
     void openSave() throws IOException {
         SaveFixture f = new SaveFixture();
@@ -89,11 +87,6 @@ class InventoryGuiTest {
         f.empty(2).fixChecksums().write(SAVE);
         main = Gui.get(Velkor::new);
         Gui.onEdt(() -> main.open(SAVE.toFile()));
-    }
-
-    @AfterEach
-    void closeAll() {
-        Gui.disposeAll();
     }
 
     // ---- helpers ----

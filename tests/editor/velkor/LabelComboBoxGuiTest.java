@@ -7,28 +7,25 @@ import java.util.function.Function;
 import java.util.stream.Stream;
 import javax.swing.JComboBox;
 import javax.swing.JPopupMenu;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 
 /**
  * The skill and colour boxes keep their fixed width closed, but their list drops down as wide
  * as the longest label and the selected label can be read in full as the tooltip.
  */
+@ExtendWith(GuiFixture.class)
 class LabelComboBoxGuiTest {
     private Velkor main;
 
     @BeforeEach
     void show() {
         main = Windows.show();
-    }
-
-    @AfterEach
-    void disposeAll() {
-        Gui.disposeAll();
     }
 
     static Stream<Arguments> boxes() {

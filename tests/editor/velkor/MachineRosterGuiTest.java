@@ -17,13 +17,13 @@ import java.util.Map;
 import javax.swing.JDialog;
 import javax.swing.JOptionPane;
 import javax.swing.JTextField;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
 /**
@@ -45,6 +45,9 @@ class MachineRosterGuiTest {
         CATALOGS.put("BackPack", "70 PackA\n");
         CATALOGS.put("item", "1 Potion\n2 Ether\n");
     }
+
+    @RegisterExtension
+    static final GuiFixture GUI = GuiFixture.catalogs(CATALOGS);
 
     private Velkor main;
 
@@ -91,21 +94,9 @@ class MachineRosterGuiTest {
         return s.getBytes(StandardCharsets.US_ASCII);
     }
 
-    @BeforeAll
-    static void writeCatalogs() throws IOException {
-        SaveFixture.writeCatalogs(CATALOGS);
-    }
-
     @BeforeEach
     void openSave() throws IOException {
-        fixture().write(SAVE);
-        main = Windows.show();
-        Gui.onEdt(() -> main.open(SAVE.toFile()));
-    }
-
-    @AfterEach
-    void closeAll() {
-        Gui.disposeAll();
+        main = Windows.open(fixture().write(SAVE));
     }
 
     // ---- helpers ----

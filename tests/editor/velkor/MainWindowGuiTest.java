@@ -40,13 +40,13 @@ import javax.swing.JRadioButtonMenuItem;
 import javax.swing.JScrollPane;
 import javax.swing.KeyStroke;
 import javax.swing.border.LineBorder;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
 /**
@@ -54,6 +54,7 @@ import testsupport.SaveFixture;
  * reloading, drops, refused files and failed writes, backups, the inventory button and the
  * end of the process. Files are generated; the bytes on disk are checked after every save.
  */
+@ExtendWith(GuiFixture.ShippedCatalogs.class)
 class MainWindowGuiTest {
     private static final String NO_SAVE = "データがありません";
     private static final int TIME = 108;
@@ -77,25 +78,11 @@ class MainWindowGuiTest {
                 .fixChecksums();
     }
 
-    @BeforeAll
-    static void catalogs() throws IOException {
-        SaveFixture.installCatalogs();
-    }
-
     @BeforeEach
     void openWindow() throws IOException {
         dir = Files.createTempDirectory(Paths.get("").toAbsolutePath(), "main");
         save = fixture().write(dir.resolve("game.sav"));
         main = Windows.show();
-    }
-
-    @AfterEach
-    void disposeAll() {
-        Gui.onEdt(() -> {
-            for (Window w : Window.getWindows()) {
-                w.dispose();
-            }
-        });
     }
 
     // ---- helpers ----

@@ -16,18 +16,20 @@ import javax.swing.JComboBox;
 import javax.swing.JDialog;
 import javax.swing.JOptionPane;
 import javax.swing.plaf.basic.ComboPopup;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
 /**
  * The pilot roster on a real main window and save image: the list is clicked through its own
  * mouse handling, the panel's fields are edited, and the image and the saved file are read.
  */
+@ExtendWith(GuiFixture.class)
 class PilotRosterGuiTest {
     private static final Path SAVE = Paths.get("pilots.sav");
     private static final String NAME_BOX = "パイロット名";
@@ -70,14 +72,7 @@ class PilotRosterGuiTest {
 
     @BeforeEach
     void openSave() throws IOException {
-        fixture().write(SAVE);
-        main = Windows.show();
-        Gui.onEdt(() -> main.open(SAVE.toFile()));
-    }
-
-    @AfterEach
-    void closeAll() {
-        Gui.disposeAll();
+        main = Windows.open(fixture().write(SAVE));
     }
 
     // ---- helpers ----

@@ -15,14 +15,16 @@ import java.util.prefs.Preferences;
 import java.util.stream.Collectors;
 import javax.swing.JMenuItem;
 import javax.swing.JPopupMenu;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.io.TempDir;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
 /** Recent files at the end of the File menu, kept in the user's preferences. */
+@ExtendWith(GuiFixture.class)
 class RecentFilesGuiTest {
     @TempDir
     Path dir;
@@ -34,11 +36,6 @@ class RecentFilesGuiTest {
         prefs.clear();
         prefs.flush();
         main = Windows.show();
-    }
-
-    @AfterEach
-    void close() {
-        Gui.disposeAll();
     }
 
     private Path save(String name, int money) throws Exception {

@@ -13,14 +13,14 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import javax.swing.JDialog;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.Timeout;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 import testsupport.Unprivileged;
 
@@ -30,28 +30,18 @@ import testsupport.Unprivileged;
  * still be saved to the original file. Also the catalogs: one box at start names the catalog
  * files that failed and the folder searched, and no catalog file can hold the window back.
  */
+@ExtendWith(GuiFixture.ShippedCatalogs.class)
 class RefusedFilesGuiTest {
     private static final int MONEY = 112;
     private Path dir;
     private Path save;
     private Velkor main;
 
-    @BeforeAll
-    static void catalogs() throws IOException {
-        SaveFixture.installCatalogs();
-    }
-
     @BeforeEach
     void openWindow() throws IOException {
         dir = Files.createTempDirectory(Paths.get("").toAbsolutePath(), "refused");
         save = MainWindowGuiTest.fixture().write(dir.resolve("game.sav"));
-        main = Windows.show();
-        Gui.onEdt(() -> main.open(save.toFile()));
-    }
-
-    @AfterEach
-    void disposeAll() {
-        Gui.disposeAll();
+        main = Windows.open(save);
     }
 
     private static void mkfifo(Path p) throws Exception {
@@ -145,8 +135,7 @@ class RefusedFilesGuiTest {
             Path good = MainWindowGuiTest.fixture().write(Paths.get("good.sav").toAbsolutePath());
             Path locked = MainWindowGuiTest.fixture().write(Paths.get("locked.sav").toAbsolutePath());
             Files.setPosixFilePermissions(locked, PosixFilePermissions.fromString("---------"));
-            Velkor v = Windows.show();
-            Gui.onEdt(() -> v.open(good.toFile()));
+            Velkor v = Windows.open(good);
             Gui.onEdt(() -> v.basicPanel.tf[1].setText("42"));
             Gui.later(() -> v.open(locked.toFile()));
             Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 20000), UnsavedEditsPrompt.DISCARD_LABEL);

@@ -18,12 +18,12 @@ import javax.swing.JMenu;
 import javax.swing.JTextField;
 import javax.swing.KeyStroke;
 import javax.swing.UIManager;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.api.io.TempDir;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
 /**
@@ -37,10 +37,9 @@ class UndoGuiTest {
     private Path save;
     private Velkor main;
 
-    @BeforeAll
-    static void catalogs() throws Exception {
-        SaveFixture.writeCatalogs(Map.of("Body", "10 B0\n11 B1\n12 B2\n", "item", "40 I0\n41 I1\n"));
-    }
+    @RegisterExtension
+    static final GuiFixture GUI = GuiFixture.catalogs(
+            Map.of("Body", "10 B0\n11 B1\n12 B2\n", "item", "40 I0\n41 I1\n"));
 
     /** Money 123456, pilot 0 "HERO"; count bytes 5 (code 0x11) and 133 (code 0x41). */
     static SaveFixture fixture() {
@@ -52,13 +51,7 @@ class UndoGuiTest {
     @BeforeEach
     void open() throws Exception {
         save = fixture().write(dir.resolve("u.sav"));
-        main = Windows.show();
-        Gui.onEdt(() -> main.open(save.toFile()));
-    }
-
-    @AfterEach
-    void close() {
-        Gui.disposeAll();
+        main = Windows.open(save);
     }
 
     /** A key with Ctrl, as pressed in the focused money field (the menu's accelerators answer). */

@@ -18,15 +18,15 @@ import javax.swing.JDialog;
 import javax.swing.JFileChooser;
 import javax.swing.JMenuItem;
 import javax.swing.JOptionPane;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 import testsupport.Gui;
+import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 import velkor.kaizou.IOMenuBar;
 
@@ -35,6 +35,7 @@ import velkor.kaizou.IOMenuBar;
  * edits are never dropped without asking, Save As starts at the current file and asks before
  * replacing one, and a file named on the command line is opened.
  */
+@ExtendWith(GuiFixture.ShippedCatalogs.class)
 class UnsavedEditsGuiTest {
     private static final int MONEY = 112;
     private Path dir;
@@ -55,25 +56,14 @@ class UnsavedEditsGuiTest {
         return s.getBytes(StandardCharsets.US_ASCII);
     }
 
-    @BeforeAll
-    static void catalogs() throws IOException {
-        SaveFixture.installCatalogs();
-    }
-
     @BeforeEach
     void openWindow() throws IOException {
         dir = Files.createTempDirectory(Paths.get("").toAbsolutePath(), "edits");
         save = fixture().write(dir.resolve("game.sav"));
         other = new SaveFixture().set4(0, MONEY, 77).fixChecksums().write(dir.resolve("other.sav"));
-        main = Windows.show();
-        Gui.onEdt(() -> main.open(save.toFile()));
+        main = Windows.open(save);
         Gui.clickEntry(main.pilotList, 0, false);
         Gui.clickEntry(main.machineList, 0, false);
-    }
-
-    @AfterEach
-    void disposeAll() {
-        Gui.disposeAll();
     }
 
     private String title() {

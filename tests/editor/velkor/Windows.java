@@ -7,6 +7,7 @@ import java.awt.datatransfer.Transferable;
 import java.awt.dnd.DnDConstants;
 import java.awt.dnd.DropTargetDropEvent;
 import java.io.File;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -26,6 +27,13 @@ final class Windows {
             v.setVisible(true);
             return v;
         });
+    }
+
+    /** A new main window, shown, with this save open. */
+    static Velkor open(Path save) {
+        Velkor v = show();
+        Gui.onEdt(() -> v.open(save.toFile()));
+        return v;
     }
 
     /** Presses "所持品一覧" of the window and returns the inventory window it opened. */
