@@ -210,6 +210,10 @@ printf 'HandlerBytes!!' >res/handler
 W32_FAKE=(--file JAR res/jar --file LOADER res/loader --file TOOLKIT res/toolkit
   --file FILELOG res/filelog --file HANDLER res/handler)
 
+# w32_cases NAME: the lines of the case table tests/cases/NAME (shared with the Linux tests),
+# less comments and blank lines.
+w32_cases() { grep -v -e '^#' -e '^$' "$W32_SOURCE/tests/cases/$1"; }
+
 # w32_runtime ROOT [client|server]: the scripted VM as ROOT\bin\<vm>\jvm.dll.
 w32_runtime() {
   mkdir -p "$1/bin/${2:-client}"
