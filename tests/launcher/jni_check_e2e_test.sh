@@ -3,17 +3,8 @@
 # (a second window in the first process) leave no JNI warning on standard error.
 # usage: jni_check_e2e_test.sh PACKER VELKOR JAVA_HOME   (under a running X server)
 set -euo pipefail
-packer=$1 velkor=$2 home=$3
-if [[ ! -d $home ]]; then echo "SKIP: no runtime at $home"; exit 0; fi
-work=$(mktemp -d)
-name=velkor-jni-$$
-first=
-cleanup() { [[ -n $first ]] && kill "$first" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$work/app"
-"$packer" "$velkor" "$work/app/$name" --text EXTFLAGS DDE_CONNECT --text VMARGS -Xcheck:jni
-
 source "$(dirname "${BASH_SOURCE[0]}")/editor_windows.sh"
+pack_editor velkor-jni "$@" --text EXTFLAGS DDE_CONNECT --text VMARGS -Xcheck:jni
 
 cd "$work"
 JAVA_HOME=$home "$work/app/$name" 2>"$work/first.err" &

@@ -20,6 +20,13 @@ settled_log() {
   fail "workers still attached after 30 s"
 }
 
+# held_first NAME EXE: EXE started in the background as the first instance (argument "first"),
+# held in DestroyJavaVM until w32_release NAME; returns once it is there.
+held_first() {
+  SCRIPTEDJVM_WAIT_FILE=$(w32_hold "$1") w32_start first w32_launch "$2" first
+  w32_wait_log DestroyJavaVM
+}
+
 w32_runtime app/jre
 w32_runtime elsewhere/jre
 main="CallStaticVoidMethod velkor/Velkor.main"
@@ -27,8 +34,7 @@ main="CallStaticVoidMethod velkor/Velkor.main"
 case_ "DDE_CONNECT forwards every second start"
 w32_app app/inst-dde.exe --text EXTFLAGS dde_connect
 mkdir -p elsewhere && cp app/inst-dde.exe elsewhere/inst-dde.exe
-SCRIPTEDJVM_WAIT_FILE=$(w32_hold dde) w32_start first w32_launch app/inst-dde.exe first
-w32_wait_log DestroyJavaVM
+held_first dde app/inst-dde.exe
 w32_wait_service KESTREL:MUTEX:inst-dde.exe
 # Arguments in order, an empty one at its own index, none at all.
 while IFS='|' read -r logged args; do
@@ -64,8 +70,7 @@ expect_eq "main calls" "$(($(grep -c '^AttachCurrentThread' settled.log) + 1))" 
 
 case_ "the DDE server answers as the protocol says"
 w32_app app/inst-peer.exe --text EXTFLAGS DDE_CONNECT
-SCRIPTEDJVM_WAIT_FILE=$(w32_hold peer) w32_start first w32_launch app/inst-peer.exe first
-w32_wait_log DestroyJavaVM
+held_first peer app/inst-peer.exe
 service=KESTREL:MUTEX:inst-peer.exe
 w32_wait_service "$service"
 expect_eq "request" "size=4
@@ -92,8 +97,7 @@ expect_eq "main calls" 2 "$(count_logged "$main ")"
 case_ "with both flags forwarding wins and the first runs on"
 # On Windows a process that asks for its own mutex again is told that it exists already.
 w32_app app/inst-both.exe --text EXTFLAGS "SINGLE DDE_CONNECT"
-SCRIPTEDJVM_WAIT_FILE=$(w32_hold both) w32_start first w32_launch app/inst-both.exe first
-w32_wait_log DestroyJavaVM
+held_first both app/inst-both.exe
 w32_wait_service KESTREL:MUTEX:inst-both.exe
 w32_forward "$main [\"both\"]" app/inst-both.exe both
 w32_release both
@@ -103,8 +107,7 @@ expect_logged "$main [\"first\"]"
 
 case_ "SINGLE ends a second start and tells the first nothing"
 w32_app app/inst-single.exe --text EXTFLAGS Single
-SCRIPTEDJVM_WAIT_FILE=$(w32_hold single) w32_start first w32_launch app/inst-single.exe first
-w32_wait_log DestroyJavaVM
+held_first single app/inst-single.exe
 W32_LEAVE_BOXES=1 w32_second app/inst-single.exe ignored
 expect_outcome 0x00000000
 w32_release single
@@ -124,8 +127,7 @@ mkdir -p holder
 w32_app holder/inst-lost.exe --text EXTFLAGS SINGLE
 w32_app app/inst-lost.exe --text EXTFLAGS DDE_CONNECT
 w32_runtime holder/jre
-SCRIPTEDJVM_WAIT_FILE=$(w32_hold lost) w32_start first w32_launch holder/inst-lost.exe first
-w32_wait_log DestroyJavaVM
+held_first lost holder/inst-lost.exe
 W32_LEAVE_BOXES=1 w32_second app/inst-lost.exe lost
 expect_outcome 0x00000000
 w32_release lost
