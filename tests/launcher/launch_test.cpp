@@ -108,8 +108,8 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
         auto [kind, text] = splitAt(line, ' ');
         if (kind == "args") {
             args = wordsOf(text);
-        } else if (kind == "call") {
-            calls.push_back(text);
+        } else if (kind == "calls") {
+            for (const std::string& call : wordsOf(text)) calls.push_back(call);
         } else if (kind == "logged") {
             if (const auto at = text.find("{exe}"); at != std::string::npos) text.replace(at, 5, exe);
             logged.push_back(text);
