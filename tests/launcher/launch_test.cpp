@@ -50,33 +50,21 @@ TEST(Launch, ALargeArchiveArrivesWholeInSlices) {
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
 }
 
-// The lines of a table in tests/cases (shared with the Wine tests), less comments and blank lines.
-std::vector<std::string> tableLines(const std::string& name) {
+// The rows of a case table in tests/cases (shared with the Wine tests), less comments and blank
+// lines, each split at `sep` into `n` fields (the last one takes the rest of the line).
+std::vector<std::vector<std::string>> tableRows(const std::string& name, char sep, std::size_t n) {
     std::istringstream in(harness::readFile(std::string(TEST_CASES_DIR) + "/" + name));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') lines.push_back(line);
-    if (lines.empty()) throw std::runtime_error("no cases in " + name);
-    return lines;
-}
-
-// The text before the first `sep` and the text after it (all of `s` and "" without one).
-std::pair<std::string, std::string> splitAt(const std::string& s, char sep) {
-    const auto at = s.find(sep);
-    if (at == std::string::npos) return {s, ""};
-    return {s.substr(0, at), s.substr(at + 1)};
-}
-
-// The first n - 1 fields of a table line separated by '|', and the rest of the line.
-std::vector<std::string> fields(std::string line, std::size_t n) {
-    std::vector<std::string> f;
-    while (f.size() + 1 < n) {
-        auto [first, rest] = splitAt(line, '|');
-        f.push_back(first);
-        line = rest;
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::vector<std::string> row(n);
+        for (std::size_t i = 0; i + 1 < n; ++i) std::getline(fields, row[i], sep);
+        std::getline(fields, row[n - 1]);
+        rows.push_back(row);
     }
-    f.push_back(line);
-    return f;
+    if (rows.empty()) throw std::runtime_error("no cases in " + name);
+    return rows;
 }
 
 // A table's text with \n and \r read as line feed and carriage return.
@@ -104,8 +92,9 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
     Sandbox s;
     const std::string exe = s.path("app/velkor");
     std::vector<std::string> args, calls, logged;
-    for (const std::string& line : tableLines("full_start.txt")) {
-        auto [kind, text] = splitAt(line, ' ');
+    for (auto& row : tableRows("full_start.txt", ' ', 2)) {
+        const std::string& kind = row[0];
+        std::string& text = row[1];
         if (kind == "args") {
             args = wordsOf(text);
         } else if (kind == "calls") {
@@ -114,7 +103,7 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
             if (const auto at = text.find("{exe}"); at != std::string::npos) text.replace(at, 5, exe);
             logged.push_back(text);
         } else {
-            ADD_FAILURE() << "not a line of full_start.txt: " << line;
+            ADD_FAILURE() << "not a line of full_start.txt: " << kind << " " << text;
         }
     }
     s.installRuntime("app/jre");
@@ -143,10 +132,10 @@ struct FailureCase {
 // The rows of failures.txt: name|packer arguments|setting|exit code|box or stderr|text.
 std::vector<FailureCase> failureCases() {
     std::vector<FailureCase> cases;
-    for (const std::string& line : tableLines("failures.txt")) {
-        const auto f = fields(line, 6);
+    for (const auto& f : tableRows("failures.txt", '|', 6)) {
         FailureCase c{f[0], {}, wordsOf(f[1]), "", std::stoi(f[3]) & 0xFF};
-        if (!f[2].empty()) c.env.insert(splitAt(f[2], '='));
+        if (const auto eq = f[2].find('='); eq != std::string::npos)
+            c.env[f[2].substr(0, eq)] = f[2].substr(eq + 1);
         c.err = f[4] == "box" ? box(unescape(f[5])) : unescape(f[5]) + "\n";
         cases.push_back(c);
     }
