@@ -11,9 +11,9 @@ import org.junit.jupiter.api.extension.ExtensionContext;
  * working folder before its first test, and every window of the process is disposed after each
  * test. {@code @ExtendWith(GuiFixture.class)} leaves the catalogs alone,
  * {@code @ExtendWith(GuiFixture.ShippedCatalogs.class)} copies the shipped ones; a static
- * {@code @RegisterExtension} field made by {@link #catalogs} writes the given ones. (Declared
- * by annotation, the fixture is not loaded with the class: its static methods stay usable
- * where JUnit is not on the class path.)
+ * {@code @RegisterExtension} field made by {@link #catalogs} writes the given ones. Declared by
+ * annotation, the fixture is not loaded with the test class, so that class's static helpers
+ * still serve a probe run where JUnit is not on the class path (as another user).
  */
 public class GuiFixture implements BeforeAllCallback, AfterEachCallback {
     private interface Catalogs {
