@@ -391,7 +391,7 @@ public:
             if (out_ != nullptr && total_ < capacity_) out_[total_] = bytes[i];
     }
 
-    // Returns to the initial shift state and returns the bytes the whole conversion needs.
+    // Ends in the initial shift state; returns the bytes the whole conversion needs.
     std::size_t finish() {
         char* dst = scratch_;
         std::size_t dstLeft = sizeof scratch_;
