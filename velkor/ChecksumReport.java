@@ -38,8 +38,8 @@ class ChecksumReport {
             if (!c.holdsSave()) {
                 continue;
             }
-            long stored = c.readData4(VKCalculate.CHECKSUM) & 0xFFFFFFFFL;
-            long computed = VKCalculate.getSumUni(image, base + VKCalculate.CONTENT, end);
+            long stored = c.storedCheckSum();
+            long computed = c.computedCheckSum();
             if (stored != computed) {
                 lines.add(AREA_LABELS[a] + ": 保存値 " + stored + " / 計算値 " + computed);
             }

@@ -60,8 +60,8 @@ public class SaveCheck {
             }
             c.setSa(base);
             c.setRelative(true);
-            long stored = c.readData4(VKCalculate.CHECKSUM) & 0xFFFFFFFFL;
-            long computed = VKCalculate.getSumUni(d, base + VKCalculate.CONTENT, end);
+            long stored = c.storedCheckSum();
+            long computed = c.computedCheckSum();
             boolean match = stored == computed;
             boolean holdsSave = c.holdsSave();
             out.println(String.format("%-8s %6d %10d %10d  %-5s %s", AREA_NAMES[a], base, stored,
