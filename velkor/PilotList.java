@@ -15,6 +15,10 @@ public class PilotList extends JList<String> implements ListSelectionListener {
     static final String NONE = Rosters.NONE;
     static final int RECORDS = 3200;
     static final int RECORD_SIZE = 52;
+    /** Record offsets: the four 16-bit experience values, the five skill codes, the away byte (1). */
+    static final int EXPERIENCE = 32;
+    static final int SKILL = 40;
+    static final int OUT_OF_GAME = 46;
     static final int MAIN_NAME = 1958;
     static final int MAIN_NAME_MAX = 9;
 

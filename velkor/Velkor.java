@@ -290,12 +290,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             return;
         }
         setAllData();
-        if (pilotList.getSelectedIndex() >= 0) {
-            pilotPanel.setData();
-        }
-        if (machineList.getSelectedIndex() >= 0) {
-            machinePanel.setData();
-        }
+        loadRecordPanels();
         history.reset();
         edits.changed();
     }
@@ -374,7 +369,6 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                 : "Velkor - " + f.getName() + (edits.hasUnsavedEdits() ? " *" : ""));
     }
 
-    /** Every panel and list shows nothing and writes nothing until it is filled again. */
     // ---- undo history ----
 
     /** Before an undo or redo: open inventory windows write their tables and close. */
@@ -387,12 +381,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         c.setImage(image);
         if (c.holdsSave()) {
             setAllData();
-            if (pilotList.getSelectedIndex() >= 0) {
-                pilotPanel.setData();
-            }
-            if (machineList.getSelectedIndex() >= 0) {
-                machinePanel.setData();
-            }
+            loadRecordPanels();
         } else {
             clearPanels();
         }
@@ -400,6 +389,17 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         updateTitle();
     }
 
+    /** The record panels load their lists' selections, where there is one; nothing is written. */
+    private void loadRecordPanels() {
+        if (pilotList.getSelectedIndex() >= 0) {
+            pilotPanel.setData();
+        }
+        if (machineList.getSelectedIndex() >= 0) {
+            machinePanel.setData();
+        }
+    }
+
+    /** Every panel and list shows nothing and writes nothing until it is filled again. */
     private void clearPanels() {
         basicPanel.clear();
         pilotList.clear();
@@ -452,12 +452,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         }
         setAllData();
         if (changed) {
-            if (pilotList.getSelectedIndex() >= 0) {
-                pilotPanel.setData();
-            }
-            if (machineList.getSelectedIndex() >= 0) {
-                machinePanel.setData();
-            }
+            loadRecordPanels();
             history.reset();
         }
         edits.changed();
