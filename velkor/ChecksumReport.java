@@ -30,12 +30,8 @@ class ChecksumReport {
         c.setRelative(true);
         for (int a = 0; a < VKCalculate.BASES.length; a++) {
             int base = VKCalculate.BASES[a];
-            int end = VKCalculate.contentEnd(base);
-            if (image.length <= end) {
-                continue;
-            }
             c.setSa(base);
-            if (!c.holdsSave()) {
+            if (!c.reaches(base) || !c.holdsSave()) {
                 continue;
             }
             long stored = c.storedCheckSum();

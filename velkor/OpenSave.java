@@ -31,7 +31,7 @@ final class OpenSave {
             err.println(path + ": cannot be read (" + e.getMessage() + ")");
             return null;
         }
-        if (s.c.data.length <= VKCalculate.contentEnd(base)) {
+        if (!s.c.reaches(base)) {
             err.println(path + ": too short (" + s.c.data.length + " bytes) for save area " + n);
             return null;
         }

@@ -73,6 +73,11 @@ public class VKCalculate extends Calculate implements SaveArea {
         return readData2(SAVE_MARK) != 0xFFFF;
     }
 
+    /** Whether the image reaches the last summed byte of the area at {@code base}. */
+    boolean reaches(int base) {
+        return data != null && data.length > contentEnd(base);
+    }
+
     /** Image index of the last summed byte of the area at {@code base}. */
     static int contentEnd(int base) {
         return base == CHUDAN ? CHUDAN_END : base + CONTENT_END;
