@@ -96,7 +96,8 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             cl.setSelectedIndex(-1);
         }
         for (int k = 0; k < 8; k++) {
-            show(itemTf[k], main.getItemName(ItemManager.ITEM, main.readData2(start + MachineList.ITEMS + 2 * k)));
+            int v = main.readData2(start + MachineList.ITEMS + 2 * k);
+            show(itemTf[k], main.getItemName(ItemManager.ITEM, v));
         }
         for (int s = 0; s < 11; s++) {
             int v = main.readData2(start + MachineList.EQUIPMENT + 2 * s);
@@ -131,7 +132,8 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             return true;
         }
         Object chosen = cl.getSelectedItem();
-        return chosen != null && Arrays.asList(colors).indexOf(chosen) != main.readData1(start + MachineList.COLOR);
+        int stored = main.readData1(start + MachineList.COLOR);
+        return chosen != null && Arrays.asList(colors).indexOf(chosen) != stored;
     }
 
     /** Shows a name in a read-only field from its beginning, however long it is. */

@@ -143,7 +143,8 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         for (int k = 0; k < 4; k++) {
             Integer v = FieldRules.parseInt(exp[k].getText());
-            if (v == null || (v.intValue() & 0xFFFF) != main.readData2(start + PilotList.EXPERIENCE + 2 * k)) {
+            int at = start + PilotList.EXPERIENCE + 2 * k;
+            if (v == null || (v.intValue() & 0xFFFF) != main.readData2(at)) {
                 return true;
             }
         }

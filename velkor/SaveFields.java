@@ -142,7 +142,8 @@ final class SaveFields {
                 });
             }
             for (int k = 0; k < 5; k++) {
-                add(codeField(p + "skill" + (k + 1), start + PilotList.SKILL + k, FieldRules.SKILLS, "skill"));
+                add(codeField(p + "skill" + (k + 1), start + PilotList.SKILL + k, FieldRules.SKILLS,
+                        "skill"));
             }
         }
     }

@@ -128,7 +128,7 @@ public class Calculate {
         return (int) attrs.size();
     }
 
-    /** Reads up to {@code count} bytes into d from index 0, each as 0..255; returns how many came. */
+    /** Reads up to {@code count} bytes into d from index 0, each as 0..255; returns the number. */
     private static int readInto(InputStream in, int[] d, int count) throws IOException {
         byte[] buf = new byte[8192];
         int pos = 0;
@@ -186,7 +186,8 @@ public class Calculate {
             System.out.println(WRITE_ERROR);
             return false;
         }
-        return writeAtomically(file, isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data));
+        return writeAtomically(file,
+                isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data));
     }
 
     public int readData(int address) {
