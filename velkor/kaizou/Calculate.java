@@ -573,7 +573,13 @@ public class Calculate {
             throw new FileNotFoundException(in);
         }
         Path src = inFile.toPath();
-        byte[] bytes = readRegularFile(src, Integer.MAX_VALUE - 8);
+        byte[] bytes;
+        try {
+            bytes = readRegularFile(src, Integer.MAX_VALUE - 8);
+        } catch (RefusedFileException e) {
+            // The console line names the file the backup was refused for.
+            throw new RefusedFileException(e.getMessage() + ": " + in, e);
+        }
         Path dest = new File(out).toPath().toAbsolutePath();
         Path dir = dest.getParent();
         // The temporary copy is named after the file it copies, so that the next save or
