@@ -5,7 +5,8 @@
 # interleaved, one of each per round; medians and p10-p90 spreads, peak RSS, the goal beside
 # each ratio. Each run is ended with SIGTERM once its window is mapped.
 # Usage: bench/editor-start.sh [RUNS] [JAVA_HOME]...
-#        (defaults: 21, /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64)
+#        (defaults: 21, the runtimes 17 and 25 of the linux build's tests, its cache entries
+#        KESTREL_JAVA17_HOME and KESTREL_JAVA25_HOME)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ -z ${DISPLAY:-} ]]; then
@@ -22,11 +23,11 @@ source bench/lib.sh
 runs=$(bench_runs "${1:-21}")
 shift || true
 homes=("$@")
-((${#homes[@]})) || homes=(/usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64)
 b=build/linux
 for f in "$b/velkor" "$b/velkor.jar" "$b/kestrel-pack"; do
   [[ -e $f ]] || { echo "missing $f (build first: cmake --build --preset linux)" >&2; exit 1; }
 done
+((${#homes[@]})) || read -r -a homes <<<"$(bench_cache $b KESTREL_JAVA17_HOME) $(bench_cache $b KESTREL_JAVA25_HOME)"
 work=$b/bench/editor-start
 rm -rf "$work"; mkdir -p "$work/app"
 bench_build_measure "$work"

@@ -6,6 +6,7 @@
 # Usage: bench/launcher-cost.sh [RUNS] [JAR]   (defaults: 101, /usr/share/java/guava.jar)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 runs=${1:-101}
 big=${2:-/usr/share/java/guava.jar}
 scripts/build.sh linux >/dev/null
@@ -20,8 +21,8 @@ jvm=$work/app/jre/lib/server/libjvm.so
 cp "$b/tests/scriptedjvm/lib/libjvm.so" "$jvm"
 cp "$b/velkor" "$work/app/velkor"
 "$b/kestrel-pack" "$b/velkor" "$work/app/big" --file JAR "$big" --remove EXTFLAGS --allow-incomplete
-jni=$(dirname "$(find /usr/lib/jvm -name jni.h -path '*17*' | head -1)")
-g++ -std=c++20 -O2 -I"$jni" -I"$jni/linux" -static-libstdc++ -static-libgcc -o "$work/floor" \
+jni=$(bench_cache $b JAVA_INCLUDE_PATH) jni_md=$(bench_cache $b JAVA_INCLUDE_PATH2)
+g++ -std=c++20 -O2 -I"$jni" -I"$jni_md" -static-libstdc++ -static-libgcc -o "$work/floor" \
   bench/exec_floor.cpp -ldl
 g++ -std=c++20 -O2 -o "$work/launcher_cost" bench/launcher_cost.cpp
 echo "editor: $(stat -c %s "$work/app/velkor") bytes; big: $(stat -c %s "$work/app/big") bytes (resources included)"

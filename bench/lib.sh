@@ -1,6 +1,14 @@
 # Shared by the benchmark scripts: the measuring tool and the figures printed from its output.
 # Source it from the project root.
 
+# The value of the CMake cache entry NAME of build folder DIR: bench_cache DIR NAME (nothing
+# when the entry is unset or names nothing found).
+bench_cache() {
+  local v
+  v=$(sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt")
+  [[ $v == *-NOTFOUND ]] || echo "$v"
+}
+
 # Builds bench/measure.cpp into $1/measure (it measures one run: wall time and peak RSS).
 bench_build_measure() {
   g++ -std=c++20 -O2 -o "$1/measure" bench/measure.cpp -lX11

@@ -1,32 +1,40 @@
-# Shared settings for every Java compilation of the project.
-set(KESTREL_JAVAC_FLAGS --release 8 -encoding UTF-8 -Xlint:-options -nowarn)
-set(KESTREL_JUNIT_JAR /usr/share/java/junit-platform-console-standalone.jar)
+# Settings for every Java compilation of the project, and the JUnit 5 tests.
+include(UseJava)
+set(KESTREL_JAVAC_FLAGS -encoding UTF-8 -Xlint:-options -nowarn)
+# The project's classes are of the class format of 8 (add_jar compiles with these flags too).
+set(CMAKE_JAVA_COMPILE_FLAGS --release 8 ${KESTREL_JAVAC_FLAGS})
+find_jar(KESTREL_JUNIT_JAR junit-platform-console-standalone DOC "JUnit 5 console launcher (standalone archive)")
 
-# kestrel_javac(TARGET OUTDIR SOURCES... [CLASSPATH cp] [DEPENDS targets])
-# Compiles the sources into OUTDIR; the stamp file is the output the target depends on.
-function(kestrel_javac target outdir)
-  cmake_parse_arguments(A "" "CLASSPATH;RELEASE" "SOURCES;DEPENDS" ${ARGN})
-  set(flags ${KESTREL_JAVAC_FLAGS})
-  if(A_RELEASE)
-    set(flags --release ${A_RELEASE} -encoding UTF-8 -Xlint:-options -nowarn)
-  endif()
-  set(cp "")
-  if(A_CLASSPATH)
-    set(cp -cp "${A_CLASSPATH}")
-  endif()
+# kestrel_test_classes(TARGET TESTS_VAR CLASSPATH cp [DEPENDS targets or files...])
+# Compiles every .java below the current source folder, for 17 and against JUnit 5, into the
+# folder ${CMAKE_CURRENT_BINARY_DIR}/classes, from which the tests run: the runtime tests grant
+# permissions to that folder and pack class files from it, so these are no archive. Sets
+# TESTS_VAR to the test classes (every *Test.java), named after their folders as packages.
+function(kestrel_test_classes target tests_var)
+  cmake_parse_arguments(A "" "CLASSPATH" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.java)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/classes)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${outdir}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-    COMMAND ${Java_JAVAC_EXECUTABLE} ${flags} ${cp} -d ${outdir} ${A_SOURCES}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${Java_JAVAC_EXECUTABLE} --release 17 ${KESTREL_JAVAC_FLAGS}
+            -cp "${A_CLASSPATH}:${KESTREL_JUNIT_JAR}" -d ${out} ${sources}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${A_SOURCES} ${A_DEPENDS}
+    DEPENDS ${sources} ${A_DEPENDS}
     COMMENT "javac ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${stamp})
-  if(A_DEPENDS)
-    add_dependencies(${target} ${A_DEPENDS})
-  endif()
+  set(tests "")
+  foreach(src ${sources})
+    file(RELATIVE_PATH cls ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    if(cls MATCHES "Test\\.java$")
+      string(REGEX REPLACE "\\.java$" "" cls ${cls})
+      string(REPLACE "/" "." cls ${cls})
+      list(APPEND tests ${cls})
+    endif()
+  endforeach()
+  set(${tests_var} ${tests} PARENT_SCOPE)
 endfunction()
 
 # kestrel_junit_test(NAME CLASS cls CLASSPATH cp LABELS l... [XVFB] [JAVA_ARGS a...] [ENV e...])

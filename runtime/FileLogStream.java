@@ -122,26 +122,15 @@ public class FileLogStream extends OutputStream {
         return new File(new File(new File(home, ".local"), "state"), name);
     }
 
-    // Both PrintStreams share this instance: the lock makes the lazy open happen once.
-    public synchronized void write(int b) {
-        if (!openTried) {
-            open();
-        }
-        if (out == null) {
-            return;
-        }
-        try {
-            out.write(b);
-            out.flush();
-        } catch (IOException e) {
-            // A log that cannot be written must not disturb the application.
-        }
+    public void write(int b) {
+        write(new byte[] {(byte) b}, 0, 1);
     }
 
     public void write(byte[] b) {
         write(b, 0, b.length);
     }
 
+    // Both PrintStreams share this instance: the lock makes the lazy open happen once.
     public synchronized void write(byte[] b, int off, int len) {
         if (!openTried) {
             open();

@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshot.png}")
 scripts/setup.sh
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target velkor_classes editor_test_classes >/dev/null
+cmake --build --preset linux --target velkor_jar editor_test_classes >/dev/null
 mkdir -p "$(dirname "$out")"
-cp="build/linux/tests/editor/classes:build/linux/velkor-classes"
+cp="build/linux/tests/editor/classes:build/linux/velkor.jar"
 xvfb-run -a -s "-screen 0 1024x768x24" \
   java -Dfile.encoding=UTF-8 -cp "$cp" velkor.EditorScreenshot "$out"

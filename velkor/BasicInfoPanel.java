@@ -1,8 +1,6 @@
 package velkor;
 
-import java.awt.GridLayout;
 import javax.swing.BorderFactory;
-import javax.swing.JLabel;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
@@ -31,14 +29,11 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         this.main = main;
         setLayout(null);
         setBorder(BorderFactory.createTitledBorder("Common"));
-        JPanel grid = new JPanel(new GridLayout(4, 2));
         for (int i = 0; i < 4; i++) {
-            tf[i] = new JTextField();
-            tf[i].setHorizontalAlignment(JTextField.RIGHT);
-            grid.add(new JLabel(LABELS[i]));
-            grid.add(tf[i]);
+            tf[i] = FieldGrid.rightAligned();
         }
         tf[2].setEditable(false);
+        JPanel grid = FieldGrid.of(LABELS, tf);
         grid.setBounds(10, 15, 210, 80);
         add(grid);
         for (JTextField f : tf) {

@@ -30,16 +30,12 @@ class ChecksumReport {
         c.setRelative(true);
         for (int a = 0; a < VKCalculate.BASES.length; a++) {
             int base = VKCalculate.BASES[a];
-            int end = VKCalculate.contentEnd(base);
-            if (image.length <= end) {
-                continue;
-            }
             c.setSa(base);
-            if (!c.holdsSave()) {
+            if (!c.reaches(base) || !c.holdsSave()) {
                 continue;
             }
-            long stored = c.readData4(VKCalculate.CHECKSUM) & 0xFFFFFFFFL;
-            long computed = VKCalculate.getSumUni(image, base + VKCalculate.CONTENT, end);
+            long stored = c.storedCheckSum();
+            long computed = c.computedCheckSum();
             if (stored != computed) {
                 lines.add(AREA_LABELS[a] + ": 保存値 " + stored + " / 計算値 " + computed);
             }

@@ -15,10 +15,9 @@ import velkor.kaizou.Items;
  * and count. Only writeData() (and clean()) touch the save image.
  */
 public class CustomTable extends JTable {
-    /** Area offset of the count byte of item code 0. */
-    static final int REGION_START = 699;
-    /** Area offset of the last count byte (item code 1116). */
-    static final int REGION_END = 1815;
+    /** Area offsets of the first and the last count byte (item codes 0 and 1116). */
+    static final int REGION_START = ItemManager.KOSU_BASE;
+    static final int REGION_END = ItemManager.KOSU_BASE + ItemManager.LAST_CODE;
 
     static final int SELL = 0;
     static final int NAME = 1;

@@ -13,6 +13,10 @@ import javax.swing.event.ListSelectionListener;
 public class MachineList extends JList<String> implements ListSelectionListener {
     static final int RECORDS = 2264;
     static final int RECORD_SIZE = 52;
+    /** Record offsets: the colour code, the eight 16-bit item slots, the eleven equipment slots. */
+    static final int COLOR = 6;
+    static final int ITEMS = 10;
+    static final int EQUIPMENT = 28;
     static final int NAMES = 1975;
     static final int NAME_SIZE = 16;
     static final int NAME_MAX = 10;

@@ -1,12 +1,10 @@
 package velkor;
 
-import java.awt.GridLayout;
 import java.awt.event.MouseEvent;
 import java.awt.event.MouseListener;
 import java.util.Arrays;
 import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
-import javax.swing.JLabel;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
 
@@ -48,27 +46,19 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         cl = new LabelComboBox<String>(sorted);
         cl.setSelectedIndex(0);
         name = new JTextField();
-        JPanel nameBlock = new JPanel(new GridLayout(2, 2));
-        nameBlock.add(new JLabel("Name"));
-        nameBlock.add(name);
-        nameBlock.add(new JLabel("Color"));
-        nameBlock.add(cl);
+        JPanel nameBlock = FieldGrid.of(new String[] {"Name", "Color"}, name, cl);
         nameBlock.setBounds(20, 15, 200, 40);
 
-        JPanel soubiBlock = new JPanel(new GridLayout(11, 2));
         for (int s = 0; s < 11; s++) {
             soubiTf[s] = readOnlyField();
-            soubiBlock.add(new JLabel(SLOT_LABELS[s]));
-            soubiBlock.add(soubiTf[s]);
         }
+        JPanel soubiBlock = FieldGrid.of(SLOT_LABELS, soubiTf);
         soubiBlock.setBounds(20, 55, 200, 220);
 
-        JPanel itemBlock = new JPanel(new GridLayout(8, 2));
         for (int k = 0; k < 8; k++) {
             itemTf[k] = readOnlyField();
-            itemBlock.add(new JLabel("Item " + (k + 1)));
-            itemBlock.add(itemTf[k]);
         }
+        JPanel itemBlock = FieldGrid.of(FieldGrid.numbered("Item ", 8), itemTf);
         itemBlock.setBounds(20, 275, 200, 160);
 
         add(nameBlock);
@@ -97,7 +87,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         loadedStamp = main.getImageStamp();
         loaded = true;
         name.setText(name_old);
-        int code = main.readData1(start + 6);
+        int code = main.readData1(start + MachineList.COLOR);
         if (code < colors.length) {
             cl.setSelectedItem(colors[code]);
         } else {
@@ -106,10 +96,11 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             cl.setSelectedIndex(-1);
         }
         for (int k = 0; k < 8; k++) {
-            show(itemTf[k], main.getItemName(ItemManager.ITEM, main.readData2(start + 10 + 2 * k)));
+            int v = main.readData2(start + MachineList.ITEMS + 2 * k);
+            show(itemTf[k], main.getItemName(ItemManager.ITEM, v));
         }
         for (int s = 0; s < 11; s++) {
-            int v = main.readData2(start + 28 + 2 * s);
+            int v = main.readData2(start + MachineList.EQUIPMENT + 2 * s);
             show(soubiTf[s], main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
         }
     }
@@ -141,7 +132,8 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             return true;
         }
         Object chosen = cl.getSelectedItem();
-        return chosen != null && Arrays.asList(colors).indexOf(chosen) != main.readData1(start + 6);
+        int stored = main.readData1(start + MachineList.COLOR);
+        return chosen != null && Arrays.asList(colors).indexOf(chosen) != stored;
     }
 
     /** Shows a name in a read-only field from its beginning, however long it is. */
@@ -181,7 +173,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         }
         Object chosen = cl.getSelectedItem();
         if (chosen != null) {
-            to.writeData1(start + 6, Arrays.asList(colors).indexOf(chosen));
+            to.writeData1(start + MachineList.COLOR, Arrays.asList(colors).indexOf(chosen));
         }
     }
 

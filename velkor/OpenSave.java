@@ -7,22 +7,17 @@ import java.io.PrintStream;
  * A save file read for the save tool, with one save area current as the editor would show it:
  * only a regular file of a save's size whose area lies inside the file and holds a save.
  */
-final class OpenSave extends StoreArea {
+final class OpenSave {
     final String path;
     final VKCalculate c;
     final ItemManager items;
 
     private OpenSave(String path, int base) {
-        this(path, base, new VKCalculate());
-    }
-
-    private OpenSave(String path, int base, VKCalculate c) {
-        super(c);
-        this.c = c;
         this.path = path;
+        c = new VKCalculate();
         c.setRelative(true);
         c.setSa(base);
-        items = new ItemManager(CatalogFolders.find(ItemManager.NAMES), address -> c.readData(address));
+        items = new ItemManager(CatalogFolders.find(ItemManager.NAMES), c::readData);
     }
 
     /** The file with save area n (1 to 4) current, or null after a line on err. */
@@ -36,7 +31,7 @@ final class OpenSave extends StoreArea {
             err.println(path + ": cannot be read (" + e.getMessage() + ")");
             return null;
         }
-        if (s.c.data.length <= VKCalculate.contentEnd(base)) {
+        if (!s.c.reaches(base)) {
             err.println(path + ": too short (" + s.c.data.length + " bytes) for save area " + n);
             return null;
         }
@@ -49,7 +44,7 @@ final class OpenSave extends StoreArea {
 
     /** The fields of the current area as it is now. */
     SaveFields fields() {
-        return new SaveFields(this, items);
+        return new SaveFields(c, items);
     }
 
     /** Renews the current area's checksum and writes the image as the editor saves. */

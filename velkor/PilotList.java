@@ -15,6 +15,10 @@ public class PilotList extends JList<String> implements ListSelectionListener {
     static final String NONE = Rosters.NONE;
     static final int RECORDS = 3200;
     static final int RECORD_SIZE = 52;
+    /** Record offsets: four 16-bit experience values, five skill codes, the away byte (1). */
+    static final int EXPERIENCE = 32;
+    static final int SKILL = 40;
+    static final int OUT_OF_GAME = 46;
     static final int MAIN_NAME = 1958;
     static final int MAIN_NAME_MAX = 9;
 
@@ -44,9 +48,9 @@ public class PilotList extends JList<String> implements ListSelectionListener {
         setStatus();
         for (int i = 1; i < 18; i++) {
             String display = pilotName[i].isEmpty() ? (i + 1) + "人目" : pilotName[i];
-            if (status[i] == -1) {
+            if (status[i] == Rosters.EMPTY) {
                 dlm.set(i, NONE);
-            } else if (status[i] == 0) {
+            } else if (status[i] == Rosters.AWAY) {
                 dlm.set(i, display + "(不在)");
             } else {
                 dlm.set(i, display);

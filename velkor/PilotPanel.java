@@ -1,9 +1,7 @@
 package velkor;
 
-import java.awt.GridLayout;
 import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
-import javax.swing.JLabel;
 import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
@@ -23,7 +21,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     PilotList list;
     JTextField name;
     JTextField[] exp = new JTextField[4];
-    int start = 3200;
+    int start = PilotList.RECORDS;
     String name_old;
     JComboBox<Object>[] skill;
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
@@ -37,28 +35,21 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         setLayout(null);
         setBorder(BorderFactory.createTitledBorder("PilotStatus"));
 
-        JPanel nameRow = new JPanel(new GridLayout(1, 2));
         name = new JTextField();
-        nameRow.add(new JLabel("Name"));
-        nameRow.add(name);
+        JPanel nameRow = FieldGrid.of(new String[] {"Name"}, name);
         nameRow.setBounds(20, 15, 200, 20);
 
-        JPanel expBlock = new JPanel(new GridLayout(4, 2));
         for (int k = 0; k < 4; k++) {
-            exp[k] = new JTextField();
-            exp[k].setHorizontalAlignment(JTextField.RIGHT);
-            expBlock.add(new JLabel(EXP_LABELS[k]));
-            expBlock.add(exp[k]);
+            exp[k] = FieldGrid.rightAligned();
         }
+        JPanel expBlock = FieldGrid.of(EXP_LABELS, exp);
         expBlock.setBounds(20, 35, 200, 80);
 
-        JPanel skillBlock = new JPanel(new GridLayout(5, 2));
         skill = new JComboBox[5];
         for (int k = 0; k < 5; k++) {
             skill[k] = skillBox();
-            skillBlock.add(new JLabel("Skill " + (k + 1)));
-            skillBlock.add(skill[k]);
         }
+        JPanel skillBlock = FieldGrid.of(FieldGrid.numbered("Skill ", 5), skill);
         skillBlock.setBounds(20, 115, 200, 100);
 
         add(nameRow);
@@ -106,10 +97,10 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         name.setEditable(index == 0);
         name.setText(name_old);
         for (int k = 0; k < 4; k++) {
-            exp[k].setText(String.valueOf(main.readData2(start + 32 + 2 * k)));
+            exp[k].setText(String.valueOf(main.readData2(start + PilotList.EXPERIENCE + 2 * k)));
         }
         for (int k = 0; k < 5; k++) {
-            int code = main.readData1(start + 40 + k);
+            int code = main.readData1(start + PilotList.SKILL + k);
             if (code < SKILL_CODES) {
                 skill[k].setSelectedIndex(code);
             } else {
@@ -152,13 +143,14 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         for (int k = 0; k < 4; k++) {
             Integer v = FieldRules.parseInt(exp[k].getText());
-            if (v == null || (v.intValue() & 0xFFFF) != main.readData2(start + 32 + 2 * k)) {
+            int at = start + PilotList.EXPERIENCE + 2 * k;
+            if (v == null || (v.intValue() & 0xFFFF) != main.readData2(at)) {
                 return true;
             }
         }
         for (int k = 0; k < 5; k++) {
             int code = skill[k].getSelectedIndex();
-            if (code >= 0 && code != main.readData1(start + 40 + k)) {
+            if (code >= 0 && code != main.readData1(start + PilotList.SKILL + k)) {
                 return true;
             }
         }
@@ -196,7 +188,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         for (int k = 0; k < 4; k++) {
             try {
-                to.writeData2(start + 32 + 2 * k,
+                to.writeData2(start + PilotList.EXPERIENCE + 2 * k,
                         FieldRules.parseExperience(EXP_LABELS[k], exp[k].getText()));
             } catch (Refusal r) {
                 if (report) {
@@ -207,7 +199,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         for (int k = 0; k < 5; k++) {
             int code = skill[k].getSelectedIndex();
             if (code >= 0) {
-                to.writeData1(start + 40 + k, code);
+                to.writeData1(start + PilotList.SKILL + k, code);
             }
         }
     }

@@ -23,7 +23,8 @@ final class Rosters {
     }
 
     static boolean isOutOfGame(SaveArea a, int i) {
-        return a.readData1(PilotList.RECORDS + PilotList.RECORD_SIZE * i + 46) == 1;
+        int record = PilotList.RECORDS + PilotList.RECORD_SIZE * i;
+        return a.readData1(record + PilotList.OUT_OF_GAME) == 1;
     }
 
     /** The main character's name: up to 9 bytes from offset 1958, or up to the byte 0x40. */

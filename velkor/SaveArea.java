@@ -2,8 +2,8 @@ package velkor;
 
 /**
  * Reads and writes of the current save area by area offset: the main window's forwarders, and
- * the same over a store without a window (the save tool). Multi-byte values are little-endian;
- * writes keep the low 8, 16 or 32 bits.
+ * the store itself for code without a window (the save tool, the undo history's copies).
+ * Multi-byte values are little-endian; writes keep the low 8, 16 or 32 bits.
  */
 public interface SaveArea {
     int readData1(int address);

@@ -44,15 +44,13 @@ public class SaveCheck {
             err.println(args[0] + ": cannot be read (" + e.getMessage() + ")");
             return 2;
         }
-        int[] d = c.data;
-        out.println(args[0] + ": " + d.length + " bytes");
+        out.println(args[0] + ": " + c.data.length + " bytes");
         out.println(String.format("%-8s %6s %10s %10s  %-5s %s", "area", "base", "stored",
                 "computed", "check", "save"));
         int status = 0;
         for (int a = 0; a < BASES.length; a++) {
             int base = BASES[a];
-            int end = VKCalculate.contentEnd(base);
-            if (d.length <= end) {
+            if (!c.reaches(base)) {
                 out.println(String.format("%-8s %6d %10s %10s  %-5s %s", AREA_NAMES[a], base, "-",
                         "-", "short", "-"));
                 status = 1;
@@ -60,8 +58,8 @@ public class SaveCheck {
             }
             c.setSa(base);
             c.setRelative(true);
-            long stored = c.readData4(VKCalculate.CHECKSUM) & 0xFFFFFFFFL;
-            long computed = VKCalculate.getSumUni(d, base + VKCalculate.CONTENT, end);
+            long stored = c.storedCheckSum();
+            long computed = c.computedCheckSum();
             boolean match = stored == computed;
             boolean holdsSave = c.holdsSave();
             out.println(String.format("%-8s %6d %10d %10d  %-5s %s", AREA_NAMES[a], base, stored,

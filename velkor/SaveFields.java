@@ -129,7 +129,7 @@ final class SaveFields {
                 }
             });
             for (int k = 0; k < 4; k++) {
-                final int at = start + 32 + 2 * k;
+                final int at = start + PilotList.EXPERIENCE + 2 * k;
                 final String label = PilotPanel.EXP_LABELS[k];
                 add(new SaveField(p + EXPERIENCE[k]) {
                     Object value() {
@@ -142,7 +142,8 @@ final class SaveFields {
                 });
             }
             for (int k = 0; k < 5; k++) {
-                add(codeField(p + "skill" + (k + 1), start + 40 + k, FieldRules.SKILLS, "skill"));
+                add(codeField(p + "skill" + (k + 1), start + PilotList.SKILL + k, FieldRules.SKILLS,
+                        "skill"));
             }
         }
     }
@@ -167,9 +168,9 @@ final class SaveFields {
                     SaveNames.write(area, MachineList.NAMES + MachineList.NAME_SIZE * index, text, 7);
                 }
             });
-            add(codeField(p + "color", start + 6, FieldRules.COLORS, "colour"));
+            add(codeField(p + "color", start + MachineList.COLOR, FieldRules.COLORS, "colour"));
             for (int s = 0; s < 11; s++) {
-                final int at = start + 28 + 2 * s;
+                final int at = start + MachineList.EQUIPMENT + 2 * s;
                 final int kind = ItemManager.t[s];
                 final int adjust = MachinePanel.SLOT_ADJUST[s];
                 add(new SaveField(p + SLOTS[s]) {
@@ -179,7 +180,7 @@ final class SaveFields {
                 });
             }
             for (int k = 0; k < 8; k++) {
-                final int at = start + 10 + 2 * k;
+                final int at = start + MachineList.ITEMS + 2 * k;
                 add(new SaveField(p + "item" + (k + 1)) {
                     Object value() {
                         return items.getItemName(ItemManager.ITEM, area.readData2(at));

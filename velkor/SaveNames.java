@@ -1,6 +1,7 @@
 package velkor;
 
 import java.nio.charset.Charset;
+import java.util.Arrays;
 
 /**
  * Names as a save area stores them: one byte per character in windows-31j (the code page the
@@ -26,9 +27,7 @@ final class SaveNames {
             }
             b[n++] = (byte) v;
         }
-        byte[] name = new byte[n];
-        System.arraycopy(b, 0, name, 0, n);
-        return name;
+        return Arrays.copyOf(b, n);
     }
 
     static String decode(byte[] b) {

@@ -5,6 +5,7 @@ import java.io.FileOutputStream;
 import java.io.PrintStream;
 import java.io.UnsupportedEncodingException;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
@@ -55,9 +56,7 @@ public class SaveTool {
         }
         String command = args[0];
         if ("check".equals(command)) {
-            String[] rest = new String[args.length - 1];
-            System.arraycopy(args, 1, rest, 0, rest.length);
-            return SaveCheck.run(rest, out, err);
+            return SaveCheck.run(Arrays.copyOfRange(args, 1, args.length), out, err);
         }
         List<String> words = new ArrayList<String>();
         int area = 1;

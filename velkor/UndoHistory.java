@@ -81,10 +81,9 @@ class UndoHistory {
         copy.setRelative(true);
         copy.setSa(main.c.getSa());
         if (main.c.holdsSave()) {
-            SaveArea to = new StoreArea(copy);
-            main.pilotPanel.writeInto(to, false);
-            main.machinePanel.writeInto(to, false);
-            main.basicPanel.writeInto(to, false);
+            main.pilotPanel.writeInto(copy, false);
+            main.machinePanel.writeInto(copy, false);
+            main.basicPanel.writeInto(copy, false);
         }
         return copy.data;
     }

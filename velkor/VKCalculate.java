@@ -4,9 +4,10 @@ import velkor.kaizou.Calculate;
 
 /**
  * The store with this save format's layout: four save areas and the suspend area, each a 4-byte
- * byte-sum checksum at area offset 56 followed by the summed content from area offset 60.
+ * byte-sum checksum at area offset 56 followed by the summed content from area offset 60. As a
+ * {@link SaveArea} it serves the reads and writes of the current area to code without a window.
  */
-public class VKCalculate extends Calculate {
+public class VKCalculate extends Calculate implements SaveArea {
     public static final int SAVE1 = 0;
     public static final int SAVE2 = 4080;
     public static final int SAVE3 = 8160;
@@ -37,10 +38,29 @@ public class VKCalculate extends Calculate {
      * image index base + 56 whether or not relative addressing is on.
      */
     public void writeCheckSum() {
-        int start = sa + CONTENT;
-        int end = contentEnd(sa);
-        long sum = getSumUni(data, start, end);
-        writeData4(relative ? CHECKSUM : sa + CHECKSUM, sum);
+        writeData4(checksumAddress(), computedCheckSum());
+    }
+
+    /** The checksum stored for the area at the current base, 0 to 2^32 - 1. */
+    long storedCheckSum() {
+        return readData4(checksumAddress()) & 0xFFFFFFFFL;
+    }
+
+    /** The sum of the content bytes of the area at the current base. */
+    long computedCheckSum() {
+        return getSumUni(data, sa + CONTENT, contentEnd(sa));
+    }
+
+    private int checksumAddress() {
+        return relative ? CHECKSUM : sa + CHECKSUM;
+    }
+
+    public int readData1(int address) {
+        return readData(address);
+    }
+
+    public void writeData1(int address, int data) {
+        writeData(address, data);
     }
 
     @Override
@@ -51,6 +71,11 @@ public class VKCalculate extends Calculate {
     /** Whether the area at the current base holds a save (area offset 96 is not 65535). */
     boolean holdsSave() {
         return readData2(SAVE_MARK) != 0xFFFF;
+    }
+
+    /** Whether the image reaches the last summed byte of the area at {@code base}. */
+    boolean reaches(int base) {
+        return data != null && data.length > contentEnd(base);
     }
 
     /** Image index of the last summed byte of the area at {@code base}. */

@@ -265,7 +265,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             error("ファイルを読み込めませんでした(" + file.getPath() + ")", "読み込みエラー");
             return;
         }
-        int need = areaEnd(VKCalculate.SAVE1) + 1;
+        int need = VKCalculate.contentEnd(VKCalculate.SAVE1) + 1;
         if (bytes.length < need) {
             error("ファイルが短すぎます(" + bytes.length + "バイト、" + need + "バイト以上が必要です): "
                     + file.getPath(), "読み込みエラー");
@@ -290,12 +290,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             return;
         }
         setAllData();
-        if (pilotList.getSelectedIndex() >= 0) {
-            pilotPanel.setData();
-        }
-        if (machineList.getSelectedIndex() >= 0) {
-            machinePanel.setData();
-        }
+        loadRecordPanels();
         history.reset();
         edits.changed();
     }
@@ -374,7 +369,6 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                 : "Velkor - " + f.getName() + (edits.hasUnsavedEdits() ? " *" : ""));
     }
 
-    /** Every panel and list shows nothing and writes nothing until it is filled again. */
     // ---- undo history ----
 
     /** Before an undo or redo: open inventory windows write their tables and close. */
@@ -387,12 +381,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         c.setImage(image);
         if (c.holdsSave()) {
             setAllData();
-            if (pilotList.getSelectedIndex() >= 0) {
-                pilotPanel.setData();
-            }
-            if (machineList.getSelectedIndex() >= 0) {
-                machinePanel.setData();
-            }
+            loadRecordPanels();
         } else {
             clearPanels();
         }
@@ -400,6 +389,17 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         updateTitle();
     }
 
+    /** The record panels load their lists' selections, where there is one; nothing is written. */
+    private void loadRecordPanels() {
+        if (pilotList.getSelectedIndex() >= 0) {
+            pilotPanel.setData();
+        }
+        if (machineList.getSelectedIndex() >= 0) {
+            machinePanel.setData();
+        }
+    }
+
+    /** Every panel and list shows nothing and writes nothing until it is filled again. */
     private void clearPanels() {
         basicPanel.clear();
         pilotList.clear();
@@ -423,7 +423,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         }
         int old = c.getSa();
         int base = position >= 0 && position < BASES.length ? BASES[position] : old;
-        boolean inFile = imageLength() > areaEnd(base);
+        boolean inFile = c.reaches(base);
         // Open inventory windows write into the area they were read from before it is left
         // (and before its checksum is renewed); a refused change leaves them open.
         if (base != old && inFile && holdsSave(base)) {
@@ -452,12 +452,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         }
         setAllData();
         if (changed) {
-            if (pilotList.getSelectedIndex() >= 0) {
-                pilotPanel.setData();
-            }
-            if (machineList.getSelectedIndex() >= 0) {
-                machinePanel.setData();
-            }
+            loadRecordPanels();
             history.reset();
         }
         edits.changed();
@@ -533,16 +528,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
 
     /** A file is current and its image reaches the end of the current area. */
     boolean imageUsable() {
-        return menubar.getFile() != null && imageLength() > areaEnd(c.getSa());
-    }
-
-    private int imageLength() {
-        return c.data == null ? 0 : c.data.length;
-    }
-
-    /** The highest image index that the screens and the checksum reach in the area at base. */
-    private static int areaEnd(int base) {
-        return VKCalculate.contentEnd(base);
+        return menubar.getFile() != null && c.reaches(c.getSa());
     }
 
     private static void error(String text, String title) {

@@ -39,8 +39,8 @@ namespace kestrel::platform {
 
 namespace {
 
-// The fixed texts, written here in UTF-8; initialize() re-encodes them for a locale of another
-// multi-byte character set. In an ASCII locale they stay UTF-8, the likelier terminal encoding.
+// The fixed texts, written here in UTF-8; initialize() re-encodes them in the locale's character
+// set. In an ASCII locale they stay UTF-8, the likelier terminal encoding.
 struct FixedText {
     const char* utf8;
     char text[256];
@@ -52,11 +52,12 @@ FixedText fixedTexts[] = {
     {"main が実装されていません。", {}},
 };
 
-enum class Charset { Utf8, Ascii, Other };
-Charset charset = Charset::Ascii;
+bool asciiLocale = true;
 // State that other threads read is never destroyed: a forwarding worker or the uncaught-exception
 // report may still convert and show text while the main thread runs exit's destructors.
 std::string& codeset = *new std::string("ANSI_X3.4-1968");
+
+std::string recode(const char* to, const char* from, const char* text);
 
 } // namespace
 
@@ -65,24 +66,15 @@ const char* const textClassLoaderMissing = fixedTexts[1].text;
 const char* const textMainClassLoadFailed = fixedTexts[2].text;
 const char* const textMainMissing = fixedTexts[3].text;
 
-std::size_t utf8ToLocale(const char* utf8, char* out, std::size_t capacity);
-
 void initialize() {
     std::setlocale(LC_CTYPE, "");
     const char* name = nl_langinfo(CODESET);
     codeset = name != nullptr && *name != '\0' ? name : "ANSI_X3.4-1968";
-    if (codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8")
-        charset = Charset::Utf8;
-    else if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII")
-        charset = Charset::Ascii;
-    else
-        charset = Charset::Other;
+    asciiLocale = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII";
     for (FixedText& t : fixedTexts) {
-        const std::size_t n = charset == Charset::Other
-                                  ? utf8ToLocale(t.utf8, t.text, sizeof t.text - 1)
-                                  : std::size_t(-1);
-        if (n >= sizeof t.text) std::strncpy(t.text, t.utf8, sizeof t.text - 1);
-        else t.text[n] = '\0';
+        const std::string text = asciiLocale ? t.utf8 : recode(codeset.c_str(), "UTF-8", t.utf8);
+        std::strncpy(t.text, text.size() < sizeof t.text ? text.c_str() : t.utf8,
+                     sizeof t.text - 1);
     }
 }
 
@@ -367,165 +359,114 @@ bool writeVmFileStream(std::FILE* stream, const char* data, std::size_t size) {
 
 namespace {
 
-// UTF-8 decoding of one code point at p (n bytes left); sets len; invalid input gives U+FFFD
-// over one byte.
-char32_t decodeUtf8(const unsigned char* p, std::size_t n, std::size_t& len) {
-    const unsigned char c = p[0];
-    len = 1;
-    if (c < 0x80) return c;
-    std::size_t need;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { need = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { need = 3; cp = c & 0x07; }
-    else return 0xFFFD;
-    if (n < need + 1) return 0xFFFD;
-    for (std::size_t i = 1; i <= need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (p[i] & 0x3F);
+// One conversion through iconv: writes what fits into out (capacity bytes; out may be null) and
+// counts the bytes the whole conversion needs.
+class Conversion {
+public:
+    Conversion(const char* to, const char* from, char* out, std::size_t capacity)
+        : cd_(iconv_open(to, from)), out_(out), capacity_(capacity) {}
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+    ~Conversion() {
+        if (opened()) iconv_close(cd_);
     }
-    if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0xFFFD;
-    len = need + 1;
-    return cp;
-}
 
-std::size_t encodeUtf8(char32_t cp, unsigned char out[4]) {
-    if (cp < 0x80) { out[0] = static_cast<unsigned char>(cp); return 1; }
-    if (cp < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 4;
-}
+    bool opened() const { return cd_ != iconv_t(-1); }
 
-// Next code point of UTF-16 text; an unpaired surrogate gives U+FFFD.
-char32_t decodeUtf16(const char16_t* p, std::size_t n, std::size_t& len) {
-    const char16_t u = p[0];
-    len = 1;
-    if (u < 0xD800 || u > 0xDFFF) return u;
-    if (u <= 0xDBFF && n >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-        len = 2;
-        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[1] - 0xDC00);
-    }
-    return 0xFFFD;
-}
-
-// Byte-wise conversion through iconv for character sets other than UTF-8 and ASCII. Writes
-// what fits into out (capacity in bytes) and returns the bytes the whole conversion needs.
-std::size_t iconvConvert(const char* to, const char* from, const char* in, std::size_t inSize,
-                         char* out, std::size_t capacity, const char* replacement,
-                         std::size_t replacementSize, std::size_t inStep) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return 0;
-    std::size_t total = 0;
-    char scratch[256];
-    auto* src = const_cast<char*>(in);
-    std::size_t srcLeft = inSize;
-    auto emit = [&](const char* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i, ++total)
-            if (out != nullptr && total < capacity) out[total] = bytes[i];
-    };
-    while (srcLeft > 0) {
-        char* dst = scratch;
-        std::size_t dstLeft = sizeof scratch;
-        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        emit(scratch, sizeof scratch - dstLeft);
-        if (r == std::size_t(-1) && errno != E2BIG) {
-            // Unmappable or cut input: one replacement for one input unit.
-            emit(replacement, replacementSize);
-            const std::size_t skip = srcLeft < inStep ? srcLeft : inStep;
-            src += skip;
-            srcLeft -= skip;
+    // Converts from `in` on, advancing it; false where the input cannot be converted (invalid,
+    // cut, or a character the target lacks), `in` then pointing there.
+    bool convert(const char*& in, std::size_t& left) {
+        while (left > 0) {
+            char* dst = scratch_;
+            std::size_t dstLeft = sizeof scratch_;
+            const std::size_t r = iconv(cd_, const_cast<char**>(&in), &left, &dst, &dstLeft);
+            put(scratch_, sizeof scratch_ - dstLeft);
+            if (r == std::size_t(-1) && errno != E2BIG) return false;
         }
+        return true;
     }
-    char* dst = scratch;
-    std::size_t dstLeft = sizeof scratch;
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    emit(scratch, sizeof scratch - dstLeft);
-    iconv_close(cd);
-    return total;
+
+    void put(const char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, ++total_)
+            if (out_ != nullptr && total_ < capacity_) out_[total_] = bytes[i];
+    }
+
+    // Ends in the initial shift state; returns the bytes the whole conversion needs.
+    std::size_t finish() {
+        char* dst = scratch_;
+        std::size_t dstLeft = sizeof scratch_;
+        iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+        put(scratch_, sizeof scratch_ - dstLeft);
+        return total_;
+    }
+
+private:
+    iconv_t cd_;
+    char* out_;
+    std::size_t capacity_;
+    std::size_t total_ = 0;
+    char scratch_[256];
+};
+
+const char* const utf16 = "UTF-16LE";
+const char16_t replacementCharacter = 0xFFFD;
+
+// Text in character set `from` to UTF-16 (units, as ansiToUtf16); each byte that cannot be
+// converted becomes U+FFFD.
+std::size_t toUtf16(const char* from, const char* text, std::size_t length, char16_t* out,
+                    std::size_t capacity) {
+    Conversion c(utf16, from, reinterpret_cast<char*>(out), out != nullptr ? capacity * 2 : 0);
+    if (!c.opened()) return 0;
+    while (!c.convert(text, length)) {
+        c.put(reinterpret_cast<const char*>(&replacementCharacter), 2);
+        ++text;
+        --length;
+    }
+    return c.finish() / 2;
+}
+
+// UTF-16 text to character set `to` (bytes, as utf16ToAnsi). An unpaired surrogate reads as
+// U+FFFD; each character the set lacks becomes '?'.
+std::size_t fromUtf16(const char* to, const char16_t* text, std::size_t length, char* out,
+                      std::size_t capacity) {
+    Conversion c(to, utf16, out, capacity);
+    if (!c.opened()) return 0;
+    const char* in = reinterpret_cast<const char*>(text);
+    std::size_t left = length * 2;
+    while (!c.convert(in, left)) {
+        const std::size_t at = length - left / 2;
+        const char16_t u = text[at];
+        const bool pair = u >= 0xD800 && u <= 0xDBFF && at + 1 < length &&
+                          text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+        const bool unpaired = !pair && u >= 0xD800 && u <= 0xDFFF;
+        const char* replacement = reinterpret_cast<const char*>(&replacementCharacter);
+        std::size_t replacementLeft = 2;
+        if (!unpaired || !c.convert(replacement, replacementLeft)) c.put("?", 1);
+        const std::size_t skip = pair ? 4 : 2;
+        in += skip;
+        left -= skip;
+    }
+    return c.finish();
+}
+
+// Whole text from one character set to another, each character the target lacks becoming '?'.
+std::string recode(const char* to, const char* from, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::vector<char16_t> units(toUtf16(from, text, length, nullptr, 0));
+    toUtf16(from, text, length, units.data(), units.size());
+    std::string out(fromUtf16(to, units.data(), units.size(), nullptr, 0), '\0');
+    fromUtf16(to, units.data(), units.size(), out.data(), out.size());
+    return out;
 }
 
 } // namespace
 
 std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t cap) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    std::size_t n = 0;
-    auto put = [&](char16_t u) {
-        if (out != nullptr && n < cap) out[n] = u;
-        ++n;
-    };
-    if (charset == Charset::Other) {
-        const char16_t replacement = 0xFFFD;
-        const std::size_t bytes = iconvConvert(
-            "UTF-16LE", codeset.c_str(), text, length, reinterpret_cast<char*>(out),
-            out != nullptr ? cap * 2 : 0, reinterpret_cast<const char*>(&replacement), 2, 1);
-        return bytes / 2;
-    }
-    for (std::size_t i = 0; i < length;) {
-        if (p[i] < 0x80 || charset == Charset::Ascii) {
-            put(p[i] < 0x80 ? char16_t(p[i]) : char16_t(0xFFFD));
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        const char32_t cp = decodeUtf8(p + i, length - i, len);
-        i += len;
-        if (cp >= 0x10000) {
-            put(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-            put(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            put(char16_t(cp));
-        }
-    }
-    return n;
+    return toUtf16(codeset.c_str(), text, length, out, cap);
 }
 
 std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t cap) {
-    if (charset == Charset::Other)
-        return iconvConvert(codeset.c_str(), "UTF-16LE", reinterpret_cast<const char*>(text),
-                            length * 2, out, cap, "?", 1, 2);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < length;) {
-        std::size_t len;
-        const char32_t cp = decodeUtf16(text + i, length - i, len);
-        i += len;
-        unsigned char bytes[4];
-        std::size_t count;
-        if (charset == Charset::Ascii) {
-            bytes[0] = cp < 0x80 ? static_cast<unsigned char>(cp) : '?';
-            count = 1;
-        } else {
-            count = encodeUtf8(cp, bytes);
-        }
-        for (std::size_t k = 0; k < count; ++k, ++n)
-            if (out != nullptr && n < cap) out[n] = static_cast<char>(bytes[k]);
-    }
-    return n;
-}
-
-// UTF-8 text to the locale's character set; returns the bytes needed (more than capacity: cut).
-std::size_t utf8ToLocale(const char* utf8, char* out, std::size_t capacity) {
-    const Charset saved = charset;
-    charset = Charset::Utf8;
-    const std::size_t length = std::strlen(utf8);
-    std::vector<char16_t> units(ansiToUtf16(utf8, length, nullptr, 0));
-    ansiToUtf16(utf8, length, units.data(), units.size());
-    charset = saved;
-    return utf16ToAnsi(units.data(), units.size(), out, capacity);
+    return fromUtf16(codeset.c_str(), text, length, out, cap);
 }
 
 // ---- user interface ---------------------------------------------------------------------------
@@ -535,19 +476,7 @@ namespace {
 // UTF-8 form of ANSI text, as SDL wants it. In an ASCII locale the launcher's texts are ASCII
 // or its own fixed texts, which stay UTF-8 there (see initialize): both pass as they are.
 std::string toUtf8(const char* text) {
-    if (charset != Charset::Other) return text;
-    const std::size_t length = std::strlen(text);
-    std::vector<char16_t> units(ansiToUtf16(text, length, nullptr, 0));
-    ansiToUtf16(text, length, units.data(), units.size());
-    std::string out;
-    for (std::size_t i = 0; i < units.size();) {
-        std::size_t len;
-        unsigned char bytes[4];
-        const std::size_t n = encodeUtf8(decodeUtf16(units.data() + i, units.size() - i, len), bytes);
-        i += len;
-        out.append(reinterpret_cast<char*>(bytes), n);
-    }
-    return out;
+    return asciiLocale ? text : recode("UTF-8", codeset.c_str(), text);
 }
 
 bool hasDisplay() {

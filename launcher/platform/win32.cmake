@@ -6,13 +6,9 @@
 set(_launcher ${CMAKE_CURRENT_SOURCE_DIR})
 set(_resources ${_launcher}/resources)
 
-add_library(kestrel_core STATIC ${KESTREL_CORE_SOURCES} ${_launcher}/platform/win32.cpp
-                               ${_launcher}/platform/win32_console.cpp
-                               ${_launcher}/platform/win32_vendors.cpp)
-# Our jni_md.h (stdcall) comes before the development kit's folders.
-target_include_directories(kestrel_core PUBLIC ${_launcher}/platform/win32 ${KESTREL_JNI_INCLUDE}
-                                               ${_launcher})
-target_compile_options(kestrel_core PRIVATE -Wall -Wextra)
+target_sources(kestrel_core PRIVATE ${_launcher}/platform/win32.cpp
+                                   ${_launcher}/platform/win32_console.cpp
+                                   ${_launcher}/platform/win32_vendors.cpp)
 target_link_libraries(kestrel_core PUBLIC user32 advapi32)
 
 # What the Java build produced (the editor archive and the hosted classes), if anything yet.

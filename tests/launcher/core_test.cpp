@@ -210,6 +210,45 @@ TEST(Conversions, LocaleCharacterSetBothWays) {
     EXPECT_EQ(ansi.substr(0, m), "\xEF\xBF\xBDx");
 }
 
+TEST(Conversions, InvalidInputBecomesOneReplacementPerUnit) {
+    // UTF-8 locale: each byte outside a well-formed sequence is one U+FFFD, the rest converts.
+    const std::pair<std::string, std::u16string> bytes[] = {
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                      // overlong
+        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},            // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\x80x\xFF", u"\uFFFDx\uFFFD"},
+        {"\xE3\x81x", u"\uFFFD\uFFFDx"},                    // cut before the next character
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    };
+    for (const auto& [ansi, utf16] : bytes) {
+        std::u16string out(8, u'\0');
+        const std::size_t n = platform::ansiToUtf16(ansi.data(), ansi.size(), out.data(), 8);
+        EXPECT_EQ(out.substr(0, n), utf16) << ansi;
+    }
+    // An unpaired surrogate anywhere is U+FFFD.
+    const std::pair<std::u16string, std::string> units[] = {
+        {u"x\xDC00", "x\xEF\xBF\xBD"},
+        {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {u"x\xD800", "x\xEF\xBF\xBD"},
+        {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+    };
+    for (const auto& [utf16, ansi] : units) {
+        std::string out(16, '\0');
+        const std::size_t n = platform::utf16ToAnsi(utf16.data(), utf16.size(), out.data(), 16);
+        EXPECT_EQ(out.substr(0, n), ansi) << ansi;
+    }
+}
+
+TEST(Conversions, ACutOutputKeepsToItsCapacityAndCountsTheWhole) {
+    std::u16string units(6, u'#');
+    EXPECT_EQ(platform::ansiToUtf16("セーブ!", 10, units.data(), 2), 4u);
+    EXPECT_EQ(units, u"セー####");
+    std::string bytes(8, '#');
+    EXPECT_EQ(platform::utf16ToAnsi(u"セーブ!", 4, bytes.data(), 4), 10u);
+    EXPECT_EQ(bytes, "\xE3\x82\xBB\xE3####");
+}
+
 TEST(ResourceBlockFormat, RoundTrip) {
     const std::vector<resblock::Item> items{
         {"JAR", {1, 2, 3}}, {"EMPTY", {}}, {std::string(32, 'N'), {9}}};

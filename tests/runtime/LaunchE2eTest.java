@@ -34,7 +34,8 @@ class LaunchE2eTest {
 
     /** The runtimes to run on; one that is not installed is skipped with its path named. */
     static Stream<String> runtimes() {
-        return Stream.of("/usr/lib/jvm/java-17-openjdk-amd64", "/usr/lib/jvm/temurin-25-jdk-amd64");
+        return Stream.of(System.getProperty("java17.home", "/usr/lib/jvm/java-17-openjdk-amd64"),
+                System.getProperty("java25.home", "/usr/lib/jvm/temurin-25-jdk-amd64"));
     }
 
     @BeforeAll
@@ -403,7 +404,7 @@ class LaunchE2eTest {
     void debianArchiveFindsItsServiceProviders(String home) throws Exception {
         // The test platform's console lists the test engines that ServiceLoader finds in its archive.
         Path jdk = jdk(home);
-        Path jar = Path.of("/usr/share/java/junit-platform-console-standalone.jar");
+        Path jar = Path.of(System.getProperty("junit.jar", "/usr/share/java/junit-platform-console-standalone.jar"));
         assertTrue(Files.exists(jar), "install the packages of scripts/packages.d/base.txt");
         Fixtures.Run direct = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), "-jar", jar.toString(),
                 "--list-engines"), Map.of("LC_ALL", "C.UTF-8"));

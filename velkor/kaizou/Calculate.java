@@ -7,6 +7,7 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.io.RandomAccessFile;
 import java.nio.ByteBuffer;
+import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.DirectoryStream;
@@ -19,6 +20,8 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFileAttributeView;
 import java.nio.file.attribute.PosixFileAttributes;
+import java.util.Arrays;
+import java.util.Locale;
 import java.util.concurrent.ThreadLocalRandom;
 import java.util.regex.Pattern;
 
@@ -67,10 +70,8 @@ public class Calculate {
 
     /**
      * The file's bytes, one int (0..255) each, without touching the store. Only a regular file
-     * (a symbolic link to one included) no longer than {@link #maxFileSize()} is read: a folder,
-     * a FIFO or a device is refused before it is opened, so reading can neither block nor run
-     * without end, and an over-size file before anything is allocated. Bytes the file no longer
-     * delivers (it became shorter while read) read as 255.
+     * no longer than {@link #maxFileSize()} is read (see {@link #regularFileSize}); a folder is
+     * refused as one. Bytes the file no longer delivers (it became shorter while read) read as 255.
      *
      * @throws RefusedFileException for a file that is not read at all, with the reason
      * @throws IOException when reading fails
@@ -82,37 +83,65 @@ public class Calculate {
         } catch (InvalidPathException e) {
             throw new RefusedFileException("ファイル名が正しくありません", e);
         }
-        BasicFileAttributes attrs = Files.readAttributes(path, BasicFileAttributes.class);
-        if (attrs.isDirectory()) {
+        if (Files.isDirectory(path)) {
             throw new RefusedFileException("フォルダです");
         }
+        int len = regularFileSize(path, maxFileSize());
+        int[] d = new int[len];
+        try (InputStream in = Files.newInputStream(path)) {
+            Arrays.fill(d, readInto(in, d, len), len, 255);
+        }
+        return d;
+    }
+
+    /**
+     * The bytes of a regular file (see {@link #regularFileSize}), read no further than the size
+     * it had when it was looked at; a file that became shorter meanwhile gives fewer bytes.
+     */
+    public static byte[] readRegularFile(Path path, long max) throws IOException {
+        byte[] b = new byte[regularFileSize(path, max)];
+        int n = 0;
+        try (InputStream in = Files.newInputStream(path)) {
+            for (int got; n < b.length && (got = in.read(b, n, b.length - n)) >= 0; ) {
+                n += got;
+            }
+        }
+        return n == b.length ? b : Arrays.copyOf(b, n);
+    }
+
+    /**
+     * The size of a regular file (a symbolic link to one included) of at most {@code max} bytes.
+     * Anything else is refused before it is opened, so reading it can neither block (a FIFO, a
+     * device) nor run without end, and an over-size file before anything is allocated.
+     *
+     * @throws RefusedFileException for a file that is not to be read, with the reason
+     */
+    public static int regularFileSize(Path path, long max) throws IOException {
+        BasicFileAttributes attrs = Files.readAttributes(path, BasicFileAttributes.class);
         if (!attrs.isRegularFile()) {
             throw new RefusedFileException("通常のファイルではありません");
         }
-        long max = maxFileSize();
         if (attrs.size() > max) {
             throw new RefusedFileException("ファイルが大きすぎます(" + attrs.size() + "バイト、上限" + max
                     + "バイト)");
         }
-        try (InputStream in = Files.newInputStream(path)) {
-            int len = (int) attrs.size();
-            int[] d = new int[len];
-            byte[] buf = new byte[8192];
-            int pos = 0;
-            while (pos < len) {
-                int n = in.read(buf, 0, Math.min(buf.length, len - pos));
-                if (n < 0) {
-                    break;
-                }
-                for (int i = 0; i < n; i++) {
-                    d[pos++] = buf[i] & 0xFF;
-                }
+        return (int) attrs.size();
+    }
+
+    /** Reads up to {@code count} bytes into d from index 0, each as 0..255; returns the number. */
+    private static int readInto(InputStream in, int[] d, int count) throws IOException {
+        byte[] buf = new byte[8192];
+        int pos = 0;
+        while (pos < count) {
+            int n = in.read(buf, 0, Math.min(buf.length, count - pos));
+            if (n < 0) {
+                break;
             }
-            while (pos < len) {
-                d[pos++] = 255;
+            for (int i = 0; i < n; i++) {
+                d[pos++] = buf[i] & 0xFF;
             }
-            return d;
         }
+        return pos;
     }
 
     /** The largest file {@link #readFile} reads; a subclass that knows its format narrows it. */
@@ -157,15 +186,8 @@ public class Calculate {
             System.out.println(WRITE_ERROR);
             return false;
         }
-        int head = isMaxDriveData ? maxDriveHead.length : 0;
-        byte[] bytes = new byte[head + data.length];
-        for (int i = 0; i < head; i++) {
-            bytes[i] = (byte) maxDriveHead[i];
-        }
-        for (int i = 0; i < data.length; i++) {
-            bytes[head + i] = (byte) data[i];
-        }
-        return writeAtomically(file, bytes);
+        return writeAtomically(file,
+                isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data));
     }
 
     public int readData(int address) {
@@ -242,24 +264,13 @@ public class Calculate {
     public static int[] readSaveData(String file, int start, int length) {
         int[] d = new int[length];
         try (RandomAccessFile in = new RandomAccessFile(file, "r")) {
-            long have = Math.max(0, Math.min(length, in.length() - start));
+            int have = (int) Math.max(0, Math.min(length, in.length() - start));
             int pos = 0;
             if (have > 0) {
                 in.seek(start);
-                byte[] buf = new byte[8192];
-                while (pos < have) {
-                    int n = in.read(buf, 0, (int) Math.min(buf.length, have - pos));
-                    if (n < 0) {
-                        break;
-                    }
-                    for (int i = 0; i < n; i++) {
-                        d[pos++] = buf[i] & 0xFF;
-                    }
-                }
+                pos = readInto(Channels.newInputStream(in.getChannel()), d, have);
             }
-            while (pos < length) {
-                d[pos++] = 255;
-            }
+            Arrays.fill(d, pos, length, 255);
         } catch (IOException e) {
             System.out.println(READ_ERROR);
         }
@@ -272,11 +283,23 @@ public class Calculate {
      * @return false when the write failed ("書き込みエラー" is printed)
      */
     public static boolean writeSaveData(String file, int[] d) {
-        byte[] bytes = new byte[d.length];
-        for (int i = 0; i < d.length; i++) {
-            bytes[i] = (byte) d[i];
+        return writeAtomically(file, lowBytes(d));
+    }
+
+    /** Bits 0-7 of every element of the sequences, one after the other. */
+    private static byte[] lowBytes(int[]... parts) {
+        int n = 0;
+        for (int[] p : parts) {
+            n += p.length;
         }
-        return writeAtomically(file, bytes);
+        byte[] bytes = new byte[n];
+        int at = 0;
+        for (int[] p : parts) {
+            for (int v : p) {
+                bytes[at++] = (byte) v;
+            }
+        }
+        return bytes;
     }
 
     /** Replaces the file's contents (see {@link #replaceContents}); prints "書き込みエラー" on failure. */
@@ -550,14 +573,13 @@ public class Calculate {
             throw new FileNotFoundException(in);
         }
         Path src = inFile.toPath();
-        BasicFileAttributes attrs = Files.readAttributes(src, BasicFileAttributes.class);
-        if (!attrs.isRegularFile()) {
-            throw new RefusedFileException("通常のファイルではありません: " + in);
+        byte[] bytes;
+        try {
+            bytes = readRegularFile(src, Integer.MAX_VALUE - 8);
+        } catch (RefusedFileException e) {
+            // The console line names the file the backup was refused for.
+            throw new RefusedFileException(e.getMessage() + ": " + in, e);
         }
-        if (attrs.size() > Integer.MAX_VALUE - 8) {
-            throw new RefusedFileException("ファイルが大きすぎます: " + in);
-        }
-        byte[] bytes = Files.readAllBytes(src);
         Path dest = new File(out).toPath().toAbsolutePath();
         Path dir = dest.getParent();
         // The temporary copy is named after the file it copies, so that the next save or
@@ -600,7 +622,7 @@ public class Calculate {
             dir = parent + "/";
         }
         for (int count = 1; ; count++) {
-            String candidate = dir + base + "#" + keta(3, Integer.toString(count)) + ext;
+            String candidate = dir + base + "#" + String.format(Locale.ROOT, "%03d", count) + ext;
             if (count >= 1000 || !new File(candidate).exists()) {
                 return candidate;
             }

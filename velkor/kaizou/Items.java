@@ -10,8 +10,6 @@ import java.nio.charset.CharacterCodingException;
 import java.nio.charset.Charset;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.regex.Pattern;
@@ -63,15 +61,7 @@ public class Items {
             return false;
         }
         // Only a regular file of sensible size: a FIFO or a device would block or never end.
-        BasicFileAttributes attrs = Files.readAttributes(f.toPath(), BasicFileAttributes.class);
-        if (!attrs.isRegularFile()) {
-            throw new RefusedFileException("通常のファイルではありません");
-        }
-        if (attrs.size() > MAX_FILE) {
-            throw new RefusedFileException("ファイルが大きすぎます(" + attrs.size() + "バイト、上限" + MAX_FILE
-                    + "バイト)");
-        }
-        String text = decode(Files.readAllBytes(f.toPath()));
+        String text = decode(Calculate.readRegularFile(f.toPath(), MAX_FILE));
         List<Integer> codes = new ArrayList<Integer>();
         List<String> texts = new ArrayList<String>();
         BufferedReader in = new BufferedReader(new StringReader(text));
