@@ -618,7 +618,8 @@ std::string sideBySideJvmDir(const std::string& root) {
     return dir.empty() ? root + "/lib/server" : dir;
 }
 
-// JAVA_HOME, else the `java` found on PATH with its links resolved. On failure nothing is found.
+// JAVA_HOME, else the `java` found on PATH with its links resolved; a failed lookup finds no
+// VM folder either.
 InstalledRuntime findInstalledRuntime(RuntimeCheck check) {
     const char* home = std::getenv("JAVA_HOME");
     if (home != nullptr && *home != '\0') {

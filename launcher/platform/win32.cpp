@@ -62,8 +62,8 @@ void initialize()
     // whole process: whoever starts the program chooses the working folder, and a DLL planted
     // there would otherwise be found before PATH. (An empty text does the same on Windows, not
     // under Wine; the executable's folder is searched first anyway.) Present from Windows XP SP1
-    // on: looked up so that older systems still start.
-    // "C:" alone would be C's working folder.
+    // on: looked up so that older systems still start. A root keeps its separator: "C:" alone
+    // would be C's working folder.
     const std::string dir = parentOf(executablePath());
     const std::string self = dir.empty() ? dir : selfContainedDir(dir, '\\');
     using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
@@ -320,14 +320,13 @@ void* loadJvmLibrary(const std::string& jvmDir)
     // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
     // DLLs that the runtime ships there.
     const std::string bin = parentOf(jvmDir);
-    if (const std::optional<std::string> found = getEnv("PATH");
-        found && !bin.empty() && isDirectory(bin)) {
-        const std::string& path = *found;
+    const std::optional<std::string> path = getEnv("PATH");
+    if (path && !bin.empty() && isDirectory(bin)) {
         const std::string head = jvmDir + ';';
-        if (path.compare(0, head.size(), head) == 0)
-            setEnv("PATH", head + bin + ';' + path.substr(head.size()));
+        if (path->compare(0, head.size(), head) == 0)
+            setEnv("PATH", head + bin + ';' + path->substr(head.size()));
         else
-            setEnv("PATH", bin + ';' + path);
+            setEnv("PATH", bin + ';' + *path);
     }
     // The library's own imports are looked for in its folder first.
     return reinterpret_cast<void*>(
