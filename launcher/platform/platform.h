@@ -87,7 +87,7 @@ void setEnv(const char* name, const std::string& value);
 // ---- Java runtime -----------------------------------------------------------------------------
 
 // Folder that holds the VM library inside a runtime placed beside the executable at `root`: the
-// first of the runtime layout's usual folders that holds one, else the usual folder itself.
+// first of the runtime layout's usual folders that holds one, else the first of them.
 std::string sideBySideJvmDir(const std::string& root);
 
 // What a runtime lookup found. Accepted: both fields are set. Failed: javaHome is none, and
