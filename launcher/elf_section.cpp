@@ -39,68 +39,65 @@ bool readMemory(void* context, unsigned char* out, std::size_t size, std::uint64
 
 } // namespace
 
-bool findSection(ReadAt read, void* context, std::uint64_t fileSize, const char* name,
-                 Range& found) {
+std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileSize,
+                                 const char* name) {
     unsigned char header[64];
-    if (fileSize < 52 || !read(context, header, 52, 0)) return false;
+    if (fileSize < 52 || !read(context, header, 52, 0)) return std::nullopt;
     if (std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[5] != 1 /* little-endian */)
-        return false;
+        return std::nullopt;
     const Layout* l = header[4] == 1 ? &elf32 : header[4] == 2 ? &elf64 : nullptr;
-    if (l == nullptr) return false;
+    if (l == nullptr) return std::nullopt;
     if (l->headerSize > 52 && (fileSize < l->headerSize || !read(context, header, l->headerSize, 0)))
-        return false;
+        return std::nullopt;
 
     const std::uint64_t shoff = readLe(header + l->shoff[0], l->shoff[1]);
     const std::uint64_t entsize = readLe(header + l->shentsize, 2);
     std::uint64_t count = readLe(header + l->shnum, 2);
     std::uint64_t names = readLe(header + l->shstrndx, 2);
-    if (shoff == 0 || entsize < l->entrySize || shoff > fileSize) return false;
+    if (shoff == 0 || entsize < l->entrySize || shoff > fileSize) return std::nullopt;
 
-    auto sectionAt = [&](std::uint64_t index, Section& s) {
+    auto sectionAt = [&](std::uint64_t index) -> std::optional<Section> {
         unsigned char e[64];
         const std::uint64_t at = shoff + index * entsize;
         if (at > fileSize || l->entrySize > fileSize - at || !read(context, e, l->entrySize, at))
-            return false;
-        s = {readLe(e + l->name, 4), readLe(e + l->type, 4), readLe(e + l->offset[0], l->offset[1]),
-             readLe(e + l->size[0], l->size[1]), readLe(e + l->link, 4)};
-        return true;
+            return std::nullopt;
+        return Section{readLe(e + l->name, 4), readLe(e + l->type, 4),
+                       readLe(e + l->offset[0], l->offset[1]), readLe(e + l->size[0], l->size[1]),
+                       readLe(e + l->link, 4)};
     };
     // Many sections: the real count and name-table index are kept in section 0.
-    Section first;
-    if (!sectionAt(0, first)) return false;
-    if (count == 0) count = first.size;
-    if (names == shnXindex) names = first.link;
+    const std::optional<Section> first = sectionAt(0);
+    if (!first) return std::nullopt;
+    if (count == 0) count = first->size;
+    if (names == shnXindex) names = first->link;
     // Every header lies inside the file: this also bounds the count by the file size.
-    if (count == 0 || count > (fileSize - shoff) / entsize || names >= count) return false;
+    if (count == 0 || count > (fileSize - shoff) / entsize || names >= count) return std::nullopt;
 
-    Section table;
-    if (!sectionAt(names, table) || table.type == shtNobits || table.offset > fileSize ||
-        table.size > fileSize - table.offset)
-        return false;
+    const std::optional<Section> table = sectionAt(names);
+    if (!table || table->type == shtNobits || table->offset > fileSize ||
+        table->size > fileSize - table->offset)
+        return std::nullopt;
 
     const std::size_t wanted = std::strlen(name) + 1; // with its terminator
     std::vector<unsigned char> candidate(wanted);
-    bool seen = false;
-    Range place;
+    std::optional<Range> place;
     for (std::uint64_t i = 1; i < count; ++i) {
-        Section s;
-        if (!sectionAt(i, s)) return false;
-        if (s.name >= table.size || wanted > table.size - s.name ||
-            !read(context, candidate.data(), wanted, table.offset + s.name) ||
+        const std::optional<Section> s = sectionAt(i);
+        if (!s) return std::nullopt;
+        if (s->name >= table->size || wanted > table->size - s->name ||
+            !read(context, candidate.data(), wanted, table->offset + s->name) ||
             std::memcmp(candidate.data(), name, wanted) != 0)
             continue;
-        if (seen || s.type == shtNobits || s.offset > fileSize || s.size > fileSize - s.offset)
-            return false;
-        seen = true;
-        place = {s.offset, s.size};
+        if (place || s->type == shtNobits || s->offset > fileSize || s->size > fileSize - s->offset)
+            return std::nullopt;
+        place = Range{s->offset, s->size};
     }
-    if (seen) found = place;
-    return seen;
+    return place;
 }
 
-bool findSection(const unsigned char* file, std::size_t fileSize, const char* name, Range& found) {
+std::optional<Range> findSection(const unsigned char* file, std::size_t fileSize, const char* name) {
     std::pair<const unsigned char*, std::size_t> memory{file, fileSize};
-    return findSection(readMemory, &memory, fileSize, name, found);
+    return findSection(readMemory, &memory, fileSize, name);
 }
 
 } // namespace kestrel::elf

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kestrel::elf {
 
@@ -22,12 +23,12 @@ struct Range {
 // Reads exactly `size` bytes at `offset` of the file into `out`; false when it cannot.
 using ReadAt = bool (*)(void* context, unsigned char* out, std::size_t size, std::uint64_t offset);
 
-// Looks the section `name` up in a file of `fileSize` bytes read through `read`. True with its
-// place in the file when there is exactly one such section with contents in the file.
-bool findSection(ReadAt read, void* context, std::uint64_t fileSize, const char* name,
-                 Range& found);
+// Looks the section `name` up in a file of `fileSize` bytes read through `read`: its place in the
+// file when there is exactly one such section with contents in the file, else none.
+std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileSize,
+                                 const char* name);
 
 // The same over a file held in memory.
-bool findSection(const unsigned char* file, std::size_t fileSize, const char* name, Range& found);
+std::optional<Range> findSection(const unsigned char* file, std::size_t fileSize, const char* name);
 
 } // namespace kestrel::elf

@@ -2,8 +2,10 @@
 
 #include "javacalls.h"
 #include "kestrel.h"
+#include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "threads.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 namespace kestrel {
 namespace {
 
-void (*forwardWorker)(void*) = nullptr;
+void (*forwardWorker)(char*) = nullptr;
 
 // 0: the launch has not yet set mainClass and mainMethod; 1: set; 2: the launch failed first.
 std::atomic<int> mainState{0};
@@ -20,9 +22,7 @@ std::atomic<int> mainState{0};
 } // namespace
 
 std::string getMutexName() {
-    const std::string path = platform::executablePath();
-    const std::size_t last = path.rfind(platform::pathSeparator());
-    return "KESTREL:MUTEX:" + (last == std::string::npos ? path : path.substr(last + 1));
+    return "KESTREL:MUTEX:" + thisExecutable().fileName;
 }
 
 std::string composeCommandLine(int argc, char** argv) {
@@ -60,7 +60,7 @@ char* acceptPayload(const char* data, std::size_t size) {
     return copy;
 }
 
-int ddeSingleInstance(void (*worker)(void*), const std::string& name, int argc, char** argv) {
+int ddeSingleInstance(void (*worker)(char*), const std::string& name, int argc, char** argv) {
     forwardWorker = worker;
     if (platform::acquireInstanceLock(name) != platform::InstanceLock::HeldElsewhere) {
         platform::startForwardServer(name, receiveCommandLine);
@@ -78,11 +78,6 @@ namespace {
 constexpr int maxForwardedStarts = 16;
 std::atomic<int> forwardedStarts{0};
 
-void runCounted(void* text) {
-    forwardWorker(text);
-    forwardedStarts.fetch_sub(1);
-}
-
 } // namespace
 
 bool receiveCommandLine(const char* data, std::size_t size) {
@@ -91,8 +86,11 @@ bool receiveCommandLine(const char* data, std::size_t size) {
         std::free(text);
         return true; // no command line: taken and dropped
     }
-    if (forwardedStarts.fetch_add(1) < maxForwardedStarts && platform::startThread(runCounted, text))
-        return true;
+    const auto run = [text] {
+        forwardWorker(text);
+        forwardedStarts.fetch_sub(1);
+    };
+    if (forwardedStarts.fetch_add(1) < maxForwardedStarts && startDetached(run)) return true;
     forwardedStarts.fetch_sub(1);
     std::free(text);
     return false;
@@ -100,7 +98,7 @@ bool receiveCommandLine(const char* data, std::size_t size) {
 
 void publishMain(bool ready) {
     int expected = 0;
-    mainState.compare_exchange_strong(expected, ready ? 1 : 2);
+    if (mainState.compare_exchange_strong(expected, ready ? 1 : 2)) mainState.notify_all();
 }
 
 JNIEnv* attachThread() {
@@ -114,16 +112,13 @@ void detachThread() {
     javaVm->DetachCurrentThread();
 }
 
-void runForwardedMain(void* arg) {
-    char* text = static_cast<char*>(arg);
+void runForwardedMain(char* text) {
     std::vector<char*> lines = splitLines(text);
 
     // A command line that arrives while the launch is still on its way waits for the main class;
     // if the launch fails first, it is dropped.
-    int state;
-    while ((state = mainState.load()) == 0) platform::sleepMilliseconds(10);
-
-    if (state == 1) {
+    mainState.wait(0);
+    if (mainState.load() == 1) {
         if (JNIEnv* env = attachThread()) {
             // The application's own loader, as the first start's main runs with it.
             useContextLoaderOf(env, mainClass);

@@ -28,7 +28,7 @@ char* acceptPayload(const char* data, std::size_t size);
 
 // First instance: takes the name and starts the server (returns 0). Second instance: forwards
 // the command line and returns 1. `worker` runs once per received command line.
-int ddeSingleInstance(void (*worker)(void*), const std::string& name, int argc, char** argv);
+int ddeSingleInstance(void (*worker)(char*), const std::string& name, int argc, char** argv);
 
 // The server's receiver: checks the payload and starts the worker with a copy of it. A payload
 // that is no command line is taken and dropped; false when 16 forwarded starts are running
@@ -37,7 +37,7 @@ bool receiveCommandLine(const char* data, std::size_t size);
 
 // Worker: takes ownership of `text` (malloc), waits for the launch to publish the main class,
 // attaches, calls main with lines 1..n-1, reports an exception, detaches, frees.
-void runForwardedMain(void* text);
+void runForwardedMain(char* text);
 
 // Called by the launch once mainClass and mainMethod are set (true) or once it has failed
 // before that (false); waiting workers go on or drop their command lines.

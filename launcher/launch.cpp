@@ -1,11 +1,10 @@
 #include "forward.h"
 #include "handover.h"
 #include "javacalls.h"
+#include "javavm.h"
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
-#include "vmhooks.h"
-#include "vmoptions.h"
 
 #include <cstdio>
 #include <string>

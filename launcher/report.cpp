@@ -1,5 +1,6 @@
 #include "javacalls.h"
 #include "kestrel.h"
+#include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
 
@@ -9,10 +10,7 @@
 namespace kestrel {
 
 void showWarning(const char* message) {
-    const std::string path = platform::executablePath();
-    const std::size_t last = path.rfind(platform::pathSeparator());
-    const std::string title = last == std::string::npos ? path : path.substr(last + 1);
-    platform::showWarningBox(title, message != nullptr ? message : "");
+    platform::showWarningBox(thisExecutable().fileName, message != nullptr ? message : "");
 }
 
 void reportException(JNIEnv* env, const char* prefix) {

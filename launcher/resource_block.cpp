@@ -34,47 +34,45 @@ bool isValidName(const std::string& name) {
     return true;
 }
 
-bool parseTrailer(const unsigned char* tail, std::uint64_t fileSize, Trailer& t) {
-    if (fileSize < trailerSize || std::memcmp(tail, magic, sizeof magic) != 0) return false;
-    if (readU32(tail + 8) != formatVersion) return false;
+std::optional<Trailer> parseTrailer(const unsigned char* tail, std::uint64_t fileSize) {
+    if (fileSize < trailerSize || std::memcmp(tail, magic, sizeof magic) != 0) return std::nullopt;
+    if (readU32(tail + 8) != formatVersion) return std::nullopt;
+    Trailer t;
     t.entryCount = readU32(tail + 12);
     t.dataSize = readU32(tail + 16);
     t.manifestSize = readU32(tail + 20);
     t.manifestCrc = readU32(tail + 24);
     const std::uint64_t body = std::uint64_t(t.dataSize) + t.manifestSize + trailerSize;
-    if (body > fileSize) return false;
+    if (body > fileSize) return std::nullopt;
     // Each entry takes at least 10 manifest bytes: this also bounds the count.
-    if (std::uint64_t(t.entryCount) * 10 > t.manifestSize) return false;
+    if (std::uint64_t(t.entryCount) * 10 > t.manifestSize) return std::nullopt;
     t.blockStart = fileSize - body;
-    return true;
+    return t;
 }
 
-bool parseManifest(const unsigned char* m, const Trailer& t, std::vector<Entry>& entries) {
-    entries.clear();
-    if (crc32(m, t.manifestSize) != t.manifestCrc) return false;
+std::optional<std::vector<Entry>> parseManifest(const unsigned char* m, const Trailer& t) {
+    if (crc32(m, t.manifestSize) != t.manifestCrc) return std::nullopt;
+    std::vector<Entry> entries;
     std::size_t pos = 0;
     const std::size_t end = t.manifestSize;
     for (std::uint32_t i = 0; i < t.entryCount; ++i) {
-        if (end - pos < 1) return false;
+        if (end - pos < 1) return std::nullopt;
         const std::size_t len = m[pos++];
-        if (len == 0 || len > maxNameLength || end - pos < len + 8) return false;
+        if (len == 0 || len > maxNameLength || end - pos < len + 8) return std::nullopt;
         Entry e;
         e.name.assign(reinterpret_cast<const char*>(m + pos), len);
         pos += len;
         e.offset = readU32(m + pos);
         e.size = readU32(m + pos + 4);
         pos += 8;
-        if (!isValidName(e.name)) return false;
-        if (std::uint64_t(e.offset) + e.size > t.dataSize) return false;
+        if (!isValidName(e.name)) return std::nullopt;
+        if (std::uint64_t(e.offset) + e.size > t.dataSize) return std::nullopt;
         for (const Entry& seen : entries)
-            if (seen.name == e.name) return false;
+            if (seen.name == e.name) return std::nullopt;
         entries.push_back(std::move(e));
     }
-    if (pos != end) {
-        entries.clear();
-        return false;
-    }
-    return true;
+    if (pos != end) return std::nullopt;
+    return entries;
 }
 
 std::vector<unsigned char> build(const std::vector<Item>& items) {

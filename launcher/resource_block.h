@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,15 @@ struct Trailer {
 // A name the block can hold: 1 to 32 characters of printable ASCII (0x20 to 0x7E).
 bool isValidName(const std::string& name);
 
-// Reads the trailer from the last `trailerSize` bytes of a section of `fileSize` bytes. False
+// Reads the trailer from the last `trailerSize` bytes of a section of `fileSize` bytes. None
 // when there is no block or its sizes do not fit inside the section.
-bool parseTrailer(const unsigned char* tail, std::uint64_t fileSize, Trailer& trailer);
+std::optional<Trailer> parseTrailer(const unsigned char* tail, std::uint64_t fileSize);
 
-// Parses the manifest (`trailer.manifestSize` bytes). False on any inconsistency: CRC, count,
-// a bad or repeated name, an entry outside the data region, bytes left over.
-bool parseManifest(const unsigned char* manifest, const Trailer& trailer,
-                   std::vector<Entry>& entries);
+// Parses the manifest (`trailer.manifestSize` bytes) into its entries. None on any
+// inconsistency: CRC, count, a bad or repeated name, an entry outside the data region, bytes
+// left over.
+std::optional<std::vector<Entry>> parseManifest(const unsigned char* manifest,
+                                                const Trailer& trailer);
 
 // Serialises a complete block (data, manifest, trailer) for the given entries and contents.
 struct Item {

@@ -22,8 +22,6 @@ void ensureCached(const char* name) {
 } // namespace
 
 void loadResource(const char* name) {
-    unsigned char* data = nullptr;
-    std::uint32_t size = 0;
     const std::size_t length = std::strlen(name);
     if (length > 32) {
         // Cannot be cached under its own name, and names no resource.
@@ -33,12 +31,9 @@ void loadResource(const char* name) {
         return;
     }
     // A miss is cached too, as no data and size 0: the previous resource never answers for it.
-    if (!platform::findResource(name, &data, &size)) {
-        data = nullptr;
-        size = 0;
-    }
-    cachedData = data;
-    cachedSize = size;
+    const auto found = platform::findResource(name);
+    cachedData = found ? found->data() : nullptr;
+    cachedSize = found ? std::uint32_t(found->size()) : 0;
     std::memcpy(cachedResourceName, name, length + 1);
 }
 

@@ -1,8 +1,8 @@
 #include "sharing.h"
 
+#include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
-#include "vmoptions.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -190,7 +190,7 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     platform::makeDirectory(base);
     if (!platform::makeDirectory(dir) || !platform::isWritableDirectory(dir)) return;
 
-    const ExeLocation exe = describeExecutable(platform::executablePath(), sep);
+    const ExeLocation exe = thisExecutable();
     const std::string digest = archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"),
                                              javaHome + '\0' + jvmDir, release);
     const std::string archive = dir + sep + exe.fileName + "-" + digest + ".jsa";

@@ -7,10 +7,7 @@
 namespace kestrel {
 
 bool traceEnabled() {
-    static const bool enabled = [] {
-        std::string value;
-        return platform::getEnv("KESTREL_DEBUG", value) && value == "1";
-    }();
+    static const bool enabled = platform::getEnv("KESTREL_DEBUG") == "1";
     return enabled;
 }
 

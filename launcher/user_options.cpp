@@ -1,5 +1,6 @@
 #include "user_options.h"
 
+#include "paths.h"
 #include "platform/platform.h"
 #include "trace.h"
 
@@ -18,11 +19,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' ||
 } // namespace
 
 std::string userOptionsPath(const std::string& exePath, char separator) {
-    const std::size_t cut = exePath.rfind(separator);
-    const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
-    const std::size_t dot = exePath.rfind('.');
-    const std::size_t end = dot == std::string::npos || dot < nameStart ? exePath.size() : dot;
-    return exePath.substr(0, end) + ".vmoptions";
+    const ExeLocation exe = describeExecutable(exePath, separator);
+    // The path less its file name keeps the folder as it was written, separator included.
+    return exePath.substr(0, exePath.size() - exe.fileName.size()) + exe.baseName + ".vmoptions";
 }
 
 std::vector<std::string> parseUserOptions(const std::string& text) {

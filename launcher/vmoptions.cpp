@@ -1,50 +1,16 @@
 #include "vmoptions.h"
 
-#include "kestrel.h"
+#include "paths.h"
 #include "platform/platform.h"
 #include "required_version.h"
 #include "resources.h"
 #include "sharing.h"
 #include "trace.h"
 #include "user_options.h"
-#include "vmhooks.h"
 
 namespace kestrel {
 
 VmOptionState vmOptions;
-
-ExeLocation describeExecutable(const std::string& fullPath, char sep) {
-    ExeLocation loc;
-    const std::size_t last = fullPath.rfind(sep);
-    if (last == std::string::npos) {
-        loc.fileName = fullPath;
-    } else {
-        loc.exeDir = fullPath.substr(0, last);
-        loc.fileName = fullPath.substr(last + 1);
-    }
-    const std::size_t parentCut = loc.exeDir.rfind(sep);
-    if (parentCut != std::string::npos) {
-        loc.hasParent = true;
-        loc.parentDir = loc.exeDir.substr(0, parentCut);
-    }
-    const std::size_t dot = loc.fileName.rfind('.');
-    loc.baseName = dot == std::string::npos ? loc.fileName : loc.fileName.substr(0, dot);
-    return loc;
-}
-
-std::string selfContainedDir(const std::string& dir, char sep) {
-    if (dir.find(sep) == std::string::npos) return dir + sep;
-    return dir;
-}
-
-void prependPath(const std::string& dir) {
-    // An empty entry in PATH names the working directory on POSIX: none is ever added, neither
-    // for an empty dir nor after it when PATH was empty.
-    if (dir.empty()) return;
-    std::string old;
-    platform::getEnv("PATH", old);
-    platform::setEnv("PATH", old.empty() ? dir : dir + platform::listSeparator() + old);
-}
 
 void buildVmOptions() {
     const char sep = platform::pathSeparator();
@@ -56,7 +22,7 @@ void buildVmOptions() {
     o.classPathOption.clear();
     o.versionNeeded.clear();
 
-    const ExeLocation loc = describeExecutable(platform::executablePath(), sep);
+    const ExeLocation loc = thisExecutable();
     o.appPathOption = "-Djava.application.path=" + loc.exeDir;
     o.appNameOption = "-Djava.application.name=" + loc.fileName;
 
@@ -84,15 +50,15 @@ void buildVmOptions() {
     }
 
     if (o.jvmDir.empty()) {
-        platform::InstalledRuntime installed;
-        const bool found = platform::findInstalledRuntime(installed, &checkRuntimeVersion);
+        const platform::InstalledRuntime installed =
+            platform::findInstalledRuntime(&checkRuntimeVersion);
         o.jvmDir = installed.jvmDir;
-        if (!found) {
+        if (!installed.javaHome) {
             trace("no installed runtime found");
             o.versionNeeded = versionNeededText();
             return; // the three list options stay empty
         }
-        o.javaHome = installed.javaHome;
+        o.javaHome = *installed.javaHome;
     }
 
     // The executable's own folder where a bare "." would name the working directory.
@@ -115,17 +81,10 @@ void buildVmOptions() {
 
     o.extDirsOption += o.javaHome + sep + "lib" + sep + "ext";
 
-    std::string path;
-    if (platform::getEnv("PATH", path) && !path.empty())
+    if (const std::string path = platform::getEnv("PATH").value_or(""); !path.empty())
         o.libraryPathOption += path;
     else
         o.libraryPathOption.pop_back(); // a trailing empty entry would mean the working directory
-}
-
-std::string vmFailureMessage() {
-    if (!vmOptions.versionNeeded.empty()) return vmOptions.versionNeeded;
-    if (!vmOptions.widthMismatch.empty()) return vmOptions.widthMismatch;
-    return vmCreationFailureText();
 }
 
 std::vector<std::string> composeVmOptions(char* text) {
@@ -149,8 +108,7 @@ std::vector<std::string> composeVmOptions(char* text) {
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
     // The user's own options last: they override the packed ones.
-    for (std::string& option :
-         readUserOptions(userOptionsPath(platform::executablePath(), sep)))
+    for (std::string& option : readUserOptions(userOptionsPath(platform::executablePath(), sep)))
         options.push_back(std::move(option));
     return options;
 }
@@ -179,61 +137,6 @@ char* VmArgTokenizer::next(char* text) {
 char* nextVmArg(char* text) {
     static VmArgTokenizer tokenizer;
     return tokenizer.next(text);
-}
-
-JNIEnv* createJavaVm(char* text) {
-    buildVmOptions();
-    if (!vmOptions.versionNeeded.empty()) return nullptr;
-    prependPath(vmOptions.jvmDir);
-
-    trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));
-    void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
-    if (library == nullptr) {
-        trace("VM library: not loadable");
-        vmOptions.widthMismatch = platform::vmWidthMismatch(vmOptions.jvmDir);
-        return nullptr;
-    }
-    trace("VM library: " + platform::libraryPath(library));
-    using GetDefaultArgs = jint(JNICALL*)(void*);
-    using CreateVm = jint(JNICALL*)(JavaVM**, void**, void*);
-    auto getDefaultArgs =
-        reinterpret_cast<GetDefaultArgs>(platform::findSymbol(library, "JNI_GetDefaultJavaVMInitArgs"));
-    auto createVm = reinterpret_cast<CreateVm>(platform::findSymbol(library, "JNI_CreateJavaVM"));
-    if (getDefaultArgs == nullptr || createVm == nullptr) {
-        trace("VM library: no JNI_GetDefaultJavaVMInitArgs or JNI_CreateJavaVM");
-        return nullptr;
-    }
-
-    // The hooks come first: the VM takes its options in order, and a refusal of an earlier one
-    // would be written before the hooks were known. Every VMARGS option is passed: the option
-    // list grows as needed.
-    std::vector<std::string> texts = composeVmOptions(text);
-    std::vector<JavaVMOption> options = vmHookOptions();
-    for (const JavaVMOption& hook : options)
-        trace("VM option: " + std::string(hook.optionString) + " (hook)");
-    for (std::string& option : texts) {
-        options.push_back(JavaVMOption{option.data(), nullptr});
-        trace("VM option: " + option);
-    }
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_2;
-    args.nOptions = jint(options.size());
-    args.options = options.data();
-    args.ignoreUnrecognized = JNI_TRUE;
-
-    getDefaultArgs(&args);
-    JavaVM* vm = nullptr;
-    JNIEnv* env = nullptr;
-    beginVmCreation();
-    const jint created = createVm(&vm, reinterpret_cast<void**>(&env), &args);
-    endVmCreation(created == JNI_OK && env != nullptr);
-    if (created != JNI_OK || env == nullptr) {
-        trace("JNI_CreateJavaVM failed with " + std::to_string(created));
-        return nullptr;
-    }
-    javaVm = vm;
-    mainEnv = env;
-    return mainEnv;
 }
 
 } // namespace kestrel

@@ -90,22 +90,25 @@ public:
             error = "not an ELF executable";
             return false;
         }
-        elf::Range section;
-        hasSection_ = elf::findSection(input.data(), input.size(), elf::resourceSection, section);
-        if (hasSection_) {
-            const unsigned char* block = input.data() + section.offset;
-            resblock::Trailer trailer;
-            std::vector<resblock::Entry> entries;
-            if (section.size < resblock::trailerSize ||
-                !resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
-                                        trailer) ||
-                !resblock::parseManifest(block + trailer.blockStart + trailer.dataSize, trailer,
-                                         entries)) {
+        const auto section = elf::findSection(input.data(), input.size(), elf::resourceSection);
+        hasSection_ = section.has_value();
+        if (section) {
+            const unsigned char* block = input.data() + section->offset;
+            const auto trailer =
+                section->size < resblock::trailerSize
+                    ? std::nullopt
+                    : resblock::parseTrailer(block + section->size - resblock::trailerSize,
+                                             section->size);
+            const auto entries =
+                trailer ? resblock::parseManifest(block + trailer->blockStart + trailer->dataSize,
+                                                  *trailer)
+                        : std::nullopt;
+            if (!entries) {
                 error = "has a damaged resource block";
                 return false;
             }
-            const unsigned char* data = block + trailer.blockStart;
-            for (const resblock::Entry& e : entries)
+            const unsigned char* data = block + trailer->blockStart;
+            for (const resblock::Entry& e : *entries)
                 resources.push_back({e.name, Bytes(data + e.offset, data + e.offset + e.size)});
         }
         input_ = std::move(input);

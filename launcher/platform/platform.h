@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace kestrel::platform {
@@ -24,39 +26,36 @@ char pathSeparator();
 // Separator between entries of PATH and of the class path: ';' on Windows, ':' on POSIX.
 char listSeparator();
 
-// Full path of the running executable (GetModuleFileNameA / readlink of /proc/self/exe);
-// empty when it cannot be read.
+// Full path of the running executable; empty when it cannot be read.
 std::string executablePath();
 
-// True when something (file or folder) exists at `path` (GetFileAttributesA succeeds / stat).
+// True when something (file or folder) exists at `path`.
 bool pathExists(const std::string& path);
 
 // True when `path` exists and is a folder.
 bool isDirectory(const std::string& path);
 
-// Folder for the user's cached data ($XDG_CACHE_HOME when absolute, else ~/.cache /
-// %LOCALAPPDATA%); empty when the environment names none.
+// Folder for the user's cached data, where the platform's conventions put it; empty when the
+// environment names none.
 std::string userCacheDir();
 
-// Creates the folder `path` (its parent must exist; owner-only on POSIX). True when `path` is
-// a folder afterwards, made now or before.
+// Creates the folder `path` (its parent must exist), open to this user alone where the system
+// gives folders an owner's mode. True when `path` is a folder afterwards, made now or before.
 bool makeDirectory(const std::string& path);
 
 // True when `path` is a folder in which this process can create files.
 bool isWritableDirectory(const std::string& path);
 
-// A text that changes whenever the file at `path` is replaced or written (POSIX: device, inode,
-// size, modification and change times; Windows: size, creation and write times); empty when
-// there is no such file.
+// A text that changes whenever the file at `path` is replaced or written; empty when there is
+// no such file.
 std::string fileIdentity(const std::string& path);
 
 // ---- resources --------------------------------------------------------------------------------
 
-// Looks up the executable's named resource (RCDATA on Windows, the resource block in its ELF
-// section on POSIX). Found: sets `data` to its first byte and `size` to its length and returns true; the
-// memory is writable and stays valid, unmoved, until the process ends. Not found (or no usable
-// resources at all): returns false and leaves both untouched. Main thread only.
-bool findResource(const char* name, unsigned char** data, std::uint32_t* size);
+// The bytes of the executable's named resource, as the packers wrote it. The memory is writable
+// and stays valid, unmoved, until the process ends. None when there is no such resource (or no
+// usable resources at all). Main thread only.
+std::optional<std::span<unsigned char>> findResource(const char* name);
 
 // Tells the system that the bytes of a resource (from findResource) are not needed in memory
 // now: mapped pages may be dropped and are read again from the executable when next used.
@@ -65,9 +64,9 @@ void releaseResourcePages(const unsigned char* data, std::size_t size);
 
 // ---- user interface ---------------------------------------------------------------------------
 
-// Shows one warning box with `title` and `text` (ANSI) and returns when the user has closed it
-// (MessageBoxA style 0x10030; on POSIX an SDL2 warning dialog when a display is available, else
-// the line "TITLE: TEXT" on standard error). Any thread.
+// Shows one warning box with `title` and `text` (ANSI) and returns when the user has closed it.
+// Where no box can be shown (no display), writes the line "TITLE: TEXT" on standard error
+// instead. Any thread.
 void showWarningBox(const std::string& title, const char* text);
 
 // The fixed user-facing texts that are not plain ASCII, in the platform's ANSI encoding.
@@ -78,37 +77,39 @@ extern const char* const textMainMissing;         // "main が実装されてい
 
 // ---- environment ------------------------------------------------------------------------------
 
-// Reads an environment variable of the process; false when it is not set.
-bool getEnv(const char* name, std::string& value);
+// An environment variable of the process; none when it is not set (a variable set to the empty
+// text is "").
+std::optional<std::string> getEnv(const char* name);
 
 // Sets an environment variable of the process (inherited by children started later).
 void setEnv(const char* name, const std::string& value);
 
 // ---- Java runtime -----------------------------------------------------------------------------
 
-// Folder that holds the VM library inside a runtime placed beside the executable at `root`
-// (Windows: root\bin\client; POSIX: the first of root/lib/server, root/lib/client,
-// root/lib/<arch>/server that holds libjvm.so, else root/lib/server).
+// Folder that holds the VM library inside a runtime placed beside the executable at `root`: the
+// first of the runtime layout's usual folders that holds one, else the first of them.
 std::string sideBySideJvmDir(const std::string& root);
 
+// What a runtime lookup found. Accepted: both fields are set. Failed: javaHome is none, and
+// jvmDir holds the VM library's folder when the lookup had found that much before failing.
 struct InstalledRuntime {
-    std::string jvmDir;   // folder of the VM library
-    std::string javaHome; // root folder of the runtime
+    std::string jvmDir;                  // folder of the VM library
+    std::optional<std::string> javaHome; // root folder of the runtime
 };
 
 // Asked about each runtime the lookup would use (where it was found, its root folder): empty
 // accepts it; otherwise why it is passed over, and the lookup goes on with the next candidate.
 using RuntimeCheck = std::string (*)(const char* source, const std::string& javaHome);
 
-// The system's own runtime (Windows: the registry's CurrentVersion entry; POSIX: JAVA_HOME, else
-// the `java` found on PATH with its links resolved) that `check` accepts. Returns false when the
-// lookup failed; the fields then hold what the lookup had found before failing (jvmDir may be
-// set, javaHome not).
-bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check);
+// The runtime installed on the system that `check` accepts, looked for in the places the
+// platform's runtimes are registered or announced, in the platform's order; every candidate is
+// traced (traceRuntimeCandidate).
+InstalledRuntime findInstalledRuntime(RuntimeCheck check);
 
-// Loads the VM library inside jvmDir by its full path (jvm.dll, its own imports resolved from
-// its folder first / libjvm.so, else libjvm.so by plain name). Never from the working folder:
-// Windows loads nothing without a jvmDir. Stays loaded; null when not loadable.
+// Loads the VM library inside jvmDir by its full path, its own dependencies found beside it
+// first. Never from the working folder: where the full path fails (or there is no jvmDir),
+// POSIX loads it by plain name through the system's search, which excludes the working folder,
+// and Windows loads nothing. Stays loaded; null when not loadable.
 void* loadJvmLibrary(const std::string& jvmDir);
 
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
@@ -156,13 +157,12 @@ std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std
 
 enum class InstanceLock {
     Acquired,     // this process now holds the name, for the rest of its life
-    HeldElsewhere,// another process holds it (ERROR_ALREADY_EXISTS)
+    HeldElsewhere,// another process holds it
     Failed        // the name could not be taken for another reason
 };
 
-// Takes the single-instance name (CreateMutexA with initial ownership / a lock file and a socket
-// named after `name` in a folder only this user can enter; Failed when there is no such folder).
-// The handle is never released.
+// Takes the single-instance name `name` for this user. It stays taken until the process ends,
+// however it ends. Failed when it cannot be taken safely (another user could take it instead).
 InstanceLock acquireInstanceLock(const std::string& name);
 
 // Receives one forwarded payload, exactly the bytes that arrived (not necessarily terminated).
@@ -170,11 +170,10 @@ InstanceLock acquireInstanceLock(const std::string& name);
 // payload: the second start is told that nobody took it.
 using ForwardReceiver = bool (*)(const char* data, std::size_t size);
 
-// First instance: serves forwarding requests under `name` on a thread of its own, for the life
-// of the process (DDE server / listening socket after acquireInstanceLock; on POSIX each
-// conversation on a thread of its own, within a deadline, at most 32 at once). A request is
-// answered with this process's id (4 bytes, little-endian); every poke goes to `received`. False when the
-// server could not be started.
+// First instance: serves forwarding requests under `name` on threads of its own, for the life
+// of the process (after acquireInstanceLock took the name). A request is answered with this
+// process's id (4 bytes, little-endian); every poke goes to `received`. A peer that is slow or
+// silent holds up no other. False when the server could not be started.
 bool startForwardServer(const std::string& name, ForwardReceiver received);
 
 // Second instance: asks the instance serving `name` for its process id (Windows: lets it take the
@@ -184,11 +183,5 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
 
 // Id of this process.
 std::uint32_t currentProcessId();
-
-// Suspends the calling thread for about `ms` milliseconds.
-void sleepMilliseconds(unsigned ms);
-
-// Starts `proc(arg)` on a new detached thread (_beginthread / pthread); false when it failed.
-bool startThread(void (*proc)(void*), void* arg);
 
 } // namespace kestrel::platform

@@ -3,6 +3,7 @@
 
 #include "../elf_section.h"
 #include "../resource_block.h"
+#include "../threads.h"
 #include "../trace.h"
 #include "posix_channel.h"
 
@@ -15,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -24,7 +25,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -96,7 +96,8 @@ std::string readExecutablePath() {
 } // namespace
 
 std::string executablePath() {
-    // Read once, on first use (thread-safe), and never destroyed (see codeset).
+    // The link /proc/self/exe, read once, on first use (thread-safe), and never destroyed (see
+    // codeset).
     static const std::string* const path = new std::string(readExecutablePath());
     return *path;
 }
@@ -120,6 +121,7 @@ std::string userCacheDir() {
 }
 
 bool makeDirectory(const std::string& path) {
+    // Owner-only: the folders made here hold files that other users must not replace.
     if (mkdir(path.c_str(), 0700) == 0) return true;
     return errno == EEXIST && isDirectory(path);
 }
@@ -128,6 +130,7 @@ bool isWritableDirectory(const std::string& path) {
     return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+// Device, inode, size, modification and change times.
 std::string fileIdentity(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -191,24 +194,23 @@ void loadResourceBlock() {
     int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    elf::Range section;
-    resblock::Trailer trailer;
+    std::optional<elf::Range> section;
+    std::optional<resblock::Trailer> trailer;
     unsigned char* block = nullptr;
     bool mapped = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection,
-                         section) &&
-        section.size >= resblock::trailerSize && section.size <= 0xFFFFFFFFu &&
-        section.offset + section.size <= std::uint64_t(st.st_size) &&
-        (block = mapSection(fd, section, mapped)) != nullptr &&
-        resblock::parseTrailer(block + section.size - resblock::trailerSize, section.size,
-                               trailer)) {
-        std::vector<resblock::Entry> entries;
-        unsigned char* data = block + trailer.blockStart;
-        if (resblock::parseManifest(data + trailer.dataSize, trailer, entries)) {
+        (section = elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size),
+                                    elf::resourceSection)) &&
+        section->size >= resblock::trailerSize && section->size <= 0xFFFFFFFFu &&
+        section->offset + section->size <= std::uint64_t(st.st_size) &&
+        (block = mapSection(fd, *section, mapped)) != nullptr &&
+        (trailer = resblock::parseTrailer(block + section->size - resblock::trailerSize,
+                                          section->size))) {
+        unsigned char* data = block + trailer->blockStart;
+        if (auto entries = resblock::parseManifest(data + trailer->dataSize, *trailer)) {
             resources.data = data;
             resources.mapped = mapped;
-            resources.entries = std::move(entries);
+            resources.entries = std::move(*entries);
         }
     }
     close(fd); // a mapping outlives its descriptor
@@ -226,16 +228,11 @@ void releaseResourcePages(const unsigned char* data, std::size_t size) {
         madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-bool findResource(const char* name, unsigned char** data, std::uint32_t* size) {
+std::optional<std::span<unsigned char>> findResource(const char* name) {
     if (!resources.loaded) loadResourceBlock();
-    for (const resblock::Entry& e : resources.entries) {
-        if (e.name == name) {
-            *data = resources.data + e.offset;
-            *size = e.size;
-            return true;
-        }
-    }
-    return false;
+    for (const resblock::Entry& e : resources.entries)
+        if (e.name == name) return std::span(resources.data + e.offset, e.size);
+    return std::nullopt;
 }
 
 // ---- output while the VM is created -------------------------------------------------------------
@@ -249,10 +246,12 @@ struct OutputCapture {
     int savedOut = -1;
     int savedErr = -1;
     int readFd = -1;
-    pthread_t reader{};
+    std::thread reader;
     std::string text;
 };
-OutputCapture capture;
+// Never destroyed (see codeset): an exit while a capture runs would destroy a reader not yet
+// joined.
+OutputCapture& capture = *new OutputCapture;
 constexpr std::size_t captureLimit = 1u << 20; // beyond this the oldest text is written out
 
 void writeFd(int fd, const char* data, std::size_t size) {
@@ -269,18 +268,18 @@ void writeFd(int fd, const char* data, std::size_t size) {
 // may hold the pipe open, so its end of file may never come.
 const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
 
-void* drainCapture(void*) {
+void drainCapture() {
     const std::size_t markSize = sizeof endMark - 1;
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(capture.readFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return nullptr;
+        if (n <= 0) return;
         capture.text.append(buffer, std::size_t(n));
         const std::size_t mark = capture.text.find(endMark);
         if (mark != std::string::npos) {
             capture.text.resize(mark);
-            return nullptr;
+            return;
         }
         if (capture.text.size() > captureLimit) {
             // Keep the tail, where a mark cut in two would be.
@@ -322,7 +321,9 @@ void beginOutputCapture() {
     close(fds[1]); // fds 1 and 2 are now the pipe's only writing ends
     capture.readFd = fds[0];
     capture.text.clear();
-    if (pthread_create(&capture.reader, nullptr, drainCapture, nullptr) != 0) {
+    try {
+        capture.reader = std::thread(drainCapture);
+    } catch (const std::system_error&) {
         restoreStreams();
         close(capture.readFd);
         capture.readFd = -1;
@@ -335,7 +336,7 @@ std::string endOutputCapture() {
     std::fflush(stderr);
     writeFd(2, endMark, sizeof endMark - 1);
     restoreStreams();
-    pthread_join(capture.reader, nullptr);
+    capture.reader.join();
     close(capture.readFd);
     capture.readFd = -1;
     std::string text;
@@ -528,6 +529,7 @@ bool showSdlWarning(const std::string& title, const char* text) {
 
 } // namespace
 
+// An SDL2 warning dialog when a display is available, else the line on standard error.
 void showWarningBox(const std::string& title, const char* text) {
     if (hasDisplay() && showSdlWarning(title, text)) return;
     std::string line = title + ": " + text;
@@ -538,11 +540,10 @@ void showWarningBox(const std::string& title, const char* text) {
 
 // ---- environment ------------------------------------------------------------------------------
 
-bool getEnv(const char* name, std::string& value) {
+std::optional<std::string> getEnv(const char* name) {
     const char* v = std::getenv(name);
-    if (v == nullptr) return false;
-    value = v;
-    return true;
+    if (v == nullptr) return std::nullopt;
+    return v;
 }
 
 void setEnv(const char* name, const std::string& value) {
@@ -610,12 +611,16 @@ std::string runtimeOnPath() {
 
 } // namespace
 
+// The first of root/lib/server, root/lib/client, root/lib/<arch>/server and an 8 development
+// kit's jre/lib/<arch>/server that holds libjvm.so, else root/lib/server.
 std::string sideBySideJvmDir(const std::string& root) {
     const std::string dir = findJvmDir(root);
     return dir.empty() ? root + "/lib/server" : dir;
 }
 
-bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check) {
+// JAVA_HOME, else the `java` found on PATH with its links resolved; a failed lookup finds no
+// VM folder either.
+InstalledRuntime findInstalledRuntime(RuntimeCheck check) {
     const char* home = std::getenv("JAVA_HOME");
     if (home != nullptr && *home != '\0') {
         const std::string dir = findJvmDir(home);
@@ -624,32 +629,30 @@ bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check) {
         } else if (const std::string refused = check("JAVA_HOME", home); !refused.empty()) {
             traceRuntimeCandidate("JAVA_HOME", home, refused.c_str());
         } else {
-            found.jvmDir = dir;
-            found.javaHome = home;
             traceRuntimeCandidate("JAVA_HOME", home, nullptr);
-            return true;
+            return {dir, home};
         }
     }
     const std::string root = runtimeOnPath();
     if (root.empty()) {
         traceRuntimeCandidate("PATH", "java", "no runtime's bin/java on PATH");
-        return false;
+        return {};
     }
     const std::string dir = findJvmDir(root);
     if (dir.empty()) {
         traceRuntimeCandidate("PATH", root, "holds no libjvm.so");
-        return false;
+        return {};
     }
     if (const std::string refused = check("PATH", root); !refused.empty()) {
         traceRuntimeCandidate("PATH", root, refused.c_str());
-        return false;
+        return {};
     }
-    found.jvmDir = dir;
-    found.javaHome = root;
     traceRuntimeCandidate("PATH", root, nullptr);
-    return true;
+    return {dir, root};
 }
 
+// By full path, else by plain name through the dynamic linker's search (LD_LIBRARY_PATH, the
+// cache, the system folders).
 void* loadJvmLibrary(const std::string& jvmDir) {
     if (!jvmDir.empty()) {
         if (void* lib = dlopen((jvmDir + "/libjvm.so").c_str(), RTLD_NOW | RTLD_GLOBAL)) return lib;
@@ -858,23 +861,23 @@ void posix::serveConversation(int fd, ForwardReceiver received) {
 
 namespace {
 
-void conversationThread(void* arg) {
-    const int fd = int(reinterpret_cast<std::intptr_t>(arg));
+void serveAndClose(int fd) {
     posix::serveConversation(fd, forwardReceiver);
     close(fd);
     conversations.fetch_sub(1);
 }
 
-// Each conversation on a thread of its own, so that a slow or silent peer holds only itself.
-void serverLoop(void*) {
+// Each conversation on a thread of its own, within its deadline and at most 32 at once, so that a
+// slow or silent peer holds only itself.
+void serverLoop() {
     for (;;) {
         const int fd = accept4(instanceSocket, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno != EINTR) sleepMilliseconds(10);
+            if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         if (conversations.fetch_add(1) >= maxConversations ||
-            !startThread(conversationThread, reinterpret_cast<void*>(std::intptr_t(fd)))) {
+            !startDetached([fd] { serveAndClose(fd); })) {
             conversations.fetch_sub(1);
             close(fd);
         }
@@ -913,7 +916,7 @@ bool startForwardServer(const std::string& name, ForwardReceiver received) {
         return false;
     forwardReceiver = received;
     if (listen(instanceSocket, 64) != 0) return false;
-    return startThread(serverLoop, nullptr);
+    return startDetached(serverLoop);
 }
 
 bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size) {
@@ -946,36 +949,6 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
 
 std::uint32_t currentProcessId() {
     return std::uint32_t(getpid());
-}
-
-void sleepMilliseconds(unsigned ms) {
-    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-}
-
-namespace {
-struct ThreadStart {
-    void (*proc)(void*);
-    void* arg;
-};
-void* threadMain(void* p) {
-    ThreadStart start = *static_cast<ThreadStart*>(p);
-    delete static_cast<ThreadStart*>(p);
-    start.proc(start.arg);
-    return nullptr;
-}
-} // namespace
-
-bool startThread(void (*proc)(void*), void* arg) {
-    auto* start = new ThreadStart{proc, arg};
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, threadMain, start) != 0) {
-        delete start;
-        return false;
-    }
-    pthread_detach(thread);
-    return true;
 }
 
 } // namespace kestrel::platform

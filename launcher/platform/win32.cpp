@@ -1,14 +1,15 @@
 // The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source:
-// kernel32, user32 (message boxes, DDEML), advapi32 (registry) and msvcrt (_beginthread).
+// kernel32, user32 (message boxes, DDEML) and advapi32 (registry).
 #include "platform.h"
 
+#include "../paths.h"
+#include "../threads.h"
 #include "../trace.h"
 #include "win32_console.h"
 #include "win32_registry.h"
 
 #include <windows.h>
 #include <ddeml.h>
-#include <process.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,19 +36,19 @@ bool holdsFile(const std::string& dir, const char* name)
 
 } // namespace
 
-bool queryString(HKEY key, const char* name, std::string& value)
+std::optional<std::string> queryString(HKEY key, const char* name)
 {
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
     std::vector<char> buffer(size + 1, '\0');
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size)
         != ERROR_SUCCESS)
-        return false;
+        return std::nullopt;
     buffer[size] = '\0';
-    value = buffer.data();
-    return true;
+    return std::string(buffer.data());
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -61,14 +62,15 @@ void initialize()
     // whole process: whoever starts the program chooses the working folder, and a DLL planted
     // there would otherwise be found before PATH. (An empty text does the same on Windows, not
     // under Wine; the executable's folder is searched first anyway.) Present from Windows XP SP1
-    // on: looked up so that older systems still start.
-    std::string self = parentOf(executablePath());
-    if (!self.empty() && self.back() == ':') self += '\\'; // "C:" alone is C's working folder
+    // on: looked up so that older systems still start. A root keeps its separator: "C:" alone
+    // would be C's working folder.
+    const std::string dir = parentOf(executablePath());
+    const std::string self = dir.empty() ? dir : selfContainedDir(dir, '\\');
     using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
     FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDllDirectoryA") : nullptr;
     if (auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(reinterpret_cast<void*>(found)))
-        setDllDirectory(self.empty() ? "" : self.c_str());
+        setDllDirectory(self.c_str());
 }
 
 // ---- paths ------------------------------------------------------------------------------------
@@ -76,6 +78,7 @@ void initialize()
 char pathSeparator() { return '\\'; }
 char listSeparator() { return ';'; }
 
+// GetModuleFileNameA of the process's own module, grown until the path fits.
 std::string executablePath()
 {
     std::vector<char> buffer(MAX_PATH);
@@ -123,6 +126,7 @@ bool isWritableDirectory(const std::string& path)
     return true;
 }
 
+// Size, creation and last write times.
 std::string fileIdentity(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -140,14 +144,15 @@ std::string fileIdentity(const std::string& path)
 
 // ---- resources --------------------------------------------------------------------------------
 
-bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
+// The RCDATA entries of the executable's resources.
+std::optional<std::span<unsigned char>> findResource(const char* name)
 {
     HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
-    if (!found) return false;
+    if (!found) return std::nullopt;
     const DWORD length = SizeofResource(nullptr, found);
     HGLOBAL loaded = LoadResource(nullptr, found);
     void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
 
     // The build marks the resource section writable, so the texts can be edited in place. An
     // image whose section is read-only gets copy-on-write pages instead of a fault.
@@ -157,12 +162,10 @@ bool findResource(const char* name, unsigned char** data, std::uint32_t* size)
             | PAGE_EXECUTE_WRITECOPY;
         if (!(info.Protect & writable)) {
             DWORD old = 0;
-            if (!VirtualProtect(bytes, length, PAGE_WRITECOPY, &old)) return false;
+            if (!VirtualProtect(bytes, length, PAGE_WRITECOPY, &old)) return std::nullopt;
         }
     }
-    *data = static_cast<unsigned char*>(bytes);
-    *size = length;
-    return true;
+    return std::span(static_cast<unsigned char*>(bytes), length);
 }
 
 void releaseResourcePages(const unsigned char*, std::size_t)
@@ -172,6 +175,7 @@ void releaseResourcePages(const unsigned char*, std::size_t)
 
 // ---- user interface ---------------------------------------------------------------------------
 
+// MessageBoxA of style 0x10030: a warning icon, brought to the foreground.
 void showWarningBox(const std::string& title, const char* text)
 {
     MessageBoxA(nullptr, text, title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
@@ -191,21 +195,17 @@ const char* const textMainMissing =
 
 // ---- environment ------------------------------------------------------------------------------
 
-bool getEnv(const char* name, std::string& value)
+std::optional<std::string> getEnv(const char* name)
 {
     std::vector<char> buffer(2048);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
         const DWORD n = GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
-            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
-            value.clear(); // set, but empty
-            return true;
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string(); // set, but empty
         }
-        if (n < buffer.size()) {
-            value.assign(buffer.data(), n);
-            return true;
-        }
+        if (n < buffer.size()) return std::string(buffer.data(), n);
         buffer.resize(n + 1); // n is the size needed, terminator included
     }
 }
@@ -228,7 +228,8 @@ std::string sideBySideJvmDir(const std::string& root)
     return client;
 }
 
-bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check)
+// The JavaSoft keys (each key's CurrentVersion entry), then the vendors' keys, then JAVA_HOME.
+InstalledRuntime findInstalledRuntime(RuntimeCheck check)
 {
     // Runtimes before 9 register under "Java Runtime Environment"; 9 and later under "JRE" (and a
     // JDK under "JDK"). Each key names its current version; the first key whose runtime is
@@ -252,58 +253,54 @@ bool findInstalledRuntime(InstalledRuntime& found, RuntimeCheck check)
                 != ERROR_SUCCESS)
                 continue;
             registered = true;
-            std::string version;
-            const bool haveVersion = queryString(key, "CurrentVersion", version);
+            const std::optional<std::string> version = queryString(key, "CurrentVersion");
             RegCloseKey(key);
-            if (!haveVersion) {
+            if (!version) {
                 traceRuntimeCandidate("registry", keyPath, "no CurrentVersion");
                 continue;
             }
-            const std::string versionKey = std::string(keyPath) + '\\' + version;
+            const std::string versionKey = std::string(keyPath) + '\\' + *version;
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
                 != ERROR_SUCCESS) {
                 traceRuntimeCandidate("registry", versionKey, "key not readable");
                 continue;
             }
-            std::string runtimeLib, home;
-            const bool haveLib = queryString(key, "RuntimeLib", runtimeLib);
-            const bool haveHome = haveLib && queryString(key, "JavaHome", home);
+            const std::optional<std::string> runtimeLib = queryString(key, "RuntimeLib");
+            const std::optional<std::string> home =
+                runtimeLib ? queryString(key, "JavaHome") : std::nullopt;
             RegCloseKey(key);
-            if (!haveLib) {
+            if (!runtimeLib) {
                 traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
                 continue;
             }
-            if (const std::string refused = check("registry", home); !refused.empty()) {
-                traceRuntimeCandidate("registry", versionKey + " -> " + home, refused.c_str());
+            const std::string homeText = home.value_or("");
+            if (const std::string refused = check("registry", homeText); !refused.empty()) {
+                traceRuntimeCandidate("registry", versionKey + " -> " + homeText, refused.c_str());
                 continue;
             }
-            found.jvmDir = parentOf(runtimeLib);
-            if (!haveHome) {
+            if (!home) {
                 // The VM library is known, the runtime's folder is not: the list options stay empty.
                 traceRuntimeCandidate("registry", versionKey, "no JavaHome");
-                return false;
+                return {parentOf(*runtimeLib), std::nullopt};
             }
-            found.javaHome = home;
-            traceRuntimeCandidate("registry", versionKey + " -> " + home, nullptr);
-            return true;
+            traceRuntimeCandidate("registry", versionKey + " -> " + *home, nullptr);
+            return {parentOf(*runtimeLib), home};
         }
     }
     // Today's runtime builds register under their vendor's key instead.
-    if (findVendorRuntime(found, check)) return true;
+    if (InstalledRuntime vendor = findVendorRuntime(check); vendor.javaHome) return vendor;
     // Some write no registry keys at all: JAVA_HOME.
     if (!registered)
         traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
-    std::string home;
-    if (!getEnv("JAVA_HOME", home) || home.empty()) return false;
+    std::string home = getEnv("JAVA_HOME").value_or("");
+    if (home.empty()) return {};
     while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
     if (const std::string refused = check("JAVA_HOME", home); !refused.empty()) {
         traceRuntimeCandidate("JAVA_HOME", home, refused.c_str());
-        return false;
+        return {};
     }
-    found.jvmDir = sideBySideJvmDir(home);
-    found.javaHome = home;
     traceRuntimeCandidate("JAVA_HOME", home, nullptr);
-    return true;
+    return {sideBySideJvmDir(home), home};
 }
 
 void* loadJvmLibrary(const std::string& jvmDir)
@@ -323,13 +320,13 @@ void* loadJvmLibrary(const std::string& jvmDir)
     // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
     // DLLs that the runtime ships there.
     const std::string bin = parentOf(jvmDir);
-    std::string path;
-    if (!bin.empty() && isDirectory(bin) && getEnv("PATH", path)) {
+    const std::optional<std::string> path = getEnv("PATH");
+    if (path && !bin.empty() && isDirectory(bin)) {
         const std::string head = jvmDir + ';';
-        if (path.compare(0, head.size(), head) == 0)
-            setEnv("PATH", head + bin + ';' + path.substr(head.size()));
+        if (path->compare(0, head.size(), head) == 0)
+            setEnv("PATH", head + bin + ';' + path->substr(head.size()));
         else
-            setEnv("PATH", bin + ';' + path);
+            setEnv("PATH", bin + ';' + *path);
     }
     // The library's own imports are looked for in its folder first.
     return reinterpret_cast<void*>(
@@ -421,7 +418,7 @@ void writeHandle(HANDLE to, const char* data, std::size_t size)
     }
 }
 
-DWORD WINAPI drainCapture(LPVOID)
+void drainCapture()
 {
     const std::size_t markSize = sizeof endMark - 1;
     bool holding = true;
@@ -447,7 +444,6 @@ DWORD WINAPI drainCapture(LPVOID)
             capture.text.erase(0, capture.text.size() - keep);
         }
     }
-    return 0;
 }
 
 } // namespace
@@ -463,14 +459,12 @@ void beginOutputCapture()
         CloseHandle(capture.ended);
         return;
     }
-    HANDLE thread = CreateThread(nullptr, 0, drainCapture, nullptr, 0, nullptr);
-    if (thread == nullptr) {
+    if (!startDetached(drainCapture)) { // it runs for the life of the process
         CloseHandle(capture.read);
         CloseHandle(capture.write);
         CloseHandle(capture.ended);
         return;
     }
-    CloseHandle(thread); // it runs for the life of the process
     SetStdHandle(STD_OUTPUT_HANDLE, capture.write);
     SetStdHandle(STD_ERROR_HANDLE, capture.write);
     capture.active = true;
@@ -597,11 +591,11 @@ HDDEDATA CALLBACK ddeClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG
     return nullptr;
 }
 
-void __cdecl ddeServerThread(void* argument)
+// The DDE instance belongs to the thread that made it: its callback runs in this message loop.
+void serveDde(const std::string& name)
 {
-    std::string* name = static_cast<std::string*>(argument); // kept for the life of the process
     if (DdeInitializeA(&serverInstance, ddeServerCallback, serverFlags, 0) == DMLERR_NO_ERROR) {
-        HSZ service = DdeCreateStringHandleA(serverInstance, name->c_str(), CP_WINANSI);
+        HSZ service = DdeCreateStringHandleA(serverInstance, name.c_str(), CP_WINANSI);
         commandLineTopic = DdeCreateStringHandleA(serverInstance, commandLineText, CP_WINANSI);
         serverProcessId = GetCurrentProcessId();
         const unsigned char id[4] = {
@@ -621,7 +615,6 @@ void __cdecl ddeServerThread(void* argument)
         }
         DdeUninitialize(serverInstance);
     }
-    _endthread();
 }
 
 } // namespace
@@ -629,12 +622,7 @@ void __cdecl ddeServerThread(void* argument)
 bool startForwardServer(const std::string& name, ForwardReceiver received)
 {
     forwardReceiver = received;
-    auto* kept = new std::string(name);
-    if (_beginthread(ddeServerThread, 0, kept) == static_cast<uintptr_t>(-1)) {
-        delete kept;
-        return false;
-    }
-    return true;
+    return startDetached([name] { serveDde(name); });
 }
 
 bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size)
@@ -671,12 +659,5 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
 }
 
 std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
-
-void sleepMilliseconds(unsigned ms) { Sleep(ms); }
-
-bool startThread(void (*proc)(void*), void* arg)
-{
-    return _beginthread(proc, 0, arg) != static_cast<uintptr_t>(-1);
-}
 
 } // namespace kestrel::platform

@@ -5,12 +5,13 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace kestrel::platform {
 
-// Reads a string value of an open registry key; false when it is missing or not a string.
-bool queryString(HKEY key, const char* name, std::string& value);
+// A string value of an open registry key; none when it is missing or not a string.
+std::optional<std::string> queryString(HKEY key, const char* name);
 
 // Processor width, in bits, of the PE image at `path` (the Machine field of its file header);
 // 0 when it is no PE image or of a machine this launcher does not know.
@@ -18,7 +19,7 @@ int imageBits(const std::string& path);
 
 // The runtimes that current OpenJDK builds register under their vendor's key (an install path
 // per version): the newest one of this executable's width that `check` accepts. Every
-// registration looked at is traced with its key; false when none is taken.
-bool findVendorRuntime(InstalledRuntime& found, RuntimeCheck check);
+// registration looked at is traced with its key; javaHome is none when none is taken.
+InstalledRuntime findVendorRuntime(RuntimeCheck check);
 
 } // namespace kestrel::platform

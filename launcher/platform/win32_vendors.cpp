@@ -41,8 +41,8 @@ void collect(REGSAM view, const std::string& keyPath, int depth, int& visited,
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return;
     for (const char* name : homeValues) {
-        std::string home;
-        if (!queryString(key, name, home) || home.empty()) continue;
+        std::string home = queryString(key, name).value_or("");
+        if (home.empty()) continue;
         while (home.size() > 3 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
         out.push_back(Registration{keyPath, home, {}, {}});
         break;
@@ -65,7 +65,7 @@ void collect(REGSAM view, const std::string& keyPath, int depth, int& visited,
 
 } // namespace
 
-bool findVendorRuntime(InstalledRuntime& found, RuntimeCheck check) {
+InstalledRuntime findVendorRuntime(RuntimeCheck check) {
     // A 64-bit program looks in both views (runtimes of its width register in the 64-bit one); a
     // 32-bit one reads its own.
     const int own = static_cast<int>(sizeof(void*) * 8);
@@ -101,12 +101,10 @@ bool findVendorRuntime(InstalledRuntime& found, RuntimeCheck check) {
             traceRuntimeCandidate("registry", r.key + " -> " + r.home, refused.c_str());
             continue;
         }
-        found.jvmDir = r.jvmDir;
-        found.javaHome = r.home;
         traceRuntimeCandidate("registry", r.key + " -> " + r.home, nullptr);
-        return true;
+        return {r.jvmDir, r.home};
     }
-    return false;
+    return {};
 }
 
 } // namespace kestrel::platform

@@ -22,14 +22,13 @@ void checkEntries(const std::vector<resblock::Entry>& entries, const resblock::T
 
 void parseFile(const std::vector<unsigned char>& file) {
     if (file.size() < resblock::trailerSize) return;
-    resblock::Trailer t;
-    if (!resblock::parseTrailer(file.data() + file.size() - resblock::trailerSize, file.size(), t))
-        return;
-    if (t.blockStart + t.dataSize + t.manifestSize + resblock::trailerSize != file.size())
+    const auto t =
+        resblock::parseTrailer(file.data() + file.size() - resblock::trailerSize, file.size());
+    if (!t) return;
+    if (t->blockStart + t->dataSize + t->manifestSize + resblock::trailerSize != file.size())
         std::abort();
-    std::vector<resblock::Entry> entries;
-    if (resblock::parseManifest(file.data() + t.blockStart + t.dataSize, t, entries))
-        checkEntries(entries, t);
+    if (const auto entries = resblock::parseManifest(file.data() + t->blockStart + t->dataSize, *t))
+        checkEntries(*entries, *t);
 }
 
 } // namespace
@@ -64,21 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i + 1 < rest.size() && items.size() < 4; i += 8)
             items.push_back({"R" + std::to_string(i), std::vector<unsigned char>(rest[i] % 32, rest[i + 1])});
         std::vector<unsigned char> file = resblock::build(items);
-        resblock::Trailer t;
-        if (!resblock::parseTrailer(file.data() + file.size() - resblock::trailerSize, file.size(), t))
-            std::abort();
-        unsigned char* manifest = file.data() + t.dataSize;
-        for (std::size_t i = 0; i < t.manifestSize && i < rest.size(); ++i) manifest[i] ^= rest[i];
-        const std::uint32_t crc = resblock::crc32(manifest, t.manifestSize);
+        const auto t =
+            resblock::parseTrailer(file.data() + file.size() - resblock::trailerSize, file.size());
+        if (!t) std::abort();
+        unsigned char* manifest = file.data() + t->dataSize;
+        for (std::size_t i = 0; i < t->manifestSize && i < rest.size(); ++i) manifest[i] ^= rest[i];
+        const std::uint32_t crc = resblock::crc32(manifest, t->manifestSize);
         for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<unsigned char>(crc >> (8 * i));
         parseFile(file);
         break;
     }
     case 4: { // ELF headers: a section found lies inside the file
-        elf::Range r;
-        if (elf::findSection(rest.data(), rest.size(), elf::resourceSection, r) &&
-            (r.offset > rest.size() || r.size > rest.size() - r.offset))
-            std::abort();
+        const auto r = elf::findSection(rest.data(), rest.size(), elf::resourceSection);
+        if (r && (r->offset > rest.size() || r->size > rest.size() - r->offset)) std::abort();
         break;
     }
     }

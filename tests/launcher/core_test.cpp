@@ -1,6 +1,7 @@
 // Pure pieces of the launcher core: tokenizer, flags, path parts, forwarded lines, conversions,
 // the resource block format.
 #include "forward.h"
+#include "paths.h"
 #include "platform/platform.h"
 #include "resource_block.h"
 #include "required_version.h"
@@ -253,12 +254,13 @@ TEST(ResourceBlockFormat, RoundTrip) {
     const std::vector<resblock::Item> items{
         {"JAR", {1, 2, 3}}, {"EMPTY", {}}, {std::string(32, 'N'), {9}}};
     const auto block = resblock::build(items);
-    resblock::Trailer t;
-    ASSERT_TRUE(resblock::parseTrailer(block.data() + block.size() - resblock::trailerSize,
-                                       block.size(), t));
-    EXPECT_EQ(t.blockStart, 0u);
-    std::vector<resblock::Entry> entries;
-    ASSERT_TRUE(resblock::parseManifest(block.data() + t.dataSize, t, entries));
+    const auto t =
+        resblock::parseTrailer(block.data() + block.size() - resblock::trailerSize, block.size());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->blockStart, 0u);
+    const auto parsed = resblock::parseManifest(block.data() + t->dataSize, *t);
+    ASSERT_TRUE(parsed);
+    const std::vector<resblock::Entry>& entries = *parsed;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "JAR");
     EXPECT_EQ(entries[0].size, 3u);

@@ -253,10 +253,10 @@ TEST(Packer, ReplacesAndRemovesEntriesOfAPackedExecutable) {
 
 // The place of the resource section in a packed file.
 kestrel::elf::Range sectionOf(const std::string& file) {
-    kestrel::elf::Range r;
-    EXPECT_TRUE(kestrel::elf::findSection(reinterpret_cast<const unsigned char*>(file.data()),
-                                          file.size(), kestrel::elf::resourceSection, r));
-    return r;
+    const auto r = kestrel::elf::findSection(reinterpret_cast<const unsigned char*>(file.data()),
+                                             file.size(), kestrel::elf::resourceSection);
+    EXPECT_TRUE(r);
+    return r.value_or(kestrel::elf::Range{});
 }
 
 TEST(Packer, RefusesADamagedBlock) {

@@ -1,0 +1,29 @@
+// Paths of the executable and its surroundings: the executable's path taken apart, folders that
+// stand for themselves in a path list, and PATH edited in front.
+#pragma once
+
+#include <string>
+
+namespace kestrel {
+
+// The executable's full path taken apart with the platform's separator.
+struct ExeLocation {
+    std::string exeDir;   // full path cut at its last separator (no trailing separator)
+    bool hasParent = false;
+    std::string parentDir; // exe dir cut at its own last separator; only when hasParent
+    std::string fileName;  // after the last separator, extension included
+    std::string baseName;  // file name up to its last '.', or the whole file name
+};
+ExeLocation describeExecutable(const std::string& fullPath, char separator);
+
+// The running executable's path taken apart (empty parts when its path cannot be read).
+ExeLocation thisExecutable();
+
+// `dir` as a folder that stands for itself in a path list: a root ("" on POSIX, "C:" on
+// Windows) gets its separator, since the bare text would name the working directory.
+std::string selfContainedDir(const std::string& dir, char separator);
+
+// Puts `dir` in front of PATH.
+void prependPath(const std::string& dir);
+
+} // namespace kestrel
