@@ -43,7 +43,7 @@ std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileS
                                  const char* name) {
     unsigned char header[64];
     if (fileSize < 52 || !read(context, header, 52, 0)) return std::nullopt;
-    if (std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[5] != 1 /* little-endian */)
+    if (std::memcmp(header, "\177ELF", 4) != 0 || header[5] != 1 /* little-endian */)
         return std::nullopt;
     const Layout* l = header[4] == 1 ? &elf32 : header[4] == 2 ? &elf64 : nullptr;
     if (l == nullptr) return std::nullopt;

@@ -86,7 +86,7 @@ public:
             error = "not a kestrel launcher stub";
             return false;
         }
-        if (input.size() < 4 || std::memcmp(input.data(), "\x7f" "ELF", 4) != 0) {
+        if (input.size() < 4 || std::memcmp(input.data(), "\177ELF", 4) != 0) {
             error = "not an ELF executable";
             return false;
         }
