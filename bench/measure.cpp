@@ -27,7 +27,8 @@ namespace {
 
 long long nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     }
     long long end = -1;
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage {};
     if (window) {
         const long long limit = start + 120LL * 1000 * 1000; // a hang guard, not a measure
         while (end < 0 && nowMicros() < limit) {
@@ -76,7 +77,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "measure: %s ended without a window (status %d)\n", argv[first], status);
                 return 1;
             }
-            struct pollfd p{ConnectionNumber(display), POLLIN, 0};
+            struct pollfd p {
+                ConnectionNumber(display), POLLIN, 0
+            };
             poll(&p, 1, 50);
         }
         if (end < 0) {
@@ -87,8 +90,7 @@ int main(int argc, char** argv) {
         }
         kill(pid, SIGTERM);
     }
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     if (!window) end = nowMicros();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::printf("%lld %ld %d\n", end - start, usage.ru_maxrss, code);

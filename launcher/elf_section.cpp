@@ -39,12 +39,10 @@ bool readMemory(void* context, unsigned char* out, std::size_t size, std::uint64
 
 } // namespace
 
-std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileSize,
-                                 const char* name) {
+std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileSize, const char* name) {
     unsigned char header[64];
     if (fileSize < 52 || !read(context, header, 52, 0)) return std::nullopt;
-    if (std::memcmp(header, "\177ELF", 4) != 0 || header[5] != 1 /* little-endian */)
-        return std::nullopt;
+    if (std::memcmp(header, "\177ELF", 4) != 0 || header[5] != 1 /* little-endian */) return std::nullopt;
     const Layout* l = header[4] == 1 ? &elf32 : header[4] == 2 ? &elf64 : nullptr;
     if (l == nullptr) return std::nullopt;
     if (l->headerSize > 52 && (fileSize < l->headerSize || !read(context, header, l->headerSize, 0)))
@@ -61,9 +59,8 @@ std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileS
         const std::uint64_t at = shoff + index * entsize;
         if (at > fileSize || l->entrySize > fileSize - at || !read(context, e, l->entrySize, at))
             return std::nullopt;
-        return Section{readLe(e + l->name, 4), readLe(e + l->type, 4),
-                       readLe(e + l->offset[0], l->offset[1]), readLe(e + l->size[0], l->size[1]),
-                       readLe(e + l->link, 4)};
+        return Section{readLe(e + l->name, 4), readLe(e + l->type, 4), readLe(e + l->offset[0], l->offset[1]),
+                       readLe(e + l->size[0], l->size[1]), readLe(e + l->link, 4)};
     };
     // Many sections: the real count and name-table index are kept in section 0.
     const std::optional<Section> first = sectionAt(0);

@@ -25,8 +25,7 @@ using ReadAt = bool (*)(void* context, unsigned char* out, std::size_t size, std
 
 // Looks the section `name` up in a file of `fileSize` bytes read through `read`: its place in the
 // file when there is exactly one such section with contents in the file, else none.
-std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileSize,
-                                 const char* name);
+std::optional<Range> findSection(ReadAt read, void* context, std::uint64_t fileSize, const char* name);
 
 // The same over a file held in memory.
 std::optional<Range> findSection(const unsigned char* file, std::size_t fileSize, const char* name);

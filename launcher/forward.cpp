@@ -21,9 +21,7 @@ std::atomic<int> mainState{0};
 
 } // namespace
 
-std::string getMutexName() {
-    return "KESTREL:MUTEX:" + thisExecutable().fileName;
-}
+std::string getMutexName() { return "KESTREL:MUTEX:" + thisExecutable().fileName; }
 
 std::string composeCommandLine(int argc, char** argv) {
     std::string line;
@@ -103,14 +101,11 @@ void publishMain(bool ready) {
 
 JNIEnv* attachThread() {
     JNIEnv* env = nullptr;
-    if (javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK)
-        return nullptr;
+    if (javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) return nullptr;
     return env;
 }
 
-void detachThread() {
-    javaVm->DetachCurrentThread();
-}
+void detachThread() { javaVm->DetachCurrentThread(); }
 
 void runForwardedMain(char* text) {
     std::vector<char*> lines = splitLines(text);

@@ -4,9 +4,7 @@
 
 namespace kestrel {
 
-bool threw(JNIEnv* env) {
-    return env->ExceptionCheck() == JNI_TRUE;
-}
+bool threw(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
 
 void forgetException(JNIEnv* env) {
     if (threw(env)) env->ExceptionClear();
@@ -34,14 +32,12 @@ void useContextLoaderOf(JNIEnv* env, jclass cls) {
     jclass classClass = env->FindClass("java/lang/Class");
     jclass threadClass = classClass ? env->FindClass("java/lang/Thread") : nullptr;
     jmethodID getLoader =
-        threadClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
-                    : nullptr;
+        threadClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
     jmethodID current =
-        getLoader ? env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;")
-                  : nullptr;
-    jmethodID setLoader = current ? env->GetMethodID(threadClass, "setContextClassLoader",
-                                                     "(Ljava/lang/ClassLoader;)V")
-                                  : nullptr;
+        getLoader ? env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;") : nullptr;
+    jmethodID setLoader =
+        current ? env->GetMethodID(threadClass, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V")
+                : nullptr;
     if (setLoader != nullptr) {
         jobject loader = env->CallObjectMethod(cls, getLoader);
         jobject thread = threw(env) ? nullptr : env->CallStaticObjectMethod(threadClass, current);

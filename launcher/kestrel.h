@@ -9,7 +9,7 @@ namespace kestrel {
 // them only after the launch has published them (see forward.h).
 extern JavaVM* javaVm;
 extern JNIEnv* mainEnv;
-extern jclass mainClass;    // a global reference: valid on every thread
+extern jclass mainClass;     // a global reference: valid on every thread
 extern jmethodID mainMethod; // static main(String[]) of mainClass
 
 // The launch sequence; returns the process exit code.

@@ -41,8 +41,8 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         showWarning(platform::textClassLoaderMissing);
         return -1;
     }
-    jmethodID getSystemClassLoader = env->GetStaticMethodID(
-        classLoader, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
+    jmethodID getSystemClassLoader =
+        env->GetStaticMethodID(classLoader, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
     if (getSystemClassLoader == nullptr) {
         showWarning("Fail to find method: ClassLoader#getSystemClassLoader()\n");
         return -2;
@@ -76,8 +76,8 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         return -4;
     }
     // LAZY: the entry point that defines each class on first use.
-    jmethodID load = env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load",
-                                            "([B)Ljava/lang/Class;");
+    jmethodID load =
+        env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load", "([B)Ljava/lang/Class;");
     if (load == nullptr) {
         showWarning("Fail to find method: Loader#load(byte[])\n");
         return -5;
@@ -163,8 +163,7 @@ int launch(int argc, char** argv) {
             if (ddeSingleInstance(runForwardedMain, getMutexName(), argc, argv) == 1) return 0;
             forwarding = true;
         } else if (flags.single) {
-            if (platform::acquireInstanceLock(getMutexName()) ==
-                platform::InstanceLock::HeldElsewhere)
+            if (platform::acquireInstanceLock(getMutexName()) == platform::InstanceLock::HeldElsewhere)
                 return 0;
         }
     }

@@ -8,7 +8,7 @@ namespace kestrel {
 
 // The executable's full path taken apart with the platform's separator.
 struct ExeLocation {
-    std::string exeDir;   // full path cut at its last separator (no trailing separator)
+    std::string exeDir; // full path cut at its last separator (no trailing separator)
     bool hasParent = false;
     std::string parentDir; // exe dir cut at its own last separator; only when hasParent
     std::string fileName;  // after the last separator, extension included

@@ -49,8 +49,7 @@ std::vector<int> versionNumbers(const std::string& version) {
         if (n < 0) break;
         numbers.push_back(n);
         pos = version.find_first_not_of("0123456789", pos);
-        if (pos == std::string::npos || (version[pos] != '.' && version[pos] != '_' &&
-                                          version[pos] != '+'))
+        if (pos == std::string::npos || (version[pos] != '.' && version[pos] != '_' && version[pos] != '+'))
             break;
         ++pos;
     }
@@ -69,8 +68,7 @@ std::string runtimeVersionText(const std::string& javaHome) {
         javaHome.compare(cut + 1, std::string::npos, "jre") == 0)
         path = javaHome.substr(0, cut) + sep + "release";
     if (!platform::pathExists(path) || platform::isDirectory(path)) return {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return {};
     std::string text(maxReleaseSize + 1, '\0');
     const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
@@ -91,9 +89,7 @@ std::string runtimeVersionText(const std::string& javaHome) {
     return {};
 }
 
-int runtimeMajorVersion(const std::string& javaHome) {
-    return majorVersionOf(runtimeVersionText(javaHome));
-}
+int runtimeMajorVersion(const std::string& javaHome) { return majorVersionOf(runtimeVersionText(javaHome)); }
 
 int requiredJavaVersion() {
     static const int required = [] {
@@ -112,8 +108,7 @@ std::string checkRuntimeVersion(const char* source, const std::string& javaHome)
     if (version >= required) return {};
     passedOver.push_back(PassedOver{source, javaHome, version});
     const std::string needed = std::to_string(required) + " or later needed";
-    return version == 0 ? "version unknown, " + needed
-                        : "version " + std::to_string(version) + ", " + needed;
+    return version == 0 ? "version unknown, " + needed : "version " + std::to_string(version) + ", " + needed;
 }
 
 std::string versionNeededText() {

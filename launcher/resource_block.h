@@ -49,8 +49,7 @@ std::optional<Trailer> parseTrailer(const unsigned char* tail, std::uint64_t fil
 // Parses the manifest (`trailer.manifestSize` bytes) into its entries. None on any
 // inconsistency: CRC, count, a bad or repeated name, an entry outside the data region, bytes
 // left over.
-std::optional<std::vector<Entry>> parseManifest(const unsigned char* manifest,
-                                                const Trailer& trailer);
+std::optional<std::vector<Entry>> parseManifest(const unsigned char* manifest, const Trailer& trailer);
 
 // Serialises a complete block (data, manifest, trailer) for the given entries and contents.
 struct Item {

@@ -109,8 +109,7 @@ int runtimeFeatureVersion(const std::string& releaseText) {
     const char key[] = "JAVA_VERSION=\"";
     std::size_t at = 0;
     // The key at the start of a line (JAVA_RUNTIME_VERSION and the like are other keys).
-    while ((at = releaseText.find(key, at)) != std::string::npos && at != 0 &&
-           releaseText[at - 1] != '\n')
+    while ((at = releaseText.find(key, at)) != std::string::npos && at != 0 && releaseText[at - 1] != '\n')
         at += 1;
     if (at == std::string::npos) return 0;
     const char* p = releaseText.c_str() + at + sizeof key - 1;
@@ -191,8 +190,8 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     if (!platform::makeDirectory(dir) || !platform::isWritableDirectory(dir)) return;
 
     const ExeLocation exe = thisExecutable();
-    const std::string digest = archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"),
-                                             javaHome + '\0' + jvmDir, release);
+    const std::string digest =
+        archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
     const std::string archive = dir + sep + exe.fileName + "-" + digest + ".jsa";
     const std::string record = archive + ".id";
 

@@ -30,15 +30,14 @@ std::string classPathOption(const std::string& exePath);
 // What a start does with the archive at `archivePath`.
 struct Plan {
     std::vector<std::string> options; // after the launcher's own, before VMARGS
-    std::string writeTo;   // file the VM writes at exit (13 to 18), renamed over the archive
-    bool record = false;   // record the archive's identity at exit when the VM wrote it
+    std::string writeTo;              // file the VM writes at exit (13 to 18), renamed over the archive
+    bool record = false;              // record the archive's identity at exit when the VM wrote it
 };
 // `usable`: the archive exists and its identity is the recorded one.
 Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId);
 
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
 // or without a writable cache folder) and arranges for the archive to be kept at exit.
-void appendOptions(std::vector<std::string>& options, const std::string& javaHome,
-                   const std::string& jvmDir);
+void appendOptions(std::vector<std::string>& options, const std::string& javaHome, const std::string& jvmDir);
 
 } // namespace kestrel::sharing

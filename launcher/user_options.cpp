@@ -39,8 +39,8 @@ std::vector<std::string> parseUserOptions(const std::string& text) {
         pos = end + 1;
         if (line.empty() || line[0] == '#') continue;
         if (line[0] != '-' || line.find('\0') != std::string::npos) {
-            trace("options file: line " + std::to_string(lineNumber) + " skipped, not an option: " +
-                  line.substr(0, line.find('\0')));
+            trace("options file: line " + std::to_string(lineNumber) +
+                  " skipped, not an option: " + line.substr(0, line.find('\0')));
             continue;
         }
         options.push_back(line);
@@ -54,8 +54,7 @@ std::vector<std::string> readUserOptions(const std::string& path) {
         trace("options file: " + path + " is a folder, not read");
         return {};
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         trace("options file: " + path + " cannot be opened, not read");
         return {};

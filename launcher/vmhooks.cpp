@@ -93,9 +93,7 @@ void beginVmCreation() {
     creating = true;
 }
 
-void endVmCreation(bool created) {
-    finishCreation(created);
-}
+void endVmCreation(bool created) { finishCreation(created); }
 
 std::string vmCreationFailureText() {
     std::string text;

@@ -37,8 +37,7 @@ void buildVmOptions() {
             traceRuntimeCandidate("beside the executable", jre, "no such folder");
             continue;
         }
-        if (const std::string refused = checkRuntimeVersion("beside the executable", jre);
-            !refused.empty()) {
+        if (const std::string refused = checkRuntimeVersion("beside the executable", jre); !refused.empty()) {
             traceRuntimeCandidate("beside the executable", jre, refused.c_str());
             continue;
         }
@@ -50,8 +49,7 @@ void buildVmOptions() {
     }
 
     if (o.jvmDir.empty()) {
-        const platform::InstalledRuntime installed =
-            platform::findInstalledRuntime(&checkRuntimeVersion);
+        const platform::InstalledRuntime installed = platform::findInstalledRuntime(&checkRuntimeVersion);
         o.jvmDir = installed.jvmDir;
         if (!installed.javaHome) {
             trace("no installed runtime found");

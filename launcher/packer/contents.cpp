@@ -33,7 +33,7 @@ constexpr std::size_t maxManifest = 16u << 20;
 
 struct LocalEntry {
     std::string name;
-    std::size_t start = 0;     // its local header
+    std::size_t start = 0; // its local header
     std::size_t dataStart = 0;
     std::size_t end = 0; // first byte after the entry (its data descriptor included)
     Bytes content;       // inflated when asked for
@@ -110,8 +110,7 @@ std::optional<Bytes> findManifest(const Bytes& zip) {
     if (!first.ok) return std::nullopt;
     LocalEntry candidate = first;
     if (equalsIgnoringCase(first.name, "META-INF/")) candidate = readEntry(zip, first.end, false);
-    if (!candidate.ok || !equalsIgnoringCase(candidate.name, "META-INF/MANIFEST.MF"))
-        return std::nullopt;
+    if (!candidate.ok || !equalsIgnoringCase(candidate.name, "META-INF/MANIFEST.MF")) return std::nullopt;
     LocalEntry full = readEntry(zip, candidate.start, true);
     if (!full.ok) return std::nullopt;
     return full.content;
@@ -138,8 +137,7 @@ std::string mainClass(const Bytes& manifest) {
     }
     for (const std::string& l : lines) {
         const std::size_t colon = l.find(": ");
-        if (colon == std::string::npos || !equalsIgnoringCase(l.substr(0, colon), "Main-Class"))
-            continue;
+        if (colon == std::string::npos || !equalsIgnoringCase(l.substr(0, colon), "Main-Class")) continue;
         std::string value = l.substr(colon + 2);
         value.erase(0, value.find_first_not_of(' '));
         value.erase(value.find_last_not_of(' ') + 1);

@@ -33,8 +33,7 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
-                           "/kestrel-pack-XXXXXX";
+        std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kestrel-pack-XXXXXX";
         if (mkdtemp(base.data()) != nullptr) path_ = base;
     }
     ~ScratchFolder() {
@@ -97,11 +96,9 @@ public:
             const auto trailer =
                 section->size < resblock::trailerSize
                     ? std::nullopt
-                    : resblock::parseTrailer(block + section->size - resblock::trailerSize,
-                                             section->size);
+                    : resblock::parseTrailer(block + section->size - resblock::trailerSize, section->size);
             const auto entries =
-                trailer ? resblock::parseManifest(block + trailer->blockStart + trailer->dataSize,
-                                                  *trailer)
+                trailer ? resblock::parseManifest(block + trailer->blockStart + trailer->dataSize, *trailer)
                         : std::nullopt;
             if (!entries) {
                 error = "has a damaged resource block";
@@ -134,15 +131,14 @@ public:
         const std::string in = scratch.file("in");
         const std::string block = scratch.file("block");
         const std::string out = scratch.file("out");
-        if (!writeAtomically(in, input_, error) ||
-            !writeAtomically(block, resblock::build(items), error))
+        if (!writeAtomically(in, input_, error) || !writeAtomically(block, resblock::build(items), error))
             return false;
         const char* objcopy = std::getenv("OBJCOPY");
         std::vector<std::string> args{objcopy != nullptr && *objcopy ? objcopy : "objcopy"};
         if (hasSection_) args.push_back(std::string("--remove-section=") + elf::resourceSection);
-        args.insert(args.end(), {"--add-section", std::string(elf::resourceSection) + "=" + block,
-                                 "--set-section-flags",
-                                 std::string(elf::resourceSection) + "=contents,readonly", in, out});
+        args.insert(args.end(),
+                    {"--add-section", std::string(elf::resourceSection) + "=" + block, "--set-section-flags",
+                     std::string(elf::resourceSection) + "=contents,readonly", in, out});
         return runTool(args, error) && readFile(out, output, error);
     }
 

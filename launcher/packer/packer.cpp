@@ -130,12 +130,17 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
 
 std::string usageText(const std::string& program, const std::string& description) {
     const std::string pad(program.size(), ' ');
-    return "usage: " + program + " IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
+    return "usage: " + program +
+           " IN OUT [--file NAME PATH]... [--text NAME TEXT]... "
            "[--remove NAME]...\n"
-           "       " + pad + " [--flag WORD]... [--min-java N] [--allow-incomplete]\n"
-           "       " + pad + " [--remove-signature]\n"
-           "       " + program + " --help | --version\n\n" +
-           description +
+           "       " +
+           pad +
+           " [--flag WORD]... [--min-java N] [--allow-incomplete]\n"
+           "       " +
+           pad +
+           " [--remove-signature]\n"
+           "       " +
+           program + " --help | --version\n\n" + description +
            "\n\n"
            "Entries are applied in the order given; a later entry of a name replaces an earlier "
            "one.\n"
@@ -194,8 +199,10 @@ bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& e
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += std::size_t(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += std::size_t(n);
     }
     ok = ok && fsync(fd) == 0;
     const int saved = errno;
@@ -234,8 +241,7 @@ int runPacker(int argc, char** argv, const std::string& program, const std::stri
     format.removeSignature = request.removeSignature;
     if (!format.read(std::move(input), resources, error)) return fail(request.in + ": " + error);
     if (!format.notice.empty())
-        std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), request.in.c_str(),
-                     format.notice.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), request.in.c_str(), format.notice.c_str());
 
     const bool folded = format.caseInsensitiveNames();
     for (const Operation& op : request.operations) {

@@ -76,8 +76,7 @@ public:
     // everything else kept for `write`. False with a message when it is not a usable input.
     virtual bool read(Bytes input, std::vector<Resource>& resources, std::string& error) = 0;
     // The input executable with exactly `resources` as its named resources.
-    virtual bool write(const std::vector<Resource>& resources, Bytes& output,
-                       std::string& error) = 0;
+    virtual bool write(const std::vector<Resource>& resources, Bytes& output, std::string& error) = 0;
 };
 
 // The whole command: parses `argv`, carries the request out through `format` and returns the

@@ -22,26 +22,22 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::uint32_t get16(const Bytes& b, std::size_t at)
-{
+std::uint32_t get16(const Bytes& b, std::size_t at) {
     if (at + 2 > b.size()) throw Failure("not a PE executable (truncated)");
     return b[at] | (b[at + 1] << 8);
 }
 
-std::uint32_t get32(const Bytes& b, std::size_t at)
-{
+std::uint32_t get32(const Bytes& b, std::size_t at) {
     if (at + 4 > b.size()) throw Failure("not a PE executable (truncated)");
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
 
-void put16(Bytes& b, std::size_t at, std::uint32_t v)
-{
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
     b[at] = v & 0xFF;
     b[at + 1] = (v >> 8) & 0xFF;
 }
 
-void put32(Bytes& b, std::size_t at, std::uint32_t v)
-{
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
@@ -55,8 +51,7 @@ struct Key {
 
     bool operator==(const Key& o) const { return named == o.named && name == o.name && id == o.id; }
     // Named entries first, in name order, then ids ascending: the order the loader searches.
-    bool operator<(const Key& o) const
-    {
+    bool operator<(const Key& o) const {
         if (named != o.named) return named;
         return named ? name < o.name : id < o.id;
     }
@@ -87,8 +82,7 @@ struct Image {
     std::size_t directories = 96;
     std::size_t directory(int index) const { return optional + directories + 8 * index; }
 
-    explicit Image(Bytes bytes) : file(std::move(bytes))
-    {
+    explicit Image(Bytes bytes) : file(std::move(bytes)) {
         if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z')
             throw Failure("not a PE executable (no MZ header)");
         const std::uint32_t pe = get32(file, 0x3C);
@@ -107,16 +101,15 @@ struct Image {
         sectionTable = optional + optionalSize;
         for (std::uint32_t i = 0; i < sectionCount; ++i) {
             const std::size_t h = sectionTable + 40 * i;
-            sections.push_back({h, get32(file, h + 8), get32(file, h + 12), get32(file, h + 16),
-                                get32(file, h + 20)});
+            sections.push_back(
+                {h, get32(file, h + 8), get32(file, h + 12), get32(file, h + 16), get32(file, h + 20)});
             const Section& s = sections.back();
             if (std::uint64_t(s.rawPointer) + s.rawSize > file.size())
                 throw Failure("PE executable with a section beyond the end of the file");
         }
     }
 
-    const Section* sectionAt(std::uint32_t rva) const
-    {
+    const Section* sectionAt(std::uint32_t rva) const {
         for (const Section& s : sections)
             if (rva >= s.virtualAddress && rva < s.virtualAddress + std::max(s.virtualSize, s.rawSize))
                 return &s;
@@ -125,8 +118,7 @@ struct Image {
 };
 
 // Reads the resource tree of the image (type / name / language / data).
-std::vector<Resource> readResources(const Image& image)
-{
+std::vector<Resource> readResources(const Image& image) {
     std::vector<Resource> out;
     const std::uint32_t rva = get32(image.file, image.directory(2));
     if (rva == 0) return out;
@@ -147,7 +139,8 @@ std::vector<Resource> readResources(const Image& image)
             const std::size_t str = at(v & 0x7FFFFFFF, 2);
             const std::uint32_t n = get16(image.file, str);
             at((v & 0x7FFFFFFF) + 2, 2 * n);
-            for (std::uint32_t i = 0; i < n; ++i) key.name.push_back(char16_t(get16(image.file, str + 2 + 2 * i)));
+            for (std::uint32_t i = 0; i < n; ++i)
+                key.name.push_back(char16_t(get16(image.file, str + 2 + 2 * i)));
         } else {
             key.id = v & 0xFFFF;
         }
@@ -191,8 +184,7 @@ std::vector<Resource> readResources(const Image& image)
 }
 
 // Lays out a resource section for `resources` at virtual address `rva`.
-Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva)
-{
+Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva) {
     std::sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
         if (!(a.type == b.type)) return a.type < b.type;
         if (!(a.name == b.name)) return a.name < b.name;
@@ -200,8 +192,14 @@ Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva)
     });
 
     // Tree shape: the distinct types, the distinct names of each type, the languages of each.
-    struct NameNode { Key key; std::vector<std::size_t> items; };
-    struct TypeNode { Key key; std::vector<NameNode> names; };
+    struct NameNode {
+        Key key;
+        std::vector<std::size_t> items;
+    };
+    struct TypeNode {
+        Key key;
+        std::vector<NameNode> names;
+    };
     std::vector<TypeNode> types;
     for (std::size_t i = 0; i < resources.size(); ++i) {
         const Resource& r = resources[i];
@@ -295,8 +293,7 @@ Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva)
 }
 
 // The PE image checksum: a 16-bit one's-complement sum of the file, plus its length.
-std::uint32_t checksum(const Bytes& file, std::size_t checksumField)
-{
+std::uint32_t checksum(const Bytes& file, std::size_t checksumField) {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < file.size(); i += 2) {
         if (i == checksumField || i == checksumField + 2) continue;
@@ -309,8 +306,7 @@ std::uint32_t checksum(const Bytes& file, std::size_t checksumField)
     return static_cast<std::uint32_t>(sum + file.size());
 }
 
-void replaceResourceSection(Image& image, const std::vector<Resource>& resources)
-{
+void replaceResourceSection(Image& image, const std::vector<Resource>& resources) {
     Bytes& f = image.file;
     const std::uint32_t sectionAlignment = get32(f, image.optional + 32);
     const std::uint32_t fileAlignment = get32(f, image.optional + 36);
@@ -322,12 +318,14 @@ void replaceResourceSection(Image& image, const std::vector<Resource>& resources
     std::uint32_t imageEnd = 0;
     std::uint32_t fileEnd = 0;
     for (const Section& s : image.sections) {
-        imageEnd = std::max(imageEnd, alignUp(s.virtualAddress + std::max(s.virtualSize, s.rawSize), sectionAlignment));
+        imageEnd = std::max(imageEnd,
+                            alignUp(s.virtualAddress + std::max(s.virtualSize, s.rawSize), sectionAlignment));
         fileEnd = std::max(fileEnd, s.rawPointer + s.rawSize);
     }
-    const bool inPlace = old && old->virtualAddress == oldRva
-        && alignUp(old->virtualAddress + std::max(old->virtualSize, old->rawSize), sectionAlignment) == imageEnd
-        && old->rawPointer + old->rawSize >= f.size() && old->rawSize > 0;
+    const bool inPlace = old && old->virtualAddress == oldRva &&
+                         alignUp(old->virtualAddress + std::max(old->virtualSize, old->rawSize),
+                                 sectionAlignment) == imageEnd &&
+                         old->rawPointer + old->rawSize >= f.size() && old->rawSize > 0;
 
     std::size_t header;
     std::uint32_t rva, rawPointer;
@@ -402,8 +400,7 @@ class PeFormat : public kestrel::pack::Format {
 public:
     bool caseInsensitiveNames() const override { return true; }
 
-    bool read(Bytes input, std::vector<kestrel::pack::Resource>& resources,
-              std::string& error) override {
+    bool read(Bytes input, std::vector<kestrel::pack::Resource>& resources, std::string& error) override {
         try {
             image_.emplace(std::move(input));
             if (!unsign(*image_)) {
@@ -476,8 +473,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     PeFormat format;
     return kestrel::pack::runPacker(
         argc, argv, "kestrel-pe-pack",

@@ -70,8 +70,8 @@ void releaseResourcePages(const unsigned char* data, std::size_t size);
 void showWarningBox(const std::string& title, const char* text);
 
 // The fixed user-facing texts that are not plain ASCII, in the platform's ANSI encoding.
-extern const char* const textCreateVmFailed;      // "JavaVM を作成できませんでした。"
-extern const char* const textClassLoaderMissing;  // "ClassLoader が見つかりません。"
+extern const char* const textCreateVmFailed;     // "JavaVM を作成できませんでした。"
+extern const char* const textClassLoaderMissing; // "ClassLoader が見つかりません。"
 extern const char* const textMainClassLoadFailed; // "メインクラスのロードに失敗しました。\r\n"
 extern const char* const textMainMissing;         // "main が実装されていません。"
 
@@ -156,9 +156,9 @@ std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std
 // ---- single instance and forwarding -----------------------------------------------------------
 
 enum class InstanceLock {
-    Acquired,     // this process now holds the name, for the rest of its life
-    HeldElsewhere,// another process holds it
-    Failed        // the name could not be taken for another reason
+    Acquired,      // this process now holds the name, for the rest of its life
+    HeldElsewhere, // another process holds it
+    Failed         // the name could not be taken for another reason
 };
 
 // Takes the single-instance name `name` for this user. It stays taken until the process ends,

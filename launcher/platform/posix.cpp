@@ -73,8 +73,7 @@ void initialize() {
     asciiLocale = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII";
     for (FixedText& t : fixedTexts) {
         const std::string text = asciiLocale ? t.utf8 : recode(codeset.c_str(), "UTF-8", t.utf8);
-        std::strncpy(t.text, text.size() < sizeof t.text ? text.c_str() : t.utf8,
-                     sizeof t.text - 1);
+        std::strncpy(t.text, text.size() < sizeof t.text ? text.c_str() : t.utf8, sizeof t.text - 1);
     }
 }
 
@@ -199,13 +198,11 @@ void loadResourceBlock() {
     unsigned char* block = nullptr;
     bool mapped = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (section = elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size),
-                                    elf::resourceSection)) &&
+        (section = elf::findSection(readFromFd, &fd, std::uint64_t(st.st_size), elf::resourceSection)) &&
         section->size >= resblock::trailerSize && section->size <= 0xFFFFFFFFu &&
         section->offset + section->size <= std::uint64_t(st.st_size) &&
         (block = mapSection(fd, *section, mapped)) != nullptr &&
-        (trailer = resblock::parseTrailer(block + section->size - resblock::trailerSize,
-                                          section->size))) {
+        (trailer = resblock::parseTrailer(block + section->size - resblock::trailerSize, section->size))) {
         unsigned char* data = block + trailer->blockStart;
         if (auto entries = resblock::parseManifest(data + trailer->dataSize, *trailer)) {
             resources.data = data;
@@ -224,8 +221,7 @@ void releaseResourcePages(const unsigned char* data, std::size_t size) {
     const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
     const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
     // On a copy-on-write mapping the pages are read from the file again when next used.
-    if (to > from && resources.mapped)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    if (to > from && resources.mapped) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::optional<std::span<unsigned char>> findResource(const char* name) {
@@ -437,8 +433,8 @@ std::size_t fromUtf16(const char* to, const char16_t* text, std::size_t length, 
     while (!c.convert(in, left)) {
         const std::size_t at = length - left / 2;
         const char16_t u = text[at];
-        const bool pair = u >= 0xD800 && u <= 0xDBFF && at + 1 < length &&
-                          text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+        const bool pair =
+            u >= 0xD800 && u <= 0xDBFF && at + 1 < length && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
         const bool unpaired = !pair && u >= 0xD800 && u <= 0xDFFF;
         const char* replacement = reinterpret_cast<const char*>(&replacementCharacter);
         std::size_t replacementLeft = 2;
@@ -476,9 +472,7 @@ namespace {
 
 // UTF-8 form of ANSI text, as SDL wants it. In an ASCII locale the launcher's texts are ASCII
 // or its own fixed texts, which stay UTF-8 there (see initialize): both pass as they are.
-std::string toUtf8(const char* text) {
-    return asciiLocale ? text : recode("UTF-8", codeset.c_str(), text);
-}
+std::string toUtf8(const char* text) { return asciiLocale ? text : recode("UTF-8", codeset.c_str(), text); }
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -488,9 +482,7 @@ bool hasDisplay() {
 
 // The box's own process (below) ends its whole group: itself and the process that SDL forks
 // for the X11 box.
-void endBoxGroup(int) {
-    kill(0, SIGKILL);
-}
+void endBoxGroup(int) { kill(0, SIGKILL); }
 
 // SDL2 is loaded only when a dialog is due, so an ordinary start does not pay for it. The box
 // is shown from a process of its own that ends with this one (however this one ends) and on
@@ -510,7 +502,7 @@ bool showSdlWarning(const std::string& title, const char* text) {
     if (box < 0) return show(warningFlag, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0;
     if (box == 0) {
         setpgid(0, 0);
-        struct sigaction end{};
+        struct sigaction end {};
         end.sa_handler = endBoxGroup;
         sigemptyset(&end.sa_mask);
         for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &end, nullptr);
@@ -546,9 +538,7 @@ std::optional<std::string> getEnv(const char* name) {
     return v;
 }
 
-void setEnv(const char* name, const std::string& value) {
-    setenv(name, value.c_str(), 1);
-}
+void setEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 // ---- Java runtime -----------------------------------------------------------------------------
 
@@ -564,16 +554,12 @@ constexpr const char* archDir = "i386";
 constexpr const char* archDir = "";
 #endif
 
-bool hasJvmLibrary(const std::string& dir) {
-    return pathExists(dir + "/libjvm.so");
-}
+bool hasJvmLibrary(const std::string& dir) { return pathExists(dir + "/libjvm.so"); }
 
 // The folder of libjvm.so inside a runtime root, or empty.
 std::string findJvmDir(const std::string& root) {
     const std::string candidates[] = {
-        root + "/lib/server",
-        root + "/lib/client",
-        root + "/lib/" + archDir + "/server",
+        root + "/lib/server", root + "/lib/client", root + "/lib/" + archDir + "/server",
         root + "/jre/lib/" + archDir + "/server", // an 8 development kit
     };
     for (const std::string& dir : candidates)
@@ -593,8 +579,7 @@ std::string runtimeOnPath() {
         if (entry.empty()) continue; // an empty entry would mean the working directory
         const std::string candidate = std::string(entry) + "/java";
         struct stat st;
-        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            access(candidate.c_str(), X_OK) != 0)
+        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(candidate.c_str(), X_OK) != 0)
             continue;
         char* real = realpath(candidate.c_str(), nullptr);
         if (real == nullptr) continue;
@@ -660,14 +645,10 @@ void* loadJvmLibrary(const std::string& jvmDir) {
     return dlopen("libjvm.so", RTLD_NOW | RTLD_GLOBAL);
 }
 
-void* findSymbol(void* library, const char* name) {
-    return dlsym(library, name);
-}
+void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 
 // A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
-std::string vmWidthMismatch(const std::string&) {
-    return std::string();
-}
+std::string vmWidthMismatch(const std::string&) { return std::string(); }
 
 std::string libraryPath(void* library) {
     Dl_info info{};
@@ -691,8 +672,8 @@ std::string libraryPath(void* library) {
 
 namespace {
 
-int instanceLock = -1;   // the mutex, never closed
-int instanceSocket = -1; // bound by the process holding the mutex, never closed
+int instanceLock = -1;                         // the mutex, never closed
+int instanceSocket = -1;                       // bound by the process holding the mutex, never closed
 constexpr std::uint32_t maxPayload = 4u << 20; // well above the longest command line
 constexpr int exchangeTimeoutMs = 500;
 // A conversation ends at this deadline, however the peer trickles its bytes; and at most this
@@ -811,9 +792,7 @@ bool writeAll(int fd, const void* data, std::size_t size, Clock::time_point dead
 }
 
 // The client's side: each exchange waits at most the protocol's time-out.
-Clock::time_point exchangeDeadline() {
-    return Clock::now() + std::chrono::milliseconds(exchangeTimeoutMs);
-}
+Clock::time_point exchangeDeadline() { return Clock::now() + std::chrono::milliseconds(exchangeTimeoutMs); }
 
 void putLe32(unsigned char out[4], std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -876,8 +855,7 @@ void serverLoop() {
             if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        if (conversations.fetch_add(1) >= maxConversations ||
-            !startDetached([fd] { serveAndClose(fd); })) {
+        if (conversations.fetch_add(1) >= maxConversations || !startDetached([fd] { serveAndClose(fd); })) {
             conversations.fetch_sub(1);
             close(fd);
         }
@@ -911,8 +889,7 @@ InstanceLock acquireInstanceLock(const std::string& name) {
 }
 
 bool startForwardServer(const std::string& name, ForwardReceiver received) {
-    if (acquireInstanceLock(name) != InstanceLock::Acquired || received == nullptr ||
-        instanceSocket < 0)
+    if (acquireInstanceLock(name) != InstanceLock::Acquired || received == nullptr || instanceSocket < 0)
         return false;
     forwardReceiver = received;
     if (listen(instanceSocket, 64) != 0) return false;
@@ -947,8 +924,6 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
     return taken;
 }
 
-std::uint32_t currentProcessId() {
-    return std::uint32_t(getpid());
-}
+std::uint32_t currentProcessId() { return std::uint32_t(getpid()); }
 
 } // namespace kestrel::platform

@@ -22,30 +22,26 @@ namespace kestrel::platform {
 
 namespace {
 
-std::string parentOf(const std::string& path)
-{
+std::string parentOf(const std::string& path) {
     const auto cut = path.find_last_of('\\');
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-bool holdsFile(const std::string& dir, const char* name)
-{
+bool holdsFile(const std::string& dir, const char* name) {
     const DWORD attributes = GetFileAttributesA((dir + '\\' + name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 } // namespace
 
-std::optional<std::string> queryString(HKEY key, const char* name)
-{
+std::optional<std::string> queryString(HKEY key, const char* name) {
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return std::nullopt;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
     std::vector<char> buffer(size + 1, '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size)
-        != ERROR_SUCCESS)
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     buffer[size] = '\0';
     return std::string(buffer.data());
@@ -53,8 +49,7 @@ std::optional<std::string> queryString(HKEY key, const char* name)
 
 // ---- start-up ---------------------------------------------------------------------------------
 
-void initialize()
-{
+void initialize() {
     // A GUI program started from a console: the trace and the VM's messages go to that console.
     attachParentConsole();
 
@@ -79,8 +74,7 @@ char pathSeparator() { return '\\'; }
 char listSeparator() { return ';'; }
 
 // GetModuleFileNameA of the process's own module, grown until the path fits.
-std::string executablePath()
-{
+std::string executablePath() {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -91,31 +85,26 @@ std::string executablePath()
     }
 }
 
-bool pathExists(const std::string& path)
-{
+bool pathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool isDirectory(const std::string& path)
-{
+bool isDirectory(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string userCacheDir()
-{
+std::string userCacheDir() {
     const char* local = std::getenv("LOCALAPPDATA");
     return local != nullptr ? std::string(local) : std::string();
 }
 
-bool makeDirectory(const std::string& path)
-{
+bool makeDirectory(const std::string& path) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;
     return GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path);
 }
 
-bool isWritableDirectory(const std::string& path)
-{
+bool isWritableDirectory(const std::string& path) {
     if (!isDirectory(path)) return false;
     // Permissions on Windows are only known by trying: a probe file that deletes itself.
     const std::string probe = path + "\\.kestrel-probe-" + std::to_string(GetCurrentProcessId());
@@ -127,14 +116,14 @@ bool isWritableDirectory(const std::string& path)
 }
 
 // Size, creation and last write times.
-std::string fileIdentity(const std::string& path)
-{
+std::string fileIdentity(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::string();
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::string();
     char text[128];
     std::snprintf(text, sizeof text, "%lu:%lu:%lu:%lu:%lu:%lu",
-                  static_cast<unsigned long>(data.nFileSizeHigh), static_cast<unsigned long>(data.nFileSizeLow),
+                  static_cast<unsigned long>(data.nFileSizeHigh),
+                  static_cast<unsigned long>(data.nFileSizeLow),
                   static_cast<unsigned long>(data.ftCreationTime.dwHighDateTime),
                   static_cast<unsigned long>(data.ftCreationTime.dwLowDateTime),
                   static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
@@ -145,8 +134,7 @@ std::string fileIdentity(const std::string& path)
 // ---- resources --------------------------------------------------------------------------------
 
 // The RCDATA entries of the executable's resources.
-std::optional<std::span<unsigned char>> findResource(const char* name)
-{
+std::optional<std::span<unsigned char>> findResource(const char* name) {
     HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
     if (!found) return std::nullopt;
     const DWORD length = SizeofResource(nullptr, found);
@@ -158,8 +146,8 @@ std::optional<std::span<unsigned char>> findResource(const char* name)
     // image whose section is read-only gets copy-on-write pages instead of a fault.
     MEMORY_BASIC_INFORMATION info{};
     if (length != 0 && VirtualQuery(bytes, &info, sizeof info) == sizeof info) {
-        const DWORD writable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE
-            | PAGE_EXECUTE_WRITECOPY;
+        const DWORD writable =
+            PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
         if (!(info.Protect & writable)) {
             DWORD old = 0;
             if (!VirtualProtect(bytes, length, PAGE_WRITECOPY, &old)) return std::nullopt;
@@ -168,16 +156,14 @@ std::optional<std::span<unsigned char>> findResource(const char* name)
     return std::span(static_cast<unsigned char*>(bytes), length);
 }
 
-void releaseResourcePages(const unsigned char*, std::size_t)
-{
+void releaseResourcePages(const unsigned char*, std::size_t) {
     // The resources are part of the mapped image; the system pages them as it needs.
 }
 
 // ---- user interface ---------------------------------------------------------------------------
 
 // MessageBoxA of style 0x10030: a warning icon, brought to the foreground.
-void showWarningBox(const std::string& title, const char* text)
-{
+void showWarningBox(const std::string& title, const char* text) {
     MessageBoxA(nullptr, text, title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
@@ -195,8 +181,7 @@ const char* const textMainMissing =
 
 // ---- environment ------------------------------------------------------------------------------
 
-std::optional<std::string> getEnv(const char* name)
-{
+std::optional<std::string> getEnv(const char* name) {
     std::vector<char> buffer(2048);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
@@ -210,18 +195,14 @@ std::optional<std::string> getEnv(const char* name)
     }
 }
 
-void setEnv(const char* name, const std::string& value)
-{
-    SetEnvironmentVariableA(name, value.c_str());
-}
+void setEnv(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }
 
 // ---- Java runtime -----------------------------------------------------------------------------
 
 // The client VM, as the runtimes of old shipped it; recent 32-bit runtimes often have only a
 // server VM, and 64-bit runtimes never had another: it is taken when the client folder holds no
 // jvm.dll.
-std::string sideBySideJvmDir(const std::string& root)
-{
+std::string sideBySideJvmDir(const std::string& root) {
     const std::string client = root + "\\bin\\client";
     const std::string server = root + "\\bin\\server";
     if (!holdsFile(client, "jvm.dll") && holdsFile(server, "jvm.dll")) return server;
@@ -229,8 +210,7 @@ std::string sideBySideJvmDir(const std::string& root)
 }
 
 // The JavaSoft keys (each key's CurrentVersion entry), then the vendors' keys, then JAVA_HOME.
-InstalledRuntime findInstalledRuntime(RuntimeCheck check)
-{
+InstalledRuntime findInstalledRuntime(RuntimeCheck check) {
     // Runtimes before 9 register under "Java Runtime Environment"; 9 and later under "JRE" (and a
     // JDK under "JDK"). Each key names its current version; the first key whose runtime is
     // usable and accepted wins.
@@ -242,15 +222,13 @@ InstalledRuntime findInstalledRuntime(RuntimeCheck check)
     // A 64-bit program reads the registry's 64-bit view, where 64-bit runtimes register, then the
     // 32-bit one, as a 32-bit program does (a runtime found there has the other width, which the
     // launch then reports as such). A 32-bit program reads its own view alone.
-    const std::vector<REGSAM> views = sizeof(void*) == 8
-        ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
-        : std::vector<REGSAM>{0};
+    const std::vector<REGSAM> views =
+        sizeof(void*) == 8 ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY} : std::vector<REGSAM>{0};
     bool registered = false;
     for (REGSAM view : views) {
         for (const char* keyPath : keys) {
             HKEY key = nullptr;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | view, &key)
-                != ERROR_SUCCESS)
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
                 continue;
             registered = true;
             const std::optional<std::string> version = queryString(key, "CurrentVersion");
@@ -260,14 +238,13 @@ InstalledRuntime findInstalledRuntime(RuntimeCheck check)
                 continue;
             }
             const std::string versionKey = std::string(keyPath) + '\\' + *version;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key)
-                != ERROR_SUCCESS) {
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key) !=
+                ERROR_SUCCESS) {
                 traceRuntimeCandidate("registry", versionKey, "key not readable");
                 continue;
             }
             const std::optional<std::string> runtimeLib = queryString(key, "RuntimeLib");
-            const std::optional<std::string> home =
-                runtimeLib ? queryString(key, "JavaHome") : std::nullopt;
+            const std::optional<std::string> home = runtimeLib ? queryString(key, "JavaHome") : std::nullopt;
             RegCloseKey(key);
             if (!runtimeLib) {
                 traceRuntimeCandidate("registry", versionKey, "no RuntimeLib");
@@ -290,8 +267,7 @@ InstalledRuntime findInstalledRuntime(RuntimeCheck check)
     // Today's runtime builds register under their vendor's key instead.
     if (InstalledRuntime vendor = findVendorRuntime(check); vendor.javaHome) return vendor;
     // Some write no registry keys at all: JAVA_HOME.
-    if (!registered)
-        traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
+    if (!registered) traceRuntimeCandidate("registry", "HKLM\\SOFTWARE\\JavaSoft", "no runtime registered");
     std::string home = getEnv("JAVA_HOME").value_or("");
     if (home.empty()) return {};
     while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
@@ -303,8 +279,7 @@ InstalledRuntime findInstalledRuntime(RuntimeCheck check)
     return {sideBySideJvmDir(home), home};
 }
 
-void* loadJvmLibrary(const std::string& jvmDir)
-{
+void* loadJvmLibrary(const std::string& jvmDir) {
     // By full path only: a plain name is searched for in the working folder too. No runtime
     // found means no VM library, never whatever jvm.dll the search would turn up.
     if (jvmDir.empty()) return nullptr;
@@ -329,35 +304,31 @@ void* loadJvmLibrary(const std::string& jvmDir)
             setEnv("PATH", bin + ';' + *path);
     }
     // The library's own imports are looked for in its folder first.
-    return reinterpret_cast<void*>(
-        LoadLibraryExA(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    return reinterpret_cast<void*>(LoadLibraryExA(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
-void* findSymbol(void* library, const char* name)
-{
+void* findSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-int imageBits(const std::string& path)
-{
+int imageBits(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char dos[64];
     if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return 0;
-    const std::uint32_t pe = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16)
-        | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    const std::uint32_t pe =
+        dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
     unsigned char header[6];
     if (!in.seekg(pe) || !in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
     if (std::memcmp(header, "PE\0\0", 4) != 0) return 0;
     switch (header[4] | (header[5] << 8)) {
-    case IMAGE_FILE_MACHINE_I386: return 32;
-    case IMAGE_FILE_MACHINE_AMD64: return 64;
-    case 0xAA64 /* IMAGE_FILE_MACHINE_ARM64 */: return 64;
-    default: return 0;
+        case IMAGE_FILE_MACHINE_I386: return 32;
+        case IMAGE_FILE_MACHINE_AMD64: return 64;
+        case 0xAA64 /* IMAGE_FILE_MACHINE_ARM64 */: return 64;
+        default: return 0;
     }
 }
 
-std::string vmWidthMismatch(const std::string& jvmDir)
-{
+std::string vmWidthMismatch(const std::string& jvmDir) {
     const int own = static_cast<int>(sizeof(void*) * 8);
     const std::string library = jvmDir + "\\jvm.dll";
     const int found = imageBits(library);
@@ -366,17 +337,16 @@ std::string vmWidthMismatch(const std::string& jvmDir)
     // M " ビット版です。" M " ビット版の Java ランタイムを使ってください。" (code page 932)
     const std::string ownText = std::to_string(own);
     return "Java \203\211\203\223\203^\203C\203\200\202\314\203r\203b\203g\220\224\202\252"
-           "\215\207\202\242\202\334\202\271\202\361\201B\r\n"
-        + library + " \202\315 " + std::to_string(found)
-        + " \203r\203b\203g\224\305\202\305\202\267\202\252\201A\202\261\202\314\203v\203\215\203O"
-          "\203\211\203\200\202\315 "
-        + ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText
-        + " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
-          "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
+           "\215\207\202\242\202\334\202\271\202\361\201B\r\n" +
+           library + " \202\315 " + std::to_string(found) +
+           " \203r\203b\203g\224\305\202\305\202\267\202\252\201A\202\261\202\314\203v\203\215\203O"
+           "\203\211\203\200\202\315 " +
+           ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText +
+           " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
+           "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
 }
 
-std::string libraryPath(void* library)
-{
+std::string libraryPath(void* library) {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), buffer.data(),
@@ -408,8 +378,7 @@ OutputCapture capture;
 const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
 constexpr std::size_t captureLimit = 1u << 20;
 
-void writeHandle(HANDLE to, const char* data, std::size_t size)
-{
+void writeHandle(HANDLE to, const char* data, std::size_t size) {
     while (size > 0 && to != nullptr && to != INVALID_HANDLE_VALUE) {
         DWORD n = 0;
         if (!WriteFile(to, data, static_cast<DWORD>(size), &n, nullptr) || n == 0) return;
@@ -418,8 +387,7 @@ void writeHandle(HANDLE to, const char* data, std::size_t size)
     }
 }
 
-void drainCapture()
-{
+void drainCapture() {
     const std::size_t markSize = sizeof endMark - 1;
     bool holding = true;
     char buffer[4096];
@@ -448,8 +416,7 @@ void drainCapture()
 
 } // namespace
 
-void beginOutputCapture()
-{
+void beginOutputCapture() {
     if (capture.active) return;
     capture.originalOut = GetStdHandle(STD_OUTPUT_HANDLE);
     capture.original = GetStdHandle(STD_ERROR_HANDLE);
@@ -470,8 +437,7 @@ void beginOutputCapture()
     capture.active = true;
 }
 
-std::string endOutputCapture()
-{
+std::string endOutputCapture() {
     if (!capture.active) return std::string();
     capture.active = false;
     SetStdHandle(STD_OUTPUT_HANDLE, capture.originalOut);
@@ -484,27 +450,23 @@ std::string endOutputCapture()
     return text;
 }
 
-void writeStandardError(const char* data, std::size_t size)
-{
+void writeStandardError(const char* data, std::size_t size) {
     writeHandle(GetStdHandle(STD_ERROR_HANDLE), data, size);
 }
 
-bool writeVmFileStream(std::FILE*, const char*, std::size_t)
-{
+bool writeVmFileStream(std::FILE*, const char*, std::size_t) {
     // The VM's streams belong to its own C library: one of them cannot be written from here.
     return false;
 }
 
 // ---- character sets ---------------------------------------------------------------------------
 
-std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity)
-{
+std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity) {
     if (length == 0) return 0;
     const int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
     if (n <= 0 || !out || capacity == 0) return n > 0 ? static_cast<std::size_t>(n) : 0;
     if (capacity >= static_cast<std::size_t>(n)) {
-        MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length),
-                            reinterpret_cast<wchar_t*>(out), n);
+        MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), reinterpret_cast<wchar_t*>(out), n);
     } else {
         std::vector<wchar_t> all(n);
         MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), all.data(), n);
@@ -513,19 +475,17 @@ std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std
     return static_cast<std::size_t>(n);
 }
 
-std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity)
-{
+std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity) {
     if (length == 0) return 0;
     const auto* wide = reinterpret_cast<const wchar_t*>(text);
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), nullptr, 0,
-                                      nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     if (n <= 0 || !out || capacity == 0) return n > 0 ? static_cast<std::size_t>(n) : 0;
     if (capacity >= static_cast<std::size_t>(n)) {
         WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), out, n, nullptr, nullptr);
     } else {
         std::vector<char> all(n);
-        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), all.data(), n, nullptr,
-                            nullptr);
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), all.data(), n, nullptr, nullptr);
         std::memcpy(out, all.data(), capacity);
     }
     return static_cast<std::size_t>(n);
@@ -533,8 +493,7 @@ std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std
 
 // ---- single instance and forwarding -----------------------------------------------------------
 
-InstanceLock acquireInstanceLock(const std::string& name)
-{
+InstanceLock acquireInstanceLock(const std::string& name) {
     // The handle is never closed: the name stays taken until this process ends.
     HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
     if (GetLastError() == ERROR_ALREADY_EXISTS) return InstanceLock::HeldElsewhere;
@@ -546,9 +505,9 @@ namespace {
 // DDE server state; written by the server thread before the service is registered, read only by
 // its callback, which runs on the same thread.
 const char* const commandLineText = "COMMAND_LINE";
-constexpr DWORD serverFlags = CBF_SKIP_ALLNOTIFICATIONS | CBF_FAIL_EXECUTES | CBF_FAIL_ADVISES
-    | CBF_FAIL_SELFCONNECTIONS; // 0x3CD000
-constexpr DWORD transactionTimeout = 500; // ms
+constexpr DWORD serverFlags =
+    CBF_SKIP_ALLNOTIFICATIONS | CBF_FAIL_EXECUTES | CBF_FAIL_ADVISES | CBF_FAIL_SELFCONNECTIONS; // 0x3CD000
+constexpr DWORD transactionTimeout = 500;                                                        // ms
 
 DWORD serverInstance = 0;
 HSZ commandLineTopic = nullptr;
@@ -559,41 +518,32 @@ ForwardReceiver forwardReceiver = nullptr;
 // Whether a string handle of a transaction names "COMMAND_LINE". DdeCmpStringHandles gives what
 // comparing the handles gives on Windows, and stays right where the system re-creates the
 // string's atom under another value between conversations.
-bool isCommandLine(HSZ handle)
-{
-    return handle && DdeCmpStringHandles(handle, commandLineTopic) == 0;
-}
+bool isCommandLine(HSZ handle) { return handle && DdeCmpStringHandles(handle, commandLineTopic) == 0; }
 
-HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversation*/, HSZ topic,
-                                    HSZ item, HDDEDATA data, ULONG_PTR, ULONG_PTR)
-{
+HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversation*/, HSZ topic, HSZ item,
+                                    HDDEDATA data, ULONG_PTR, ULONG_PTR) {
     switch (type) {
-    case XTYP_CONNECT:
-        return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(isCommandLine(topic)));
-    case XTYP_REQUEST:
-        return isCommandLine(topic) && isCommandLine(item) ? processIdData : nullptr;
-    case XTYP_POKE:
-        if (isCommandLine(topic) && isCommandLine(item) && data) {
-            const DWORD size = DdeGetData(data, nullptr, 0, 0);
-            std::vector<char> block(size);
-            const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
-            if (!forwardReceiver(block.data(), got))
-                return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
-        }
-        return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
-    default:
-        return nullptr;
+        case XTYP_CONNECT: return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(isCommandLine(topic)));
+        case XTYP_REQUEST: return isCommandLine(topic) && isCommandLine(item) ? processIdData : nullptr;
+        case XTYP_POKE:
+            if (isCommandLine(topic) && isCommandLine(item) && data) {
+                const DWORD size = DdeGetData(data, nullptr, 0, 0);
+                std::vector<char> block(size);
+                const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
+                if (!forwardReceiver(block.data(), got))
+                    return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
+            }
+            return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
+        default: return nullptr;
     }
 }
 
-HDDEDATA CALLBACK ddeClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR)
-{
+HDDEDATA CALLBACK ddeClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
     return nullptr;
 }
 
 // The DDE instance belongs to the thread that made it: its callback runs in this message loop.
-void serveDde(const std::string& name)
-{
+void serveDde(const std::string& name) {
     if (DdeInitializeA(&serverInstance, ddeServerCallback, serverFlags, 0) == DMLERR_NO_ERROR) {
         HSZ service = DdeCreateStringHandleA(serverInstance, name.c_str(), CP_WINANSI);
         commandLineTopic = DdeCreateStringHandleA(serverInstance, commandLineText, CP_WINANSI);
@@ -619,17 +569,14 @@ void serveDde(const std::string& name)
 
 } // namespace
 
-bool startForwardServer(const std::string& name, ForwardReceiver received)
-{
+bool startForwardServer(const std::string& name, ForwardReceiver received) {
     forwardReceiver = received;
     return startDetached([name] { serveDde(name); });
 }
 
-bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size)
-{
+bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size) {
     DWORD instance = 0;
-    if (DdeInitializeA(&instance, ddeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
-        return false;
+    if (DdeInitializeA(&instance, ddeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
     HSZ service = DdeCreateStringHandleA(instance, name.c_str(), CP_WINANSI);
     HSZ topic = DdeCreateStringHandleA(instance, commandLineText, CP_WINANSI);
     HCONV conversation = DdeConnect(instance, service, topic, nullptr);
@@ -650,9 +597,9 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
         }
     }
     DWORD result = 0;
-    const HDDEDATA poked = DdeClientTransaction(
-        reinterpret_cast<BYTE*>(const_cast<char*>(payload)), static_cast<DWORD>(size), conversation,
-        topic, CF_TEXT, XTYP_POKE, transactionTimeout, &result);
+    const HDDEDATA poked =
+        DdeClientTransaction(reinterpret_cast<BYTE*>(const_cast<char*>(payload)), static_cast<DWORD>(size),
+                             conversation, topic, CF_TEXT, XTYP_POKE, transactionTimeout, &result);
     if (conversation) DdeDisconnect(conversation);
     DdeUninitialize(instance);
     return poked != nullptr;

@@ -28,9 +28,9 @@ bool attachParentConsole() {
     } streams[] = {{STD_OUTPUT_HANDLE, output, stdout}, {STD_ERROR_HANDLE, error, stderr}};
     for (const auto& s : streams) {
         if (leadsSomewhere(s.old)) continue;
-        const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr);
+        const HANDLE console =
+            CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
         if (console == INVALID_HANDLE_VALUE) continue;
         SetStdHandle(s.id, console);
         if (std::freopen("CONOUT$", "w", s.stream) != nullptr) std::setvbuf(s.stream, nullptr, _IONBF, 0);

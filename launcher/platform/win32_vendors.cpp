@@ -38,8 +38,7 @@ void collect(REGSAM view, const std::string& keyPath, int depth, int& visited,
              std::vector<Registration>& out) {
     if (++visited > maxKeys) return;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-        return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return;
     for (const char* name : homeValues) {
         std::string home = queryString(key, name).value_or("");
         if (home.empty()) continue;
@@ -59,8 +58,7 @@ void collect(REGSAM view, const std::string& keyPath, int depth, int& visited,
         }
     }
     RegCloseKey(key);
-    for (const std::string& child : children)
-        collect(view, keyPath + '\\' + child, depth + 1, visited, out);
+    for (const std::string& child : children) collect(view, keyPath + '\\' + child, depth + 1, visited, out);
 }
 
 } // namespace
@@ -69,9 +67,8 @@ InstalledRuntime findVendorRuntime(RuntimeCheck check) {
     // A 64-bit program looks in both views (runtimes of its width register in the 64-bit one); a
     // 32-bit one reads its own.
     const int own = static_cast<int>(sizeof(void*) * 8);
-    const std::vector<REGSAM> views = own == 64
-        ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
-        : std::vector<REGSAM>{0};
+    const std::vector<REGSAM> views =
+        own == 64 ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY} : std::vector<REGSAM>{0};
     std::vector<Registration> all;
     int visited = 0;
     for (REGSAM view : views)

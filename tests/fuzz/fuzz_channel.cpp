@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The peer reads the replies, as a client does, so that the server never waits on them.
     std::thread drain([&] {
         char buf[4096];
-        while (read(pair[0], buf, sizeof buf) > 0) {
-        }
+        while (read(pair[0], buf, sizeof buf) > 0) {}
     });
     kestrel::platform::posix::serveConversation(pair[1], receive);
     shutdown(pair[1], SHUT_RDWR);

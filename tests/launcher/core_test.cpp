@@ -29,9 +29,8 @@ std::vector<std::string> tokenize(const std::string& text) {
 
 TEST(RequiredVersion, MajorVersionOfARuntimesVersionText) {
     const std::pair<std::string, int> cases[] = {
-        {"1.8.0_392", 8}, {"1.8", 8},   {"1.6.0_45", 6}, {"9", 9},     {"17.0.2", 17},
-        {"21", 21},       {"25-ea", 25}, {"1", 1},       {"1.", 1},    {"", 0},
-        {"x17", 0},       {"0.9", 0},    {"1.x", 0},     {"\"17\"", 0},
+        {"1.8.0_392", 8}, {"1.8", 8}, {"1.6.0_45", 6}, {"9", 9},   {"17.0.2", 17}, {"21", 21}, {"25-ea", 25},
+        {"1", 1},         {"1.", 1},  {"", 0},         {"x17", 0}, {"0.9", 0},     {"1.x", 0}, {"\"17\"", 0},
     };
     for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(text), major) << text;
 }
@@ -43,8 +42,8 @@ TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
     EXPECT_EQ(versionNumbers("21-ea"), (V{21}));
     EXPECT_EQ(versionNumbers("x"), V{});
     // Each text is older than the next.
-    const char* const ordered[] = {"1.6.0_45", "1.8.0_392", "11.0.21", "17", "17.0.2", "17.0.10",
-                                   "21.0.1", "21.0.2"};
+    const char* const ordered[] = {"1.6.0_45", "1.8.0_392", "11.0.21", "17",
+                                   "17.0.2",   "17.0.10",   "21.0.1",  "21.0.2"};
     for (std::size_t i = 1; i < std::size(ordered); ++i)
         EXPECT_LT(versionNumbers(ordered[i - 1]), versionNumbers(ordered[i])) << ordered[i];
 }
@@ -77,14 +76,10 @@ TEST(UserOptions, FileIsNamedAfterTheExecutableLessItsExtension) {
 TEST(VmArgs, SplitAtASpaceBeforeADash) {
     using V = std::vector<std::string>;
     const std::pair<std::string, V> cases[] = {
-        {"-Xmx64m", V{"-Xmx64m"}},
-        {"-Da=1 -Db=2 -Dc=3", V{"-Da=1", "-Db=2", "-Dc=3"}},
-        {"-Dname=a b c", V{"-Dname=a b c"}},
-        {"-Dx=1   ", V{"-Dx=1   "}},
-        {" -Dx=1", V{"", "-Dx=1"}},
-        {"-Da=1  -Db", V{"-Da=1 ", "-Db"}},
-        {"-Da=x-y -", V{"-Da=x-y", "-"}},
-        {"", V{}},
+        {"-Xmx64m", V{"-Xmx64m"}},           {"-Da=1 -Db=2 -Dc=3", V{"-Da=1", "-Db=2", "-Dc=3"}},
+        {"-Dname=a b c", V{"-Dname=a b c"}}, {"-Dx=1   ", V{"-Dx=1   "}},
+        {" -Dx=1", V{"", "-Dx=1"}},          {"-Da=1  -Db", V{"-Da=1 ", "-Db"}},
+        {"-Da=x-y -", V{"-Da=x-y", "-"}},    {"", V{}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(tokenize(text), expected) << text;
 }
@@ -163,9 +158,9 @@ TEST(Forwarding, CommandLineRoundTrip) {
 
 TEST(Forwarding, PayloadsThatAreNoCommandLineAreDropped) {
     const std::string cases[] = {
-        std::string("no terminator\n"),        // no NUL inside the received bytes
-        std::string("no line feed\0", 13),     // nothing before the NUL is a line
-        std::string("\0late\n", 6),            // the line feed comes after the NUL
+        std::string("no terminator\n"),    // no NUL inside the received bytes
+        std::string("no line feed\0", 13), // nothing before the NUL is a line
+        std::string("\0late\n", 6),        // the line feed comes after the NUL
         std::string(),
     };
     for (const std::string& c : cases) EXPECT_EQ(acceptPayload(c.data(), c.size()), nullptr);
@@ -214,12 +209,12 @@ TEST(Conversions, LocaleCharacterSetBothWays) {
 TEST(Conversions, InvalidInputBecomesOneReplacementPerUnit) {
     // UTF-8 locale: each byte outside a well-formed sequence is one U+FFFD, the rest converts.
     const std::pair<std::string, std::u16string> bytes[] = {
-        {"\xC0\x80", u"\uFFFD\uFFFD"},                      // overlong
-        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},            // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                     // overlong
+        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
         {"\x80x\xFF", u"\uFFFDx\uFFFD"},
-        {"\xE3\x81x", u"\uFFFD\uFFFDx"},                    // cut before the next character
+        {"\xE3\x81x", u"\uFFFD\uFFFDx"}, // cut before the next character
         {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
     };
     for (const auto& [ansi, utf16] : bytes) {
@@ -251,11 +246,9 @@ TEST(Conversions, ACutOutputKeepsToItsCapacityAndCountsTheWhole) {
 }
 
 TEST(ResourceBlockFormat, RoundTrip) {
-    const std::vector<resblock::Item> items{
-        {"JAR", {1, 2, 3}}, {"EMPTY", {}}, {std::string(32, 'N'), {9}}};
+    const std::vector<resblock::Item> items{{"JAR", {1, 2, 3}}, {"EMPTY", {}}, {std::string(32, 'N'), {9}}};
     const auto block = resblock::build(items);
-    const auto t =
-        resblock::parseTrailer(block.data() + block.size() - resblock::trailerSize, block.size());
+    const auto t = resblock::parseTrailer(block.data() + block.size() - resblock::trailerSize, block.size());
     ASSERT_TRUE(t);
     EXPECT_EQ(t->blockStart, 0u);
     const auto parsed = resblock::parseManifest(block.data() + t->dataSize, *t);

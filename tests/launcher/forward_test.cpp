@@ -70,8 +70,8 @@ struct HeldName {
 };
 
 int countLines(const std::vector<std::string>& log, const std::string& prefix) {
-    return int(std::count_if(log.begin(), log.end(),
-                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return int(
+        std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 struct Forwarding : testing::Test {
@@ -81,8 +81,7 @@ struct Forwarding : testing::Test {
 
     // Packs the executable with `flags` and starts the first instance, which stays up for
     // `upMs` after main and is running main when this returns.
-    void startFirst(const std::string& flags, int upMs = 2500,
-                    std::map<std::string, std::string> env = {}) {
+    void startFirst(const std::string& flags, int upMs = 2500, std::map<std::string, std::string> env = {}) {
         exe = "app/" + uniqueName(s);
         s.installRuntime("app/jre");
         s.packFull(exe, {"--text", "EXTFLAGS", flags});
@@ -96,7 +95,8 @@ struct Forwarding : testing::Test {
     // A second start; its VM calls (if any) would land in the same log.
     harness::Result second(const std::vector<std::string>& args, const std::string& from = "") {
         return harness::run(from.empty() ? s.path(exe) : from, args,
-                            {{"PATH", "/usr/bin:/bin"}, {"SCRIPTEDJVM_LOG", s.path("vm.log")},
+                            {{"PATH", "/usr/bin:/bin"},
+                             {"SCRIPTEDJVM_LOG", s.path("vm.log")},
                              {"XDG_RUNTIME_DIR", s.path("run")}},
                             s.root());
     }
@@ -170,8 +170,8 @@ TEST_F(Forwarding, ALineThatArrivesBeforeTheMainClassWaitsForIt) {
     finishFirst();
     // The forwarded call comes after the launch set the main method.
     const auto log = s.log();
-    const auto mainFound = std::find(log.begin(), log.end(),
-                                     "GetStaticMethodID velkor/Velkor.main ([Ljava/lang/String;)V");
+    const auto mainFound =
+        std::find(log.begin(), log.end(), "GetStaticMethodID velkor/Velkor.main ([Ljava/lang/String;)V");
     const auto attach = std::find(log.begin(), log.end(), "AttachCurrentThread");
     ASSERT_NE(attach, log.end());
     EXPECT_LT(mainFound, attach);
@@ -190,8 +190,8 @@ TEST_F(Forwarding, ALineForALaunchThatFailsIsDropped) {
 TEST_F(Forwarding, AnExceptionInAForwardedMainIsShownAndTheFirstGoesOn) {
     // Every main call throws here, the first instance's own too; the forwarded one is reported
     // by its worker without ending the process (which then ends through its own report).
-    startFirst("dde_connect", 1500, {{"SCRIPTEDJVM_CREATE_MS", "600"},
-                                     {"SCRIPTEDJVM_THROW", "main:java.lang.Error: fwd"}});
+    startFirst("dde_connect", 1500,
+               {{"SCRIPTEDJVM_CREATE_MS", "600"}, {"SCRIPTEDJVM_THROW", "main:java.lang.Error: fwd"}});
     ASSERT_TRUE(s.waitForLog("JNI_CreateJavaVM"));
     EXPECT_EQ(second({"boom"}).exitCode, 0);
     const auto r = finishFirst();
@@ -222,8 +222,8 @@ TEST(ForwardingFolder, TheNameLivesOnlyInAFolderOfTheUsersOwn) {
     const std::string uid = std::to_string(getuid());
     struct Case {
         const char* what;
-        mode_t runMode;          // of the runtime folder
-        mode_t tmpOursMode;      // of a kestrel-<uid> folder made before the start (0: none)
+        mode_t runMode;     // of the runtime folder
+        mode_t tmpOursMode; // of a kestrel-<uid> folder made before the start (0: none)
         enum { InRuntime, InTemporary, Nowhere } socket; // where the first's socket is
     };
     const std::vector<Case> cases{
@@ -244,7 +244,7 @@ TEST(ForwardingFolder, TheNameLivesOnlyInAFolderOfTheUsersOwn) {
             chmod(ours.c_str(), c.tmpOursMode);
         }
         const std::map<std::string, std::string> env{{"TMPDIR", s.path("tmp")},
-                                                      {"SCRIPTEDJVM_WAIT_MS", "1500"}};
+                                                     {"SCRIPTEDJVM_WAIT_MS", "1500"}};
         harness::Process first = s.startLaunch("app/" + name, {"first"}, env);
         ASSERT_TRUE(s.waitForLog("DestroyJavaVM")) << c.what;
         const std::string under = c.socket == Case::InRuntime     ? s.path("run/kestrel")
@@ -252,8 +252,8 @@ TEST(ForwardingFolder, TheNameLivesOnlyInAFolderOfTheUsersOwn) {
                                                                   : "";
         struct stat st;
         if (!under.empty()) {
-            EXPECT_TRUE(stat((under + "/KESTREL:MUTEX:" + name).c_str(), &st) == 0 &&
-                        S_ISSOCK(st.st_mode)) << c.what;
+            EXPECT_TRUE(stat((under + "/KESTREL:MUTEX:" + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+                << c.what;
             EXPECT_TRUE(stat(under.c_str(), &st) == 0 && (st.st_mode & 0777) == 0700) << c.what;
         } else {
             EXPECT_NE(stat((s.path("run/kestrel/KESTREL:MUTEX:") + name).c_str(), &st), 0) << c.what;
@@ -351,10 +351,9 @@ TEST_F(Forwarding, MalformedPayloadsAreDroppedAndTheServerGoesOn) {
         request.send("R");
         const std::string pid = request.receive();
         ASSERT_EQ(pid.size(), 4u);
-        const std::uint32_t value = std::uint32_t(std::uint8_t(pid[0])) |
-                                    std::uint32_t(std::uint8_t(pid[1])) << 8 |
-                                    std::uint32_t(std::uint8_t(pid[2])) << 16 |
-                                    std::uint32_t(std::uint8_t(pid[3])) << 24;
+        const std::uint32_t value =
+            std::uint32_t(std::uint8_t(pid[0])) | std::uint32_t(std::uint8_t(pid[1])) << 8 |
+            std::uint32_t(std::uint8_t(pid[2])) << 16 | std::uint32_t(std::uint8_t(pid[3])) << 24;
         EXPECT_EQ(value, std::uint32_t(first.pid));
     }
     const std::vector<std::pair<const char*, std::string>> hostile{
@@ -430,8 +429,9 @@ TEST_F(Forwarding, ManySilentPeersAreHungUpOnWithinBounds) {
     std::size_t ended = 0;
     for (int fd : peers) {
         pollfd p{fd, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            giveUp - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now())
+                .count();
         char byte;
         if (left > 0 && poll(&p, 1, int(left)) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++ended;
         close(fd);
@@ -537,8 +537,8 @@ TEST(ForwardingStranger, ANameTakenByAnotherUserDoesNotStopTheStart) {
          [](const Sandbox& s, const std::string& name) {
              const std::string dir = s.path("tmp/kestrel-" + std::to_string(ownerUid));
              if (mkdir(dir.c_str(), 0777) != 0 || chmod(dir.c_str(), 0777) != 0) return -1;
-             const int lock = open((dir + "/KESTREL:MUTEX:" + name + ".lock").c_str(),
-                                   O_RDWR | O_CREAT, 0666);
+             const int lock =
+                 open((dir + "/KESTREL:MUTEX:" + name + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
              if (lock < 0 || flock(lock, LOCK_EX) != 0) return -1;
              return boundSocket(dir + "/KESTREL:MUTEX:" + name);
          }},
@@ -564,8 +564,8 @@ TEST(ForwardingStranger, ANameTakenByAnotherUserDoesNotStopTheStart) {
             ADD_FAILURE() << c.what << ": the other user could not take the name";
             continue;
         }
-        const auto r = s.launch("app/" + name, {"secret"},
-                                {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", s.path("tmp")}});
+        const auto r =
+            s.launch("app/" + name, {"secret"}, {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", s.path("tmp")}});
         EXPECT_EQ(r.exitCode, 0) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(countLines(s.log(), "CallStaticVoidMethod velkor/Velkor.main [\"secret\"]"), 1)

@@ -96,8 +96,7 @@ Result collect(Process& p, int status) {
 
 Result finish(Process& p) {
     int status = 0;
-    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {}
     return collect(p, status);
 }
 

@@ -32,8 +32,8 @@ TEST(Launch, ALargeArchiveArrivesWholeInSlices) {
     unsigned x = 12345;
     for (char& c : jar) c = char((x = x * 1103515245u + 12345u) >> 23);
     harness::writeFile(s.path("big.jar"), jar);
-    s.packFull("app/velkor", {"--file", "JAR", s.path("big.jar"), "--text", "EXTFLAGS", "single",
-                              "--text", "VMARGS", "-Da=1 -Db=2", "--allow-incomplete"});
+    s.packFull("app/velkor", {"--file", "JAR", s.path("big.jar"), "--text", "EXTFLAGS", "single", "--text",
+                              "VMARGS", "-Da=1 -Db=2", "--allow-incomplete"});
     const auto r = s.launch("app/velkor");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     unsigned hash = 2166136261u;
@@ -41,12 +41,11 @@ TEST(Launch, ALargeArchiveArrivesWholeInSlices) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", hash);
     const auto log = s.log();
-    for (const std::string& line : {std::string("SetByteArrayRegion 0 1048576"),
-                                    std::string("SetByteArrayRegion 1048576 1048576"),
-                                    std::string("SetByteArrayRegion 2097152 12345"),
-                                    "CallStaticObjectMethod Loader.load size=" + std::to_string(jar.size()) +
-                                        " fnv=" + hex,
-                                    std::string("  option -Db=2")})
+    for (const std::string& line :
+         {std::string("SetByteArrayRegion 0 1048576"), std::string("SetByteArrayRegion 1048576 1048576"),
+          std::string("SetByteArrayRegion 2097152 12345"),
+          "CallStaticObjectMethod Loader.load size=" + std::to_string(jar.size()) + " fnv=" + hex,
+          std::string("  option -Db=2")})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
 }
 
@@ -175,9 +174,9 @@ TEST(Launch, AnUncaughtExceptionEndsTheProcessFromItsThread) {
         Sandbox s;
         s.installRuntime("app/jre");
         s.packFull("app/velkor");
-        const auto r = s.launch("app/velkor", {},
-                                {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"},
-                                 {"SCRIPTEDJVM_FAIL", fail}});
+        const auto r =
+            s.launch("app/velkor", {},
+                     {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"}, {"SCRIPTEDJVM_FAIL", fail}});
         EXPECT_EQ(r.exitCode, 0) << fail;
         EXPECT_EQ(r.err, box("java.lang.Error: late")) << fail;
         const auto log = s.log();
@@ -213,24 +212,37 @@ const std::string words = "Error occurred during initialization of VM\nToo small
 INSTANTIATE_TEST_SUITE_P(
     Launch, VmRefusal,
     testing::Values(
-        RefusalCase{"CreationFails",
-                    {{"SCRIPTEDJVM_SAY", "Unrecognized option: -Xfoo"}, {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}},
-                    box("JavaVM を作成できませんでした。\r\n\r\nUnrecognized option: -Xfoo"), 255},
-        RefusalCase{"VmExitsWhileStarting", {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "exit:1"}},
-                    box("JavaVM を作成できませんでした。\r\n\r\n" + words), 255},
-        RefusalCase{"VmAbortsWhileStarting", {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "abort"}},
-                    box("JavaVM を作成できませんでした。\r\n\r\n" + words), 255},
+        RefusalCase{
+            "CreationFails",
+            {{"SCRIPTEDJVM_SAY", "Unrecognized option: -Xfoo"}, {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}},
+            box("JavaVM を作成できませんでした。\r\n\r\nUnrecognized option: -Xfoo"),
+            255},
+        RefusalCase{"VmExitsWhileStarting",
+                    {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "exit:1"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\n" + words),
+                    255},
+        RefusalCase{"VmAbortsWhileStarting",
+                    {{"SCRIPTEDJVM_SAY", words}, {"SCRIPTEDJVM_END", "abort"}},
+                    box("JavaVM を作成できませんでした。\r\n\r\n" + words),
+                    255},
         // The VM's Java code writes to standard error itself, past the hook, and in order.
         RefusalCase{"JavaCodeRefusesWhileStarting",
-                    {{"SCRIPTEDJVM_SAY", "first"}, {"SCRIPTEDJVM_SAY_RAW", "Error occurred during initialization of boot layer"},
+                    {{"SCRIPTEDJVM_SAY", "first"},
+                     {"SCRIPTEDJVM_SAY_RAW", "Error occurred during initialization of boot layer"},
                      {"SCRIPTEDJVM_END", "abort"}},
-                    box("JavaVM を作成できませんでした。\r\n\r\nfirst\nError occurred during initialization of boot layer"), 255},
+                    box("JavaVM を作成できませんでした。\r\n\r\nfirst\nError occurred during initialization "
+                        "of boot layer"),
+                    255},
         // Not refusals: what the VM says while starting or later reaches standard error.
         RefusalCase{"VmEndsWithSuccessWhileStarting",
-                    {{"SCRIPTEDJVM_SAY", "dumped"}, {"SCRIPTEDJVM_END", "exit:0"}}, "dumped\n", 0},
+                    {{"SCRIPTEDJVM_SAY", "dumped"}, {"SCRIPTEDJVM_END", "exit:0"}},
+                    "dumped\n",
+                    0},
         RefusalCase{"WarningsOfAStartingVm", {{"SCRIPTEDJVM_SAY", "VM warning: x"}}, "VM warning: x\n", 0},
-        RefusalCase{"WordsOfARunningVm", {{"SCRIPTEDJVM_SAY_LATER", "WARNING in native method\n"}},
-                    "WARNING in native method\n", 0}),
+        RefusalCase{"WordsOfARunningVm",
+                    {{"SCRIPTEDJVM_SAY_LATER", "WARNING in native method\n"}},
+                    "WARNING in native method\n",
+                    0}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(Launch, ALongExceptionTextIsShownWhole) {
@@ -256,8 +268,8 @@ struct SilentCase {
     const char* name;
     std::vector<std::string> packExtra;
     std::map<std::string, std::string> env; // SCRIPTEDJVM_VERSION is 150 unless given
-    bool logInitialized;                     // FileLogStream.initialize called
-    bool hookInstalled;                      // RegisterNatives called
+    bool logInitialized;                    // FileLogStream.initialize called
+    bool hookInstalled;                     // RegisterNatives called
 };
 
 class SilentSteps : public testing::TestWithParam<SilentCase> {};
@@ -297,23 +309,33 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"NoHandlerResource", {"--remove", "HANDLER"}, {}, true, false},
         SilentCase{"NoFileLogResource", {"--remove", "FILELOG"}, {}, false, true},
         // Misses that leave an exception pending, which the next step must not inherit.
-        SilentCase{"FileLogNotDefinable", {}, {{"SCRIPTEDJVM_FAIL", "DefineClass:FileLogStream"}},
-                   false, true},
-        SilentCase{"HandlerNotDefinable", {}, {{"SCRIPTEDJVM_FAIL", "DefineClass:UncaughtHandler"}},
-                   true, false},
-        SilentCase{"NoInitializeMethods", {}, {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:initialize"}},
-                   false, false},
-        SilentCase{"NoRuntimeVersionMethod", {},
-                   {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getRuntimeVersion"}}, true, false},
+        SilentCase{
+            "FileLogNotDefinable", {}, {{"SCRIPTEDJVM_FAIL", "DefineClass:FileLogStream"}}, false, true},
+        SilentCase{
+            "HandlerNotDefinable", {}, {{"SCRIPTEDJVM_FAIL", "DefineClass:UncaughtHandler"}}, true, false},
+        SilentCase{
+            "NoInitializeMethods", {}, {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:initialize"}}, false, false},
+        SilentCase{"NoRuntimeVersionMethod",
+                   {},
+                   {{"SCRIPTEDJVM_FAIL", "GetStaticMethodID:getRuntimeVersion"}},
+                   true,
+                   false},
         // Calls that throw: the exception is cleared where it arose, not shown later as main's.
-        SilentCase{"LogInitializeThrows", {},
+        SilentCase{"LogInitializeThrows",
+                   {},
                    {{"SCRIPTEDJVM_THROW", "FileLogStream.initialize:java.io.IOException: ro"}},
-                   true, true},
-        SilentCase{"HandlerInitializeThrows", {},
+                   true,
+                   true},
+        SilentCase{"HandlerInitializeThrows",
+                   {},
                    {{"SCRIPTEDJVM_THROW", "UncaughtHandler.initialize:java.lang.Error: no"}},
-                   true, false},
-        SilentCase{"RuntimeVersionThrows", {},
-                   {{"SCRIPTEDJVM_THROW", "getRuntimeVersion:java.lang.Error: no"}}, true, false}),
+                   true,
+                   false},
+        SilentCase{"RuntimeVersionThrows",
+                   {},
+                   {{"SCRIPTEDJVM_THROW", "getRuntimeVersion:java.lang.Error: no"}},
+                   true,
+                   false}),
     [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 TEST(Launch, ArgumentsReachMainInOrder) {
@@ -333,8 +355,7 @@ TEST(Launch, ArgumentsReachMainInOrder) {
     for (const Case& c : cases) {
         const auto r = s.launch("app/velkor", c.args);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_TRUE(contains(s.log(), "CallStaticVoidMethod velkor/Velkor.main " + c.logged))
-            << c.logged;
+        EXPECT_TRUE(contains(s.log(), "CallStaticVoidMethod velkor/Velkor.main " + c.logged)) << c.logged;
     }
 }
 
@@ -343,8 +364,8 @@ TEST(Launch, UncaughtExceptionBeforeTheHookIsNotHandled) {
     Sandbox s;
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
-    const auto r = s.launch("app/velkor", {},
-                            {{"SCRIPTEDJVM_VERSION", "149"}, {"SCRIPTEDJVM_UNCAUGHT", "x"}});
+    const auto r =
+        s.launch("app/velkor", {}, {{"SCRIPTEDJVM_VERSION", "149"}, {"SCRIPTEDJVM_UNCAUGHT", "x"}});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
 }
@@ -388,24 +409,24 @@ TEST(Launch, TextCrossesInTheLocalesCharacterSet) {
     // exception text goes out as its bytes.
     Sandbox s;
     harness::makeDirs(s.path("loc"));
-    const auto made = harness::run("/usr/bin/localedef",
-                                   {"-i", "ja_JP", "-f", "EUC-JP", s.path("loc/ja_JP.EUC-JP")},
-                                   {{"PATH", "/usr/bin:/bin"}});
+    const auto made =
+        harness::run("/usr/bin/localedef", {"-i", "ja_JP", "-f", "EUC-JP", s.path("loc/ja_JP.EUC-JP")},
+                     {{"PATH", "/usr/bin:/bin"}});
     if (!std::filesystem::exists(s.path("loc/ja_JP.EUC-JP")))
         GTEST_SKIP() << "cannot build a ja_JP.EUC-JP locale: " << made.err;
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
-    const std::map<std::string, std::string> env{
-        {"LOCPATH", s.path("loc")}, {"LC_ALL", "ja_JP.EUC-JP"},
-        {"SCRIPTEDJVM_THROW", "main:java.lang.Error: ファイル"}};
+    const std::map<std::string, std::string> env{{"LOCPATH", s.path("loc")},
+                                                 {"LC_ALL", "ja_JP.EUC-JP"},
+                                                 {"SCRIPTEDJVM_THROW", "main:java.lang.Error: ファイル"}};
     const auto r = s.launch("app/velkor", {convert("セーブ", "EUC-JP", "UTF-8")}, env);
     EXPECT_TRUE(contains(s.log(), "CallStaticVoidMethod velkor/Velkor.main [\"セーブ\"]"));
     EXPECT_EQ(r.err, "velkor: " + convert("java.lang.Error: ファイル", "EUC-JP", "UTF-8") + "\n");
     EXPECT_EQ(r.exitCode, 255);
     // The launcher's own texts too.
-    const auto failed = s.launch("app/velkor", {},
-                                 {{"LOCPATH", s.path("loc")}, {"LC_ALL", "ja_JP.EUC-JP"},
-                                  {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}});
+    const auto failed = s.launch(
+        "app/velkor", {},
+        {{"LOCPATH", s.path("loc")}, {"LC_ALL", "ja_JP.EUC-JP"}, {"SCRIPTEDJVM_FAIL", "JNI_CreateJavaVM"}});
     EXPECT_EQ(failed.err, convert("velkor: JavaVM を作成できませんでした。\n", "EUC-JP", "UTF-8"));
 }
 

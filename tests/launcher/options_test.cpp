@@ -64,8 +64,8 @@ TEST(Options, LibFoldersBesideAndOneLevelUp) {
     EXPECT_EQ(o[2], "-Djava.class.path=" + app + ":" + own + ":" + up);
     EXPECT_EQ(o[3], "-Djava.ext.dirs=" + app + ":" + own + ":" + up + ":" + app + "/jre/lib/ext");
     // PATH already holds both lib folders (the one up in front) when it is read.
-    EXPECT_EQ(o[4], "-Djava.library.path=" + app + ":" + own + ":" + up + ":" + up + ":" + own +
-                        ":" + basePath);
+    EXPECT_EQ(o[4],
+              "-Djava.library.path=" + app + ":" + own + ":" + up + ":" + up + ":" + own + ":" + basePath);
     EXPECT_EQ(s.vmEnv("PATH"), app + "/jre/lib/server:" + up + ":" + own + ":" + basePath);
 }
 
@@ -176,21 +176,17 @@ TEST(Options, DebugTraceTellsHowTheRuntimeWasFoundAndWhatTheVmGot) {
     EXPECT_EQ(r.exitCode, 0);
     const std::string k = "kestrel: ";
     EXPECT_EQ(r.err,
-              k + "runtime passed over (beside the executable): " + app + "/jre: no such folder\n" +
-              k + "runtime passed over (beside the executable): " + s.root() + "/jre: no such folder\n" +
-              k + "runtime passed over (JAVA_HOME): " + s.path("not-a-runtime") + ": holds no libjvm.so\n" +
-              k + "runtime chosen (PATH): " + jdk + "\n" +
-              k + "VM folder: " + jdk + "/lib/server\n" +
-              k + "VM library: " + jdk + "/lib/server/libjvm.so\n" +
-              k + "VM option: vfprintf (hook)\n" +
-              k + "VM option: exit (hook)\n" +
-              k + "VM option: abort (hook)\n" +
-              k + "VM option: -Djava.application.path=" + app + "\n" +
-              k + "VM option: -Djava.application.name=velkor\n" +
-              k + "VM option: -Djava.class.path=" + app + "\n" +
-              k + "VM option: -Djava.ext.dirs=" + app + ":" + jdk + "/lib/ext\n" +
-              k + "VM option: -Djava.library.path=" + app + ":" + s.path("bin") + ":" + basePath + "\n" +
-              k + "VM option: -Xmx64m\n");
+              k + "runtime passed over (beside the executable): " + app + "/jre: no such folder\n" + k +
+                  "runtime passed over (beside the executable): " + s.root() + "/jre: no such folder\n" + k +
+                  "runtime passed over (JAVA_HOME): " + s.path("not-a-runtime") + ": holds no libjvm.so\n" +
+                  k + "runtime chosen (PATH): " + jdk + "\n" + k + "VM folder: " + jdk + "/lib/server\n" + k +
+                  "VM library: " + jdk + "/lib/server/libjvm.so\n" + k + "VM option: vfprintf (hook)\n" + k +
+                  "VM option: exit (hook)\n" + k + "VM option: abort (hook)\n" + k +
+                  "VM option: -Djava.application.path=" + app + "\n" + k +
+                  "VM option: -Djava.application.name=velkor\n" + k + "VM option: -Djava.class.path=" + app +
+                  "\n" + k + "VM option: -Djava.ext.dirs=" + app + ":" + jdk + "/lib/ext\n" + k +
+                  "VM option: -Djava.library.path=" + app + ":" + s.path("bin") + ":" + basePath + "\n" + k +
+                  "VM option: -Xmx64m\n");
     // Without it (or with another value) nothing is written and the VM gets the same options.
     const auto traceOptions = s.options();
     for (const char* value : {"", "0"}) {
@@ -227,8 +223,8 @@ TEST(Options, NoEmptyEntryNamesTheWorkingDirectory) {
     Sandbox t;
     t.installRuntime("elsewhere");
     t.packFull("app/velkor");
-    const auto r = t.launch("app/velkor", {},
-                            {{"LD_LIBRARY_PATH", t.path("elsewhere/lib/server")}, {"PATH", t.path("no-java")}});
+    const auto r = t.launch(
+        "app/velkor", {}, {{"LD_LIBRARY_PATH", t.path("elsewhere/lib/server")}, {"PATH", t.path("no-java")}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(t.options(), (std::vector<std::string>{"-Djava.application.path=" + t.path("app"),
                                                      "-Djava.application.name=velkor", "", "", ""}));
@@ -250,9 +246,11 @@ TEST(Options, UserOptionsFileFollowsVmArgs) {
     EXPECT_EQ(std::vector<std::string>(o.begin() + 5, o.end()),
               (std::vector<std::string>{"-Xmx64m", "-Da=packed", "-Xmx512m", "-Da=user"}));
     EXPECT_NE(r.err.find("kestrel: options file: " + s.path("app/velkor.vmoptions") + "\n"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("kestrel: options file: line 4 skipped, not an option: not-an-option\n"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
 }
 
 TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
@@ -269,8 +267,8 @@ TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
         const auto r = s.launch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(s.options().size(), 5u) << folder;
-        EXPECT_NE(r.err.find(folder ? "is a folder, not read" : "bytes, not read"),
-                  std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(folder ? "is a folder, not read" : "bytes, not read"), std::string::npos)
+            << r.err;
     }
 }
 
@@ -278,18 +276,18 @@ TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
 void installVersionedRuntime(Sandbox& s, const std::string& dir, const std::string& version) {
     s.installRuntime(dir);
     if (!version.empty())
-        harness::writeFile(s.path(dir + "/release"), "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"" + version +
-                                                         "\"\nOS_NAME=\"Linux\"\n");
+        harness::writeFile(s.path(dir + "/release"),
+                           "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"" + version + "\"\nOS_NAME=\"Linux\"\n");
 }
 
 TEST(Options, RequiredVersionPassesOverOlderRuntimesToTheNext) {
     struct Case {
         const char* name;
-        std::string minJava;           // empty: no MINJAVA
-        std::string besideVersion;     // app/jre
-        std::string upVersion;         // jre one level up
-        std::string homeVersion;       // JAVA_HOME runtime
-        std::string chosen;            // JAVA_HOME the VM sees, relative to the sandbox
+        std::string minJava;       // empty: no MINJAVA
+        std::string besideVersion; // app/jre
+        std::string upVersion;     // jre one level up
+        std::string homeVersion;   // JAVA_HOME runtime
+        std::string chosen;        // JAVA_HOME the VM sees, relative to the sandbox
     };
     const Case cases[] = {
         {"old one beside, the one up qualifies", "11", "1.8.0_392", "17.0.2", "21", "jre"},
@@ -308,7 +306,8 @@ TEST(Options, RequiredVersionPassesOverOlderRuntimesToTheNext) {
         s.packFull("app/velkor", extra);
         const auto r = s.launch("app/velkor", {},
                                 {{"JAVA_HOME", c.homeVersion.empty() ? "" : s.path("home")},
-                                 {"PATH", s.path("empty")}, {"KESTREL_DEBUG", "1"}});
+                                 {"PATH", s.path("empty")},
+                                 {"KESTREL_DEBUG", "1"}});
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
         if (c.chosen != "home") EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path(c.chosen)) << c.name;
         EXPECT_NE(r.err.find("runtime chosen"), std::string::npos) << c.name;
@@ -321,17 +320,16 @@ TEST(Options, RequiredVersionNoneQualifies) {
     installVersionedRuntime(s, "app/jre", "1.8.0_392");
     installVersionedRuntime(s, "home", "");
     s.packFull("app/velkor", {"--min-java", "11"});
-    const auto r = s.launch("app/velkor", {}, {{"JAVA_HOME", s.path("home")},
-                                                {"PATH", s.path("empty")},
-                                                {"KESTREL_DEBUG", "1"}});
+    const auto r = s.launch(
+        "app/velkor", {}, {{"JAVA_HOME", s.path("home")}, {"PATH", s.path("empty")}, {"KESTREL_DEBUG", "1"}});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_NE(r.err.find("velkor: This program needs Java 11 or later.\nJava runtimes found:\n" +
                          s.path("app/jre") + ": Java 8 (beside the executable)\n" + s.path("home") +
                          ": version unknown (JAVA_HOME)\n"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("kestrel: runtime passed over (beside the executable): " +
-                         s.path("app/jre") + ": version 8, 11 or later needed\n"),
+    EXPECT_NE(r.err.find("kestrel: runtime passed over (beside the executable): " + s.path("app/jre") +
+                         ": version 8, 11 or later needed\n"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(s.calls().empty()) << "no VM library is loaded";
@@ -350,8 +348,7 @@ TEST(Options, RequiredVersionOfTheJreFolderOfADevelopmentKit) {
     s.installRuntime("kit/jre");
     harness::writeFile(s.path("kit/release"), "JAVA_VERSION=\"1.8.0_392\"\n");
     s.packFull("app/velkor", {"--min-java", "8"});
-    const auto r = s.launch("app/velkor", {}, {{"JAVA_HOME", s.path("kit/jre")},
-                                                {"PATH", s.path("empty")}});
+    const auto r = s.launch("app/velkor", {}, {{"JAVA_HOME", s.path("kit/jre")}, {"PATH", s.path("empty")}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(s.options().at(3), "-Djava.ext.dirs=" + s.path("app") + ":" + s.path("kit/jre/lib/ext"));
 }

@@ -84,8 +84,7 @@ TEST(Packer, HelpVersionAndUsageErrors) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("kestrel-pack ", 0), 0u) << version.out;
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {harness::stubPath()}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {harness::stubPath()}}) {
         const auto r = s.pack(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: kestrel-pack"), std::string::npos) << r.err;
@@ -115,8 +114,7 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entrie
         const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
         const std::uint32_t crc = kestrel::resblock::crc32(bytes, content.size());
         const std::string common = u16(10) + u16(0) + u16(0) + u32(0) + u32(crc) +
-                                   u32(std::uint32_t(content.size())) +
-                                   u32(std::uint32_t(content.size())) +
+                                   u32(std::uint32_t(content.size())) + u32(std::uint32_t(content.size())) +
                                    u16(std::uint32_t(name.size())) + u16(0);
         central += u32(0x02014b50) + u16(10) + common + u16(0) + u16(0) + u16(0) + u32(0) +
                    u32(std::uint32_t(local.size())) + name;
@@ -147,8 +145,8 @@ TEST_P(PackerChecksContents, RefusesWhatCouldOnlyFailUnlessAllowed) {
                        zipOf({{"META-INF/MANIFEST.MF", "Main-Class: app.\n Main\n"}}));
     harness::writeFile(s.path("manifest-late.jar"),
                        zipOf({{"a.class", "x"}, {"META-INF/MANIFEST.MF", manifest}}));
-    harness::writeFile(s.path("no-main.jar"),
-                       zipOf({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n\nName: a\nMain-Class: x\n"}}));
+    harness::writeFile(s.path("no-main.jar"), zipOf({{"META-INF/MANIFEST.MF",
+                                                      "Manifest-Version: 1.0\n\nName: a\nMain-Class: x\n"}}));
     harness::writeFile(s.path("empty-main.jar"), zipOf({{"META-INF/MANIFEST.MF", "Main-Class: \n"}}));
     harness::writeFile(s.path("cut.jar"), harness::readFile(VELKOR_JAR).substr(0, 100));
     harness::writeFile(s.path("text"), "PK not really");
@@ -172,8 +170,8 @@ TEST_P(PackerChecksContents, RefusesWhatCouldOnlyFailUnlessAllowed) {
     EXPECT_TRUE(fs::exists(s.path("out")));
 }
 
-#define CLASSES "--file", "LOADER", RUNTIME_CLASSES "/Loader.class", "--file", "TOOLKIT", \
-                RUNTIME_CLASSES "/Toolkit.class"
+#define CLASSES                                                                                              \
+    "--file", "LOADER", RUNTIME_CLASSES "/Loader.class", "--file", "TOOLKIT", RUNTIME_CLASSES "/Toolkit.class"
 INSTANTIATE_TEST_SUITE_P(
     Packer, PackerChecksContents,
     testing::Values(
@@ -185,12 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
         Contents{"JarRemoved", {"--file", "JAR", VELKOR_JAR, CLASSES, "--remove", "JAR"}, "no JAR resource"},
         Contents{"JarNotAZip", {"--file", "JAR", "@text", CLASSES}, "JAR is not a zip archive"},
         Contents{"JarCut", {"--file", "JAR", "@cut.jar", CLASSES}, "no readable manifest"},
-        Contents{"ManifestNotFirst", {"--file", "JAR", "@manifest-late.jar", CLASSES}, "no readable manifest"},
-        Contents{"MainClassOutsideTheMainSection", {"--file", "JAR", "@no-main.jar", CLASSES}, "names no Main-Class"},
+        Contents{
+            "ManifestNotFirst", {"--file", "JAR", "@manifest-late.jar", CLASSES}, "no readable manifest"},
+        Contents{"MainClassOutsideTheMainSection",
+                 {"--file", "JAR", "@no-main.jar", CLASSES},
+                 "names no Main-Class"},
         Contents{"EmptyMainClass", {"--file", "JAR", "@empty-main.jar", CLASSES}, "names no Main-Class"},
-        Contents{"LoaderNoClassFile", {"--file", "JAR", VELKOR_JAR, "--file", "LOADER", "@text", "--file",
-                                       "TOOLKIT", RUNTIME_CLASSES "/Toolkit.class"}, "LOADER is not a class file"},
-        Contents{"NoToolkit", {"--file", "JAR", VELKOR_JAR, "--file", "LOADER", RUNTIME_CLASSES "/Loader.class"},
+        Contents{"LoaderNoClassFile",
+                 {"--file", "JAR", VELKOR_JAR, "--file", "LOADER", "@text", "--file", "TOOLKIT",
+                  RUNTIME_CLASSES "/Toolkit.class"},
+                 "LOADER is not a class file"},
+        Contents{"NoToolkit",
+                 {"--file", "JAR", VELKOR_JAR, "--file", "LOADER", RUNTIME_CLASSES "/Loader.class"},
                  "no TOOLKIT resource"},
         Contents{"LowerCaseNamesAreOtherNames", {"--file", "jar", VELKOR_JAR, CLASSES}, "no JAR resource"}),
     [](const testing::TestParamInfo<Contents>& info) { return std::string(info.param.name); });
@@ -232,9 +236,9 @@ TEST(Packer, ReplacesAndRemovesEntriesOfAPackedExecutable) {
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
     harness::writeFile(s.path("toolkit2"), std::string(40, 'T'));
-    const auto r = s.pack({s.path("app/velkor"), s.path("app/velkor"), "--file", "TOOLKIT",
-                           s.path("toolkit2"), "--remove", "FILELOG", "--remove", "ABSENT",
-                           "--allow-incomplete"});
+    const auto r =
+        s.pack({s.path("app/velkor"), s.path("app/velkor"), "--file", "TOOLKIT", s.path("toolkit2"),
+                "--remove", "FILELOG", "--remove", "ABSENT", "--allow-incomplete"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     struct stat st;
     ASSERT_EQ(stat(s.path("app/velkor").c_str(), &st), 0);
@@ -253,8 +257,8 @@ TEST(Packer, ReplacesAndRemovesEntriesOfAPackedExecutable) {
 
 // The place of the resource section in a packed file.
 kestrel::elf::Range sectionOf(const std::string& file) {
-    const auto r = kestrel::elf::findSection(reinterpret_cast<const unsigned char*>(file.data()),
-                                             file.size(), kestrel::elf::resourceSection);
+    const auto r = kestrel::elf::findSection(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                                             kestrel::elf::resourceSection);
     EXPECT_TRUE(r);
     return r.value_or(kestrel::elf::Range{});
 }
@@ -273,8 +277,8 @@ TEST(Packer, RefusesADamagedBlock) {
 }
 
 // A block whose manifest is made hostile but carries a matching CRC.
-std::string blockWith(const std::vector<unsigned char>& manifest, std::uint32_t count,
-                      std::uint32_t dataSize, const std::string& data) {
+std::string blockWith(const std::vector<unsigned char>& manifest, std::uint32_t count, std::uint32_t dataSize,
+                      const std::string& data) {
     auto u32 = [](std::uint32_t v) {
         std::string s(4, '\0');
         for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
@@ -324,8 +328,8 @@ TEST(ResourceBlock, DamagedOrHostileSectionsMeanNoResources) {
                            const std::string& base = harness::stubPath()) {
         const std::string in = s.path("content" + std::to_string(++made));
         harness::writeFile(in, content);
-        const auto r = harness::run("/usr/bin/objcopy", {"--add-section", name + "=" + in, base,
-                                    in + ".exe"}, {});
+        const auto r =
+            harness::run("/usr/bin/objcopy", {"--add-section", name + "=" + in, base, in + ".exe"}, {});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return harness::readFile(in + ".exe");
     };
@@ -357,7 +361,12 @@ TEST(ResourceBlock, DamagedOrHostileSectionsMeanNoResources) {
     const std::vector<std::pair<const char*, std::string>> variants{
         {"block truncated by one byte", withSection(block.substr(0, block.size() - 1))},
         {"block cut inside the data", withSection(block.substr(0, 100) + block.substr(block.size() - 28))},
-        {"garbled manifest", [&] { std::string b = block; b[b.size() - 40] ^= 0x20; return withSection(b); }()},
+        {"garbled manifest",
+         [&] {
+             std::string b = block;
+             b[b.size() - 40] ^= 0x20;
+             return withSection(b);
+         }()},
         {"data size beyond the section", trailerPatched(12, 0xFFFFFF00u)},
         {"manifest size beyond the section", trailerPatched(8, 0x7FFFFFFFu)},
         {"entry count out of reach", trailerPatched(16, 0xFFFFFFFFu)},
@@ -365,9 +374,11 @@ TEST(ResourceBlock, DamagedOrHostileSectionsMeanNoResources) {
         {"entry of huge size", withSection(blockWith(entry("TOOLKIT", 1, 0xFFFFFFFFu), 1, 64, data))},
         {"zero-length name", withSection(blockWith(entry("", 0, 4), 1, 64, data))},
         {"name over 32", withSection(blockWith(entry(std::string(33, 'A'), 0, 4), 1, 64, data))},
-        {"repeated name", withSection(blockWith(concat(entry("TOOLKIT", 0, 4), entry("TOOLKIT", 4, 4)), 2, 64, data))},
+        {"repeated name",
+         withSection(blockWith(concat(entry("TOOLKIT", 0, 4), entry("TOOLKIT", 4, 4)), 2, 64, data))},
         {"count larger than the manifest", withSection(blockWith(entry("TOOLKIT", 0, 4), 2, 64, data))},
-        {"bytes left over", withSection(blockWith(concat(entry("TOOLKIT", 0, 4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1, 64, data))},
+        {"bytes left over",
+         withSection(blockWith(concat(entry("TOOLKIT", 0, 4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1, 64, data))},
         {"empty section", withSection("")},
         {"section of another name", withSection(block, ".kestrel.other")},
         {"the section twice", twice()},

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" __attribute__((visibility("default"))) int SDL_ShowSimpleMessageBox(
-    std::uint32_t flags, const char* title, const char* message, void*) {
+extern "C" __attribute__((visibility("default"))) int
+SDL_ShowSimpleMessageBox(std::uint32_t flags, const char* title, const char* message, void*) {
     const char* path = std::getenv("RECORDING_SDL_LOG");
     if (path == nullptr) return -1;
     std::FILE* f = std::fopen(path, "ab");

@@ -36,8 +36,8 @@ struct SharingApp {
         EXPECT_FALSE(o.empty());
         if (o.empty()) return o;
         EXPECT_EQ(o.back(), "-Duser.option=1");
-        auto first = std::find_if(o.begin(), o.end(),
-                                  [](const std::string& x) { return x.rfind("-Djava.library.path=", 0) == 0; });
+        auto first = std::find_if(
+            o.begin(), o.end(), [](const std::string& x) { return x.rfind("-Djava.library.path=", 0) == 0; });
         EXPECT_NE(first, o.end());
         return std::vector<std::string>(first + 1, o.end() - 1);
     }
@@ -45,7 +45,8 @@ struct SharingApp {
     std::vector<std::string> archives() const {
         std::vector<std::string> found;
         if (fs::is_directory(s.path("cache/kestrel")))
-            for (const auto& e : fs::directory_iterator(s.path("cache/kestrel"))) found.push_back(e.path().filename());
+            for (const auto& e : fs::directory_iterator(s.path("cache/kestrel")))
+                found.push_back(e.path().filename());
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -87,8 +88,10 @@ TEST(Sharing, ADamagedArchiveIsNeverHandedToTheVm) {
     };
     const Damage damages[] = {
         {"truncated", [](const std::string& p) { fs::resize_file(p, 5); }},
-        {"garbage appended", [](const std::string& p) { harness::writeFile(p, harness::readFile(p) + "xx"); }},
-        {"replaced", [](const std::string& p) {
+        {"garbage appended",
+         [](const std::string& p) { harness::writeFile(p, harness::readFile(p) + "xx"); }},
+        {"replaced",
+         [](const std::string& p) {
              fs::remove(p);
              harness::writeFile(p, "foreign");
          }},
@@ -121,8 +124,9 @@ TEST(Sharing, Runtime19AndLaterCreateTheArchiveThemselves) {
     for (int start = 0; start < 2; ++start) {
         const auto r = a.launch();
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(a.sharingOptions(), (std::vector<std::string>{"-Xlog:cds=off", "-XX:+AutoCreateSharedArchive",
-                                                                "-XX:SharedArchiveFile=" + a.archive()}));
+        EXPECT_EQ(a.sharingOptions(),
+                  (std::vector<std::string>{"-Xlog:cds=off", "-XX:+AutoCreateSharedArchive",
+                                            "-XX:SharedArchiveFile=" + a.archive()}));
     }
     const std::string name = a.archiveName();
     EXPECT_EQ(a.archives(), (std::vector<std::string>{name, name + ".id"}));
@@ -146,17 +150,21 @@ TEST(Sharing, NoArchiveOptionWithoutCdsOrWithoutAWritableCache) {
              harness::writeFile(a.s.path("cache/kestrel"), "");
          }},
         {"no cache folder named", "25", true,
-         [](SharingApp& a) { a.env = {{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", ""}}; }},
+         [](SharingApp& a) {
+             a.env = {{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", ""}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SharingApp a(c.version, c.cds ? std::vector<std::string>{"--flag", "CDS"} : std::vector<std::string>{});
+        SharingApp a(c.version,
+                     c.cds ? std::vector<std::string>{"--flag", "CDS"} : std::vector<std::string>{});
         c.prepare(a);
         const auto r = a.launch();
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(a.sharingOptions(), std::vector<std::string>{});
-        EXPECT_EQ(a.s.options().at(2), c.cds ? "-Djava.class.path=" + a.s.path("app/velkor") + ".no-class-path"
-                                             : "-Djava.class.path=" + a.s.path("app"));
+        EXPECT_EQ(a.s.options().at(2), c.cds
+                                           ? "-Djava.class.path=" + a.s.path("app/velkor") + ".no-class-path"
+                                           : "-Djava.class.path=" + a.s.path("app"));
     }
 }
 
@@ -164,11 +172,15 @@ TEST(Sharing, TheDefaultCacheFolderIsInHome) {
     SharingApp a("17.0.9");
     a.env = {{"HOME", a.s.path("home")}};
     ASSERT_EQ(a.launch().exitCode, 0); // .cache is made when missing
-    EXPECT_EQ(a.sharingOptions().at(1).rfind("-XX:ArchiveClassesAtExit=" + a.s.path("home/.cache/kestrel/velkor-"), 0), 0u);
+    EXPECT_EQ(a.sharingOptions().at(1).rfind(
+                  "-XX:ArchiveClassesAtExit=" + a.s.path("home/.cache/kestrel/velkor-"), 0),
+              0u);
     // A cache folder named but not there yet is made with the folders above it.
     a.env = {{"XDG_CACHE_HOME", a.s.path("deep/er/cache")}};
     ASSERT_EQ(a.launch().exitCode, 0);
-    EXPECT_EQ(a.sharingOptions().at(1).rfind("-XX:ArchiveClassesAtExit=" + a.s.path("deep/er/cache/kestrel/velkor-"), 0), 0u);
+    EXPECT_EQ(a.sharingOptions().at(1).rfind(
+                  "-XX:ArchiveClassesAtExit=" + a.s.path("deep/er/cache/kestrel/velkor-"), 0),
+              0u);
 }
 
 TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
@@ -187,7 +199,9 @@ TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
 
     harness::writeFile(a.s.path("jar2"), std::string(300, 'J'));
     ASSERT_EQ(a.s.pack({a.s.path("app/velkor"), a.s.path("app/velkor"), "--file", "JAR", a.s.path("jar2"),
-                       "--allow-incomplete"}).exitCode, 0);
+                        "--allow-incomplete"})
+                  .exitCode,
+              0);
     const std::string otherApp = nameAfterStart();
     EXPECT_NE(otherApp, otherRuntime);
     EXPECT_NE(otherApp, first);
@@ -211,7 +225,8 @@ TEST(Sharing, NoFolderOnTheClassPathWithCds) {
 
 TEST(Lazy, TheFlagSelectsTheLazyEntryPoint) {
     for (bool lazy : {false, true}) {
-        SharingApp a("17.0.9", lazy ? std::vector<std::string>{"--flag", "LAZY"} : std::vector<std::string>{});
+        SharingApp a("17.0.9",
+                     lazy ? std::vector<std::string>{"--flag", "LAZY"} : std::vector<std::string>{});
         const auto r = a.launch();
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const auto log = a.s.log();

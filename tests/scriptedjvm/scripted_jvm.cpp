@@ -80,8 +80,7 @@ std::atomic_flag logLock = ATOMIC_FLAG_INIT;
 void logLine(const std::string& line) {
     static const std::string& path = *new std::string(envOr("SCRIPTEDJVM_LOG", ""));
     if (path.empty()) return;
-    while (logLock.test_and_set(std::memory_order_acquire)) {
-    }
+    while (logLock.test_and_set(std::memory_order_acquire)) {}
     if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
         std::fputs((line + "\n").c_str(), f);
         std::fclose(f);
@@ -116,14 +115,23 @@ std::u16string utf8ToUtf16(const std::string& s) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         std::size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c >> 5) == 6 && i + 1 < s.size()) { cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F); n = 2; }
-        else if ((c >> 4) == 14 && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); n = 3;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            n = 2;
+        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            n = 3;
         } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            cp =
+                ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
             n = 4;
-        } else { cp = 0xFFFD; n = 1; }
+        } else {
+            cp = 0xFFFD;
+            n = 1;
+        }
         i += n;
         if (cp >= 0x10000) {
             out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
@@ -145,12 +153,12 @@ std::string quote(const std::u16string& s) {
         }
         char buf[8];
         switch (cp) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
         }
         if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF)) {
             std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(cp));
@@ -205,8 +213,7 @@ std::deque<Object>& objects = *new std::deque<Object>;
 std::deque<Method>& methods = *new std::deque<Method>;
 
 Object* make(Object::Kind kind, std::string name = {}, std::u16string text = {}) {
-    while (heapLock.test_and_set(std::memory_order_acquire)) {
-    }
+    while (heapLock.test_and_set(std::memory_order_acquire)) {}
     objects.push_back(Object{kind, std::move(name), std::move(text), {}, {}, nullptr});
     Object* o = &objects.back();
     heapLock.clear(std::memory_order_release);
@@ -214,8 +221,7 @@ Object* make(Object::Kind kind, std::string name = {}, std::u16string text = {})
 }
 
 Method* makeMethod(Object* owner, const char* name, const char* sig, bool isStatic) {
-    while (heapLock.test_and_set(std::memory_order_acquire)) {
-    }
+    while (heapLock.test_and_set(std::memory_order_acquire)) {}
     methods.push_back(Method{owner, name, sig, isStatic});
     Method* m = &methods.back();
     heapLock.clear(std::memory_order_release);
@@ -333,7 +339,8 @@ std::string arrayText(Object* array) {
     for (std::size_t i = 0; i < array->items.size(); ++i) {
         if (i) out += ", ";
         Object* s = array->items[i];
-        out += s == nullptr ? "null" : quote(as(reinterpret_cast<jobject>(s), Object::String, "argument")->text);
+        out +=
+            s == nullptr ? "null" : quote(as(reinterpret_cast<jobject>(s), Object::String, "argument")->text);
     }
     return out + "]";
 }
@@ -359,15 +366,16 @@ jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
         for (jbyte b : jar->bytes) hash = (hash ^ static_cast<unsigned char>(b)) * 16777619u;
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08x", hash);
-        logLine("CallStaticObjectMethod " + m->owner->name + ".load size=" +
-                std::to_string(jar->bytes.size()) + " fnv=" + hex);
+        logLine("CallStaticObjectMethod " + m->owner->name +
+                ".load size=" + std::to_string(jar->bytes.size()) + " fnv=" + hex);
         std::string text;
         if (throwing(m->owner->name, "load", text)) {
             raise("java.lang.ClassNotFoundException", text);
             return nullptr;
         }
         if (failing("CallStaticObjectMethod", m->name)) return nullptr;
-        return reinterpret_cast<jobject>(make(Object::Class, envOr("SCRIPTEDJVM_MAIN_CLASS", "velkor/Velkor")));
+        return reinterpret_cast<jobject>(
+            make(Object::Class, envOr("SCRIPTEDJVM_MAIN_CLASS", "velkor/Velkor")));
     }
     fault("CallStaticObjectMethod of unknown method " + m->name);
 }
@@ -391,7 +399,10 @@ void callStaticVoid(jclass cls, jmethodID id, va_list args) {
     std::string line = "CallStaticVoidMethod " + m->owner->name + "." + m->name;
     if (m->signature == "(Ljava/lang/String;)V") {
         auto* s = reinterpret_cast<Object*>(va_arg(args, jobject));
-        line += " " + (s == nullptr ? std::string("null") : quote(as(reinterpret_cast<jobject>(s), Object::String, "string argument")->text));
+        line +=
+            " " + (s == nullptr
+                       ? std::string("null")
+                       : quote(as(reinterpret_cast<jobject>(s), Object::String, "string argument")->text));
     } else if (m->signature == "([Ljava/lang/String;)V") {
         line += " " + arrayText(as(va_arg(args, jobject), Object::ObjectArray, "main argument"));
     } else if (m->signature != "()V") {
@@ -403,8 +414,10 @@ void callStaticVoid(jclass cls, jmethodID id, va_list args) {
         if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(busy));
     }
     std::string text;
-    if (throwing(m->owner->name, m->name, text)) raise("java.lang.RuntimeException", text);
-    else if (m->name == "shutdown") vmExit(0); // UncaughtHandler.shutdown: System.exit(0)
+    if (throwing(m->owner->name, m->name, text))
+        raise("java.lang.RuntimeException", text);
+    else if (m->name == "shutdown")
+        vmExit(0); // UncaughtHandler.shutdown: System.exit(0)
 }
 
 void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass cls, jmethodID id, va_list args) {
@@ -436,9 +449,7 @@ jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass cls, jmethodID id, va_list) {
     return callStaticInt(cls, id);
 }
 
-jint JNICALL CallStaticIntMethod(JNIEnv*, jclass cls, jmethodID id, ...) {
-    return callStaticInt(cls, id);
-}
+jint JNICALL CallStaticIntMethod(JNIEnv*, jclass cls, jmethodID id, ...) { return callStaticInt(cls, id); }
 
 jobject callObject(jobject obj, jmethodID id) {
     noPendingException("CallObjectMethod");
@@ -463,13 +474,12 @@ void callVoid(jobject obj, jmethodID id, va_list args) {
     if (m->name != "setContextClassLoader") fault("CallVoidMethod of " + m->name);
     auto* loader = reinterpret_cast<Object*>(va_arg(args, jobject));
     logLine("CallVoidMethod " + m->owner->name + "." + m->name + " " +
-            (loader == nullptr ? std::string("null")
-                               : as(reinterpret_cast<jobject>(loader), Object::Loader, "context loader")->name));
+            (loader == nullptr
+                 ? std::string("null")
+                 : as(reinterpret_cast<jobject>(loader), Object::Loader, "context loader")->name));
 }
 
-void JNICALL CallVoidMethodV(JNIEnv*, jobject obj, jmethodID id, va_list args) {
-    callVoid(obj, id, args);
-}
+void JNICALL CallVoidMethodV(JNIEnv*, jobject obj, jmethodID id, va_list args) { callVoid(obj, id, args); }
 
 void JNICALL CallVoidMethod(JNIEnv*, jobject obj, jmethodID id, ...) {
     va_list args;
@@ -478,13 +488,9 @@ void JNICALL CallVoidMethod(JNIEnv*, jobject obj, jmethodID id, ...) {
     va_end(args);
 }
 
-jobject JNICALL CallObjectMethodV(JNIEnv*, jobject obj, jmethodID id, va_list) {
-    return callObject(obj, id);
-}
+jobject JNICALL CallObjectMethodV(JNIEnv*, jobject obj, jmethodID id, va_list) { return callObject(obj, id); }
 
-jobject JNICALL CallObjectMethod(JNIEnv*, jobject obj, jmethodID id, ...) {
-    return callObject(obj, id);
-}
+jobject JNICALL CallObjectMethod(JNIEnv*, jobject obj, jmethodID id, ...) { return callObject(obj, id); }
 
 jint JNICALL RegisterNatives(JNIEnv*, jclass cls, const JNINativeMethod* natives, jint n) {
     noPendingException("RegisterNatives");
@@ -582,9 +588,7 @@ jthrowable JNICALL ExceptionOccurred(JNIEnv*) {
     return reinterpret_cast<jthrowable>(pending);
 }
 
-void JNICALL ExceptionDescribe(JNIEnv*) {
-    logLine("ExceptionDescribe");
-}
+void JNICALL ExceptionDescribe(JNIEnv*) { logLine("ExceptionDescribe"); }
 
 void JNICALL ExceptionClear(JNIEnv*) {
     logLine("ExceptionClear");
@@ -597,9 +601,7 @@ jobject JNICALL NewGlobalRef(JNIEnv*, jobject o) {
     return o;
 }
 
-void JNICALL DeleteLocalRef(JNIEnv*, jobject) {
-    logLine("DeleteLocalRef");
-}
+void JNICALL DeleteLocalRef(JNIEnv*, jobject) { logLine("DeleteLocalRef"); }
 
 // Any other slot: the launcher called something this library does not script.
 template <int N>
@@ -688,7 +690,8 @@ jint JNICALL DestroyJavaVM(JavaVM*) {
         logLine("  uncaught " + quote(utf8ToUtf16(uncaught)));
         auto text = reinterpret_cast<jstring>(make(Object::String, {}, utf8ToUtf16(uncaught)));
         auto trace = reinterpret_cast<jstring>(make(Object::String, {}, u"\tat somewhere"));
-        reinterpret_cast<UncaughtFn>(uncaughtNative)(&theEnv, reinterpret_cast<jclass>(uncaughtClass), text, trace);
+        reinterpret_cast<UncaughtFn>(uncaughtNative)(&theEnv, reinterpret_cast<jclass>(uncaughtClass), text,
+                                                     trace);
         logLine("  uncaught native returned");
     }
     return 0;
@@ -745,9 +748,11 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         std::signal(SIGINT, noteSignal);
     }
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch()).count();
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
     const auto cpu = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::duration<double>(double(std::clock()) / CLOCKS_PER_SEC)).count();
+                         std::chrono::duration<double>(double(std::clock()) / CLOCKS_PER_SEC))
+                         .count();
     auto* args = static_cast<JavaVMInitArgs*>(rawArgs);
     char version[16];
     std::snprintf(version, sizeof version, "0x%05x", unsigned(args->version));
@@ -771,10 +776,14 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
             continue;
         }
         const std::string name = o.optionString;
-        if (name == "vfprintf") vfprintfHook = reinterpret_cast<VfprintfHook>(o.extraInfo);
-        else if (name == "exit") exitHook = reinterpret_cast<ExitHook>(o.extraInfo);
-        else if (name == "abort") abortHook = reinterpret_cast<AbortHook>(o.extraInfo);
-        else fault("option with extraInfo: " + name);
+        if (name == "vfprintf")
+            vfprintfHook = reinterpret_cast<VfprintfHook>(o.extraInfo);
+        else if (name == "exit")
+            exitHook = reinterpret_cast<ExitHook>(o.extraInfo);
+        else if (name == "abort")
+            abortHook = reinterpret_cast<AbortHook>(o.extraInfo);
+        else
+            fault("option with extraInfo: " + name);
         logLine("  hook " + name);
     }
     if (autoCreate && !shared.empty()) {

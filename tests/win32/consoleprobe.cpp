@@ -21,10 +21,10 @@ int main() {
         std::printf("FAIL: no temporary file\n");
         return 1;
     }
-    const HANDLE fileHandle = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    const HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   0, nullptr);
+    const HANDLE fileHandle =
+        CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE nul =
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE pipeRead = nullptr, pipeWrite = nullptr;
     CreatePipe(&pipeRead, &pipeWrite, nullptr, 0);
     HANDLE closed = nullptr;
@@ -36,12 +36,9 @@ int main() {
         HANDLE handle;
         bool leads;
     } handles[] = {
-        {"null", nullptr, false},
-        {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE, false},
-        {"a closed handle", closed, false},
-        {"a file", fileHandle, true},
-        {"the NUL device", nul, true},
-        {"a pipe", pipeWrite, true},
+        {"null", nullptr, false},           {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE, false},
+        {"a closed handle", closed, false}, {"a file", fileHandle, true},
+        {"the NUL device", nul, true},      {"a pipe", pipeWrite, true},
     };
     for (const auto& h : handles) expect(h.name, h.leads, leadsSomewhere(h.handle));
 

@@ -9,15 +9,20 @@
 #include <stdio.h>
 #include <string.h>
 
-static HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item,
-                                  HDDEDATA data, ULONG_PTR a, ULONG_PTR b)
-{
-    (void)type; (void)format; (void)conv; (void)topic; (void)item; (void)data; (void)a; (void)b;
+static HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item, HDDEDATA data,
+                                  ULONG_PTR a, ULONG_PTR b) {
+    (void)type;
+    (void)format;
+    (void)conv;
+    (void)topic;
+    (void)item;
+    (void)data;
+    (void)a;
+    (void)b;
     return NULL;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     if (argc < 5) {
         fprintf(stderr, "usage: ddepeer request|poke SERVICE TOPIC ITEM [TEXT [nul]]\n");
         return 125;
@@ -42,24 +47,31 @@ int main(int argc, char **argv)
             printf("size=%lu\n", (unsigned long)size);
             if (size == 4) {
                 DdeGetData(answer, bytes, 4, 0);
-                printf("value=%lu\n", (unsigned long)(bytes[0] | bytes[1] << 8 | bytes[2] << 16
-                                                      | (DWORD)bytes[3] << 24));
+                printf("value=%lu\n",
+                       (unsigned long)(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (DWORD)bytes[3] << 24));
             }
         }
     } else if (argc >= 6) {
         char text[4096];
         size_t n = 0;
-        for (const char *p = argv[5]; *p && n < sizeof text - 1; ++p) {
-            if (p[0] == '\\' && p[1] == 'n') { text[n++] = '\n'; ++p; }
-            else if (p[0] == '\\' && p[1] == '0') { text[n++] = '\0'; ++p; }
-            else text[n++] = *p;
+        for (const char* p = argv[5]; *p && n < sizeof text - 1; ++p) {
+            if (p[0] == '\\' && p[1] == 'n') {
+                text[n++] = '\n';
+                ++p;
+            } else if (p[0] == '\\' && p[1] == '0') {
+                text[n++] = '\0';
+                ++p;
+            } else
+                text[n++] = *p;
         }
         if (argc >= 7 && strcmp(argv[6], "nul") == 0) text[n++] = '\0';
         DWORD result = 0;
-        HDDEDATA ok = DdeClientTransaction((BYTE *)text, (DWORD)n, conv, item, CF_TEXT, XTYP_POKE,
-                                          10000, &result);
-        if (ok) printf("ack=0x%04lX\n", (unsigned long)(result & 0xFFFF));
-        else printf("failed\n");
+        HDDEDATA ok =
+            DdeClientTransaction((BYTE*)text, (DWORD)n, conv, item, CF_TEXT, XTYP_POKE, 10000, &result);
+        if (ok)
+            printf("ack=0x%04lX\n", (unsigned long)(result & 0xFFFF));
+        else
+            printf("failed\n");
     }
     fflush(stdout);
     DdeDisconnect(conv);

@@ -7,8 +7,7 @@
 #include <windows.h>
 
 namespace scriptedjvm_env {
-inline const char* liveGetenv(const char* name)
-{
+inline const char* liveGetenv(const char* name) {
     // One value per variable name, kept for the life of the process (the VM is short-lived).
     static thread_local std::string values[8];
     static thread_local unsigned next = 0;
@@ -34,8 +33,7 @@ using ::scriptedjvm_env::liveGetenv;
 // when the code first writes (a handle, not msvcrt's descriptor 2).
 #define SCRIPTEDJVM_STANDARD_ERROR
 namespace {
-inline void writeStandardError(const std::string& text)
-{
+inline void writeStandardError(const std::string& text) {
     DWORD n = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
 }

@@ -8,15 +8,14 @@
 #include <stdio.h>
 #include <string.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     int noHandles = argc == 3 && strcmp(argv[1], "-n") == 0;
     if (argc != 2 && !noHandles) {
         fprintf(stderr, "usage: winrun [-n] FILE\n");
         return 125;
     }
-    const char *name = argv[argc - 1];
-    FILE *in = fopen(name, "rb");
+    const char* name = argv[argc - 1];
+    FILE* in = fopen(name, "rb");
     if (!in) {
         fprintf(stderr, "winrun: cannot read %s\n", name);
         return 125;
