@@ -3,9 +3,9 @@
 # sharing, with it on a first start (the archive is written at exit) and on later starts,
 # against `java -cp velkor.jar`, and against `java -cp velkor.jar` with a dynamic class-data
 # archive of its own made the way the launcher makes one (the floor of the later starts), on
-# runtime 17 and on 25 where present. The variants run
-# interleaved, one of each per round; medians and p10-p90 spreads, peak RSS, the goal beside
-# each ratio. Each run is ended with SIGTERM once its window is mapped.
+# runtime 17 and on 25 where present. The variants run interleaved, one of each per round;
+# medians and p10-p90 spreads, peak RSS, the goal beside each ratio. Each run is ended with
+# SIGTERM once its window is mapped.
 # Usage: bench/editor-start.sh [RUNS] [JAVA_HOME]...
 #        (defaults: 21, /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64)
 set -euo pipefail
