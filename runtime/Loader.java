@@ -373,11 +373,15 @@ public class Loader extends ClassLoader {
             return null;
         }
         for (String name : entryNames) {
+            // Where the stream would verify signatures, or look for a manifest after the index.
             String upper = name.toUpperCase(java.util.Locale.ROOT);
-            if (upper.startsWith("META-INF/") && upper.indexOf('/', 9) < 0 && (upper.equals("META-INF/INDEX.LIST")
-                    || upper.startsWith("META-INF/SIG-") || upper.endsWith(".SF") || upper.endsWith(".DSA")
-                    || upper.endsWith(".RSA") || upper.endsWith(".EC"))) {
-                return null; // the stream would verify signatures, or look for a manifest after the index
+            if (upper.startsWith("/")) {
+                upper = upper.substring(1);
+            }
+            if (upper.startsWith("META-INF/") && (upper.equals("META-INF/INDEX.LIST")
+                    || upper.startsWith("SIG-", upper.lastIndexOf('/') + 1) || upper.endsWith(".SF")
+                    || upper.endsWith(".DSA") || upper.endsWith(".RSA") || upper.endsWith(".EC"))) {
+                return null;
             }
         }
         Manifest manifest;

@@ -388,6 +388,8 @@ class LoaderTest {
         byte[] damaged = base.clone();
         int local = (int) le32(base, second + 42);
         damaged[local + 30 + le16(base, local + 26) + le16(base, local + 28) + 20] ^= 0x55;
+        byte[] storedWrong = zip(true, "META-INF/MANIFEST.MF", manifest, "a.txt", "marker");
+        storedWrong[new String(storedWrong, StandardCharsets.ISO_8859_1).indexOf("marker")] ^= 1;
         byte[] prefixed = new byte[base.length + 7];
         System.arraycopy(base, 0, prefixed, 7, base.length);
 
@@ -401,12 +403,15 @@ class LoaderTest {
             {"no manifest", zip(false, "App.class", classes.get("App.class")), false},
             {"signature file", zip(false, "META-INF/MANIFEST.MF", manifest, "META-INF/APP.SF", "x", "App.class",
                     classes.get("App.class")), false},
+            {"signature block below META-INF", zip(false, "META-INF/MANIFEST.MF", manifest, "/META-INF/keys/APP.RSA", "x",
+                    "App.class", classes.get("App.class")), false},
             {"index", zip(false, "META-INF/MANIFEST.MF", manifest, "META-INF/INDEX.LIST", "x"), false},
             {"name beyond ASCII", zip(false, "META-INF/MANIFEST.MF", manifest, "text/gr\u00fc\u00dfe.txt", "x"), false},
             {"bytes before the first entry", prefixed, false},
             {"bytes before the directory", gap, false},
             {"directory name unlike the local one", renamed, false},
             {"damaged entry", damaged, false},
+            {"stored bytes unlike their CRC", storedWrong, false},
         };
         for (Object[] c : cases) {
             byte[] jar = (byte[]) c[1];
