@@ -13,6 +13,7 @@ import java.util.Enumeration;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.Hashtable;
+import java.util.Map;
 import java.util.Vector;
 import java.util.jar.JarEntry;
 import java.util.jar.JarInputStream;
@@ -64,27 +65,16 @@ public class Loader extends ClassLoader {
         ArrayList<byte[]> bytes = new ArrayList<byte[]>();
         HashMap<String, String> dependencies = new HashMap<String, String>();
 
-        JarInputStream in = new JarInputStream(new ByteArrayInputStream(jar));
-        Manifest manifest = in.getManifest();
+        Manifest manifest = readPlain(jar, names, bytes, resources);
+        if (manifest == null) {
+            manifest = readStream(jar, names, bytes, resources);
+        }
         if (manifest != null) {
             mainClassName = manifest.getMainAttributes().getValue("Main-Class");
         }
-        byte[] buffer = new byte[8192];
-        boolean anyEntry = manifest != null;
-        for (JarEntry entry = in.getNextJarEntry(); entry != null; entry = in.getNextJarEntry()) {
-            anyEntry = true;
-            String name = entry.getName();
-            if (name.toLowerCase().endsWith(".class")) {
-                names.add(name.substring(0, name.length() - 6).replace('/', '.'));
-                bytes.add(readEntry(in, buffer));
-            } else if (name.startsWith("/")) {
-                resources.put(name, readEntry(in, buffer));
-            } else {
-                resources.put("/" + name, readEntry(in, buffer));
-            }
-        }
 
         // Without a main class to look for, nothing is worth defining: say what is missing.
+        boolean anyEntry = manifest != null || !names.isEmpty() || !resources.isEmpty();
         if (!anyEntry && !isZip(jar)) {
             throw new ClassNotFoundException("the archive is not a JAR");
         }
@@ -235,6 +225,199 @@ public class Loader extends ClassLoader {
         }
     }
 
+    /** Reads the archive as a JarInputStream gives it; returns its manifest, or null. */
+    static Manifest readStream(byte[] jar, ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table)
+            throws IOException {
+        JarInputStream in = new JarInputStream(new ByteArrayInputStream(jar));
+        Manifest manifest = in.getManifest(); // the one before the entries (a later one is an entry)
+        byte[] buffer = new byte[8192];
+        for (JarEntry entry = in.getNextJarEntry(); entry != null; entry = in.getNextJarEntry()) {
+            sortEntry(entry.getName(), readEntry(in, buffer), names, bytes, table);
+        }
+        return manifest;
+    }
+
+    /** A class file goes to the classes to define, anything else to the resource table. */
+    private static void sortEntry(String name, byte[] data, ArrayList<String> names, ArrayList<byte[]> bytes,
+            Map<String, byte[]> table) {
+        if (name.toLowerCase().endsWith(".class")) {
+            names.add(name.substring(0, name.length() - 6).replace('/', '.'));
+            bytes.add(data);
+        } else if (name.startsWith("/")) {
+            table.put(name, data);
+        } else {
+            table.put("/" + name, data);
+        }
+    }
+
+    /**
+     * Reads a plain archive through its central directory and inflates each entry straight into
+     * an array of its size, giving exactly what the JarInputStream reading gives, at about half of
+     * its cost at start (no stream machinery, no verifier). Returns the manifest, or null, having
+     * taken nothing, when the archive is not plain, so that the stream reading takes it with its
+     * own errors. Plain: entries stored or deflated, one after the other from the first byte up to
+     * the central directory, each local header agreeing with its directory record (data descriptors
+     * included), ASCII names, the manifest first (or after "META-INF/"), no index and no signature
+     * files.
+     */
+    static Manifest readPlain(byte[] b, ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table) {
+        int end = endRecord(b);
+        if (end < 0) {
+            return null;
+        }
+        int count = le16(b, end + 10);
+        long directory = le32(b, end + 16);
+        if (count == 0 || count == 0xffff || directory + le32(b, end + 12) > end) {
+            return null;
+        }
+        String[] entryNames = new String[count];
+        byte[][] contents = new byte[count][];
+        Inflater inflater = new Inflater(true);
+        CRC32 crc = new CRC32();
+        byte[] beyond = new byte[1];
+        try {
+            long at = 0; // where the next local header must begin
+            int p = (int) directory;
+            for (int i = 0; i < count; i++) {
+                if (p + 46 > end || le32(b, p) != 0x02014b50L) {
+                    return null;
+                }
+                int flags = le16(b, p + 8);
+                int method = le16(b, p + 10);
+                long sum = le32(b, p + 16);
+                long csize = le32(b, p + 20);
+                long size = le32(b, p + 24);
+                int n = le16(b, p + 28);
+                int next = p + 46 + n + le16(b, p + 30) + le16(b, p + 32);
+                boolean descriptor = (flags & 8) != 0;
+                if (n == 0 || next > end || (flags & 1) != 0 || (method != 0 && method != 8)
+                        || (method == 0 && (descriptor || csize != size)) || size > Integer.MAX_VALUE - 8
+                        || le32(b, p + 42) != at) {
+                    return null;
+                }
+                int l = (int) at;
+                if (l + 30 > directory || le32(b, l) != 0x04034b50L || le16(b, l + 6) != flags
+                        || le16(b, l + 8) != method || le16(b, l + 26) != n) {
+                    return null;
+                }
+                if (!descriptor && (le32(b, l + 14) != sum || le32(b, l + 18) != csize || le32(b, l + 22) != size)) {
+                    return null;
+                }
+                char[] name = new char[n];
+                for (int k = 0; k < n; k++) {
+                    byte c = b[p + 46 + k];
+                    if (c < 0 || c != b[l + 30 + k]) {
+                        return null;
+                    }
+                    name[k] = (char) c;
+                }
+                int extra = le16(b, l + 28);
+                if (!plainExtra(b, l + 30 + n, extra)) {
+                    return null;
+                }
+                long start = l + 30 + n + extra;
+                if (start + csize > directory) {
+                    return null;
+                }
+                byte[] out = new byte[(int) size];
+                if (method == 0) {
+                    System.arraycopy(b, (int) start, out, 0, out.length);
+                } else {
+                    // The deflated data must end exactly with the entry's bytes, as the stream checks.
+                    inflater.reset();
+                    inflater.setInput(b, (int) start, (int) csize);
+                    int got = 0;
+                    while (got < out.length) {
+                        int g = inflater.inflate(out, got, out.length - got);
+                        if (g == 0) {
+                            return null;
+                        }
+                        got += g;
+                    }
+                    if (inflater.inflate(beyond, 0, 1) != 0 || !inflater.finished() || inflater.getRemaining() != 0) {
+                        return null;
+                    }
+                }
+                crc.reset();
+                crc.update(out, 0, out.length);
+                if (crc.getValue() != sum) {
+                    return null;
+                }
+                at = start + csize;
+                if (descriptor) {
+                    // With or without its signature, as the stream takes it.
+                    int d = (int) at;
+                    if (d + 4 <= directory && le32(b, d) == 0x08074b50L) {
+                        d += 4;
+                    }
+                    if (d + 12 > directory || le32(b, d) != sum || le32(b, d + 4) != csize || le32(b, d + 8) != size) {
+                        return null;
+                    }
+                    at = d + 12;
+                }
+                entryNames[i] = new String(name);
+                contents[i] = out;
+                p = next;
+            }
+            if (at != directory) {
+                return null; // something between the entries and the directory, which the stream would read
+            }
+        } catch (DataFormatException e) {
+            return null;
+        } finally {
+            inflater.end();
+        }
+
+        int first = entryNames[0].equalsIgnoreCase("META-INF/") ? 1 : 0;
+        if (first >= count || !entryNames[first].equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+            return null;
+        }
+        for (String name : entryNames) {
+            // Where the stream would verify signatures, or look for a manifest after the index.
+            String upper = name.toUpperCase(java.util.Locale.ROOT);
+            if (upper.startsWith("/")) {
+                upper = upper.substring(1);
+            }
+            if (upper.startsWith("META-INF/") && (upper.equals("META-INF/INDEX.LIST")
+                    || upper.startsWith("SIG-", upper.lastIndexOf('/') + 1) || upper.endsWith(".SF")
+                    || upper.endsWith(".DSA") || upper.endsWith(".RSA") || upper.endsWith(".EC"))) {
+                return null;
+            }
+        }
+        Manifest manifest;
+        try {
+            manifest = new Manifest(new ByteArrayInputStream(contents[first]));
+        } catch (IOException e) {
+            return null;
+        }
+        for (int i = first + 1; i < count; i++) {
+            sortEntry(entryNames[i], contents[i], names, bytes, table);
+        }
+        return manifest;
+    }
+
+    /** True when a local header's extra field is well-formed records, none of them ZIP64. */
+    private static boolean plainExtra(byte[] b, int at, int length) {
+        int end = at + length;
+        while (at < end) {
+            if (at + 4 > end || le16(b, at) == 1) {
+                return false;
+            }
+            at += 4 + le16(b, at + 2);
+        }
+        return at == end;
+    }
+
+    /** The offset of the archive's end-of-central-directory record, or -1. */
+    private static int endRecord(byte[] b) {
+        for (int p = b.length - 22; p >= 0 && p >= b.length - 22 - 0xffff; p--) {
+            if (b[p] == 0x50 && le32(b, p) == 0x06054b50L) {
+                return p;
+            }
+        }
+        return -1;
+    }
+
     /** A hash of a name's bytes from a few of them: cheap enough for every entry at start. */
     private static int nameHash(byte[] b, int at, int length) {
         int h = length;
@@ -281,13 +464,7 @@ public class Loader extends ClassLoader {
      * the eager reading takes over.
      */
     private static int indexArchive(byte[] b) {
-        int end = -1;
-        for (int p = b.length - 22; p >= 0 && p >= b.length - 22 - 0xffff; p--) {
-            if (b[p] == 0x50 && le32(b, p) == 0x06054b50L) {
-                end = p;
-                break;
-            }
-        }
+        int end = endRecord(b);
         if (end < 0) {
             return -2;
         }

@@ -1,14 +1,24 @@
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayOutputStream;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Random;
+import java.util.jar.Manifest;
+import java.util.zip.CRC32;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipOutputStream;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -345,6 +355,127 @@ class LoaderTest {
             Path file = Files.write(work.resolve(c[0] + ".bin"), (byte[]) c[1]);
             Fixtures.Run run = Fixtures.harness(work, "load", file.toString());
             assertEquals("thrown: java.lang.ClassNotFoundException: " + c[2] + "\n", run.out(), run::toString);
+        }
+    }
+
+    /**
+     * The eager reading through the central directory: for a plain archive exactly what the stream
+     * reading gives (classes in order, bytes, resources, manifest); any other layout is left to
+     * the stream reading, with nothing taken.
+     */
+    @Test
+    void directoryReadingGivesWhatTheStreamGivesOrLeavesTheArchiveAlone() throws Exception {
+        String manifest = "Manifest-Version: 1.0\r\nMain-Class: App\r\n\r\n";
+        byte[] base = new Fixtures.Jar().mainClass("App").classes(classes, "App", "Sub", "Base")
+                .add("text/hello.txt", "hello").add("/rooted.txt", "rooted").add("dir/", new byte[0]).bytes();
+        Path tree = Files.createDirectories(work.resolve("tree/text"));
+        for (String name : new String[] {"App", "Sub", "Base"}) {
+            Files.write(tree.getParent().resolve(name + ".class"), classes.get(name + ".class"));
+        }
+        Files.writeString(tree.resolve("hello.txt"), "hello");
+        Path toolJar = work.resolve("tool.jar");
+        int rc = java.util.spi.ToolProvider.findFirst("jar").orElseThrow().run(System.out, System.err,
+                "--create", "--file", toolJar.toString(), "--main-class", "App", "-C", tree.getParent().toString(), ".");
+        assertEquals(0, rc);
+        int directory = (int) le32(base, base.length - 22 + 16);
+        byte[] gap = new byte[base.length + 5];
+        System.arraycopy(base, 0, gap, 0, directory);
+        System.arraycopy(base, directory, gap, directory + 5, base.length - directory);
+        putLe32(gap, gap.length - 22 + 16, directory + 5);
+        byte[] renamed = base.clone();
+        int second = directory + 46 + le16(base, directory + 28) + le16(base, directory + 30) + le16(base, directory + 32);
+        renamed[second + 46] ^= 0x20; // the directory's name of the second entry only
+        byte[] damaged = base.clone();
+        int local = (int) le32(base, second + 42);
+        damaged[local + 30 + le16(base, local + 26) + le16(base, local + 28) + 20] ^= 0x55;
+        byte[] storedWrong = zip(true, "META-INF/MANIFEST.MF", manifest, "a.txt", "marker");
+        storedWrong[new String(storedWrong, StandardCharsets.ISO_8859_1).indexOf("marker")] ^= 1;
+        byte[] prefixed = new byte[base.length + 7];
+        System.arraycopy(base, 0, prefixed, 7, base.length);
+
+        Object[][] cases = {
+            {"deflated with data descriptors", base, true},
+            {"made by the jar tool", Files.readAllBytes(toolJar), true},
+            {"stored", zip(true, "META-INF/MANIFEST.MF", manifest, "App.class", classes.get("App.class"), "a.txt", "a"), true},
+            {"directory entry first", zip(false, "META-INF/", "", "META-INF/MANIFEST.MF", manifest, "App.class",
+                    classes.get("App.class")), true},
+            {"manifest after a class", zip(false, "App.class", classes.get("App.class"), "META-INF/MANIFEST.MF", manifest), false},
+            {"no manifest", zip(false, "App.class", classes.get("App.class")), false},
+            {"signature file", zip(false, "META-INF/MANIFEST.MF", manifest, "META-INF/APP.SF", "x", "App.class",
+                    classes.get("App.class")), false},
+            {"signature block below META-INF", zip(false, "META-INF/MANIFEST.MF", manifest, "/META-INF/keys/APP.RSA", "x",
+                    "App.class", classes.get("App.class")), false},
+            {"index", zip(false, "META-INF/MANIFEST.MF", manifest, "META-INF/INDEX.LIST", "x"), false},
+            {"name beyond ASCII", zip(false, "META-INF/MANIFEST.MF", manifest, "text/gr\u00fc\u00dfe.txt", "x"), false},
+            {"bytes before the first entry", prefixed, false},
+            {"bytes before the directory", gap, false},
+            {"directory name unlike the local one", renamed, false},
+            {"damaged entry", damaged, false},
+            {"stored bytes unlike their CRC", storedWrong, false},
+        };
+        for (Object[] c : cases) {
+            byte[] jar = (byte[]) c[1];
+            ArrayList<String> names = new ArrayList<>();
+            ArrayList<byte[]> bytes = new ArrayList<>();
+            Map<String, byte[]> table = new HashMap<>();
+            Manifest read = Loader.readPlain(jar, names, bytes, table);
+            if (!(Boolean) c[2]) {
+                assertNull(read, (String) c[0]);
+                assertTrue(names.isEmpty() && bytes.isEmpty() && table.isEmpty(), (String) c[0]);
+                continue;
+            }
+            assertNotNull(read, (String) c[0]);
+            ArrayList<String> streamNames = new ArrayList<>();
+            ArrayList<byte[]> streamBytes = new ArrayList<>();
+            Map<String, byte[]> streamTable = new HashMap<>();
+            assertEquals(Loader.readStream(jar, streamNames, streamBytes, streamTable), read, (String) c[0]);
+            assertEquals("App", read.getMainAttributes().getValue("Main-Class"), (String) c[0]);
+            assertTrue(names.contains("App"), (String) c[0]);
+            assertEquals(streamNames, names, (String) c[0]);
+            for (int i = 0; i < names.size(); i++) {
+                assertArrayEquals(streamBytes.get(i), bytes.get(i), c[0] + ": " + names.get(i));
+            }
+            assertEquals(streamTable.keySet(), table.keySet(), (String) c[0]);
+            for (String key : table.keySet()) {
+                assertArrayEquals(streamTable.get(key), table.get(key), c[0] + ": " + key);
+            }
+        }
+    }
+
+    /** A zip of name and content (String or byte[]) pairs in this order, stored or deflated. */
+    private static byte[] zip(boolean stored, Object... entries) throws Exception {
+        ByteArrayOutputStream buffer = new ByteArrayOutputStream();
+        try (ZipOutputStream out = new ZipOutputStream(buffer)) {
+            for (int i = 0; i < entries.length; i += 2) {
+                byte[] data = entries[i + 1] instanceof String text ? text.getBytes(StandardCharsets.UTF_8)
+                        : (byte[]) entries[i + 1];
+                ZipEntry e = new ZipEntry((String) entries[i]);
+                if (stored) {
+                    CRC32 crc = new CRC32();
+                    crc.update(data);
+                    e.setMethod(ZipEntry.STORED);
+                    e.setSize(data.length);
+                    e.setCrc(crc.getValue());
+                }
+                out.putNextEntry(e);
+                out.write(data);
+                out.closeEntry();
+            }
+        }
+        return buffer.toByteArray();
+    }
+
+    private static int le16(byte[] b, int p) {
+        return (b[p] & 0xff) | (b[p + 1] & 0xff) << 8;
+    }
+
+    private static long le32(byte[] b, int p) {
+        return (le16(b, p) | (long) le16(b, p + 2) << 16) & 0xffffffffL;
+    }
+
+    private static void putLe32(byte[] b, int p, long v) {
+        for (int i = 0; i < 4; i++) {
+            b[p + i] = (byte) (v >>> (8 * i));
         }
     }
 
