@@ -75,7 +75,10 @@ start() {
     done
     return 1
   }
-  for _ in $(seq 600); do
+  # Hang guard: a start on a fully loaded machine (a fresh user's first start included) may
+  # take minutes; the wait ends as soon as the window is there.
+  local deadline=$((SECONDS + 240))
+  while ((SECONDS < deadline)); do
     if [[ ${2:-} == box ]]; then
       catalog_box_shown && found=box && break
     else
@@ -93,7 +96,8 @@ start() {
     ! catalog_box_shown || fail "the missing-catalog box appeared for $exe"
   fi
   log=$state/velkor/velkor.log
-  for _ in $(seq 300); do [[ -s $log ]] && break; sleep 0.1; done
+  deadline=$((SECONDS + 120))
+  while ((SECONDS < deadline)); do [[ -s $log ]] && break; sleep 0.1; done
   kill "$editor"
   wait "$editor" 2>/dev/null || true
   editor=
