@@ -20,8 +20,25 @@ user=nobody group=$(id -gn nobody)
 work=$(mktemp -d)
 chmod 755 "$work"
 xvfb= editor=
+# Ends the editor with SIGTERM, as a session's end does; false when it is still there after 60 s
+# (it is then killed, so that nothing waits for it for ever).
+end_editor() {
+  local pid=$editor _
+  editor=
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    ps -o pid,stat,etime,args -p "$pid" --ppid "$pid"
+    pkill -KILL -P "$pid"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
+  wait "$pid" 2>/dev/null
+  return 0
+}
 cleanup() {
-  [[ -n $editor ]] && kill "$editor" 2>/dev/null && wait "$editor" 2>/dev/null
+  [[ -n $editor ]] && end_editor
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -98,9 +115,7 @@ start() {
   log=$state/velkor/velkor.log
   deadline=$((SECONDS + 120))
   while ((SECONDS < deadline)); do [[ -s $log ]] && break; sleep 0.1; done
-  kill "$editor"
-  wait "$editor" 2>/dev/null || true
-  editor=
+  end_editor || fail "the editor did not end within 60 s of SIGTERM"
   [[ -s $log ]] || fail "no log in the state folder ($log); output: $(cat "$work/out$run")"
   [[ ! -e $(dirname "$exe")/velkor.log ]] || fail "a log beside $exe"
   [[ -z $(ls -A "$cwd") ]] || fail "the working folder got $(ls -A "$cwd")"
