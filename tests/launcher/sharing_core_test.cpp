@@ -55,45 +55,35 @@ std::vector<unsigned char> tinyZip(const std::string& data, std::uint32_t crc) {
         u16(v & 0xffff);
         u16(v >> 16);
     };
+    auto u16s = [&](std::initializer_list<unsigned> vs) {
+        for (unsigned v : vs) u16(v);
+    };
     const auto size = std::uint32_t(data.size());
-    u32(0x04034b50);
+    // What both headers of the entry hold: flags, method, time, date, CRC, both sizes, the name's
+    // length and the extra field's.
+    auto entryFields = [&] {
+        u16s({0, 0, 0, 0});
+        u32(crc);
+        u32(size);
+        u32(size);
+        u16s({1, 0});
+    };
+    u32(0x04034b50); // local header: version needed
     u16(10);
-    u16(0);
-    u16(0);
-    u16(0);
-    u16(0);
-    u32(crc);
-    u32(size);
-    u32(size);
-    u16(1);
-    u16(0);
+    entryFields();
     z.push_back('a');
     z.insert(z.end(), data.begin(), data.end());
     const auto dir = std::uint32_t(z.size());
-    u32(0x02014b50);
-    u16(10);
-    u16(10);
-    u16(0);
-    u16(0);
-    u16(0);
-    u16(0);
-    u32(crc);
-    u32(size);
-    u32(size);
-    u16(1);
-    u16(0);
-    u16(0);
-    u16(0);
-    u16(0);
-    u32(0);
-    u32(0);
+    u32(0x02014b50); // central directory: version made by, version needed
+    u16s({10, 10});
+    entryFields();
+    u16s({0, 0, 0}); // comment length, disk, internal attributes
+    u32(0);          // external attributes
+    u32(0);          // the local header's offset
     z.push_back('a');
     const auto dirSize = std::uint32_t(z.size()) - dir;
-    u32(0x06054b50);
-    u16(0);
-    u16(0);
-    u16(1);
-    u16(1);
+    u32(0x06054b50); // end record: disks, entries here and in all
+    u16s({0, 0, 1, 1});
     u32(dirSize);
     u32(dir);
     u16(0);
