@@ -40,7 +40,8 @@ namespace kestrel::platform {
 namespace {
 
 // The fixed texts, written here in UTF-8; initialize() re-encodes them in the locale's character
-// set. In an ASCII locale they stay UTF-8, the likelier terminal encoding.
+// set. In an ASCII locale they stay UTF-8, the likelier terminal encoding; in a UTF-8 locale they
+// are what they are.
 struct FixedText {
     const char* utf8;
     char text[256];
@@ -52,7 +53,9 @@ FixedText fixedTexts[] = {
     {"main が実装されていません。", {}},
 };
 
-bool asciiLocale = true;
+// True where the launcher's texts are UTF-8 as they stand (an ASCII or a UTF-8 locale), so that
+// neither the fixed texts nor a box's text need a converter.
+bool textsStayUtf8 = true;
 // State that other threads read is never destroyed: a forwarding worker or the uncaught-exception
 // report may still convert and show text while the main thread runs exit's destructors.
 std::string& codeset = *new std::string("ANSI_X3.4-1968");
@@ -70,9 +73,10 @@ void initialize() {
     std::setlocale(LC_CTYPE, "");
     const char* name = nl_langinfo(CODESET);
     codeset = name != nullptr && *name != '\0' ? name : "ANSI_X3.4-1968";
-    asciiLocale = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII";
+    textsStayUtf8 = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
+                    codeset == "UTF-8" || codeset == "utf8";
     for (FixedText& t : fixedTexts) {
-        const std::string text = asciiLocale ? t.utf8 : recode(codeset.c_str(), "UTF-8", t.utf8);
+        const std::string text = textsStayUtf8 ? t.utf8 : recode(codeset.c_str(), "UTF-8", t.utf8);
         std::strncpy(t.text, text.size() < sizeof t.text ? text.c_str() : t.utf8, sizeof t.text - 1);
     }
 }
@@ -471,8 +475,9 @@ std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std
 namespace {
 
 // UTF-8 form of ANSI text, as SDL wants it. In an ASCII locale the launcher's texts are ASCII
-// or its own fixed texts, which stay UTF-8 there (see initialize): both pass as they are.
-std::string toUtf8(const char* text) { return asciiLocale ? text : recode("UTF-8", codeset.c_str(), text); }
+// or its own fixed texts, which stay UTF-8 there (see initialize): both pass as they are, as
+// every text does in a UTF-8 locale.
+std::string toUtf8(const char* text) { return textsStayUtf8 ? text : recode("UTF-8", codeset.c_str(), text); }
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
