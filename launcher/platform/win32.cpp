@@ -374,7 +374,8 @@ struct OutputCapture {
     bool active = false;
     std::string text;
 };
-OutputCapture capture;
+// Never destroyed: its thread runs for the life of the process and may still write to it during exit.
+OutputCapture& capture = *new OutputCapture;
 const char endMark[] = "\x01\x02kestrel: end of the VM's start\x02\x01";
 constexpr std::size_t captureLimit = 1u << 20;
 
