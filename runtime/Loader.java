@@ -292,6 +292,7 @@ public class Loader extends ClassLoader {
                 boolean descriptor = (flags & 8) != 0;
                 if (n == 0 || next > end || (flags & 1) != 0 || (method != 0 && method != 8)
                         || (method == 0 && (descriptor || csize != size)) || size > Integer.MAX_VALUE - 8
+                        || (method == 8 && size > csize * 1032 + 1024) // beyond what deflating can give
                         || le32(b, p + 42) != at) {
                     return null;
                 }
@@ -312,6 +313,9 @@ public class Loader extends ClassLoader {
                     name[k] = (char) c;
                 }
                 int extra = le16(b, l + 28);
+                if (l + 30 + n + extra > directory) {
+                    return null;
+                }
                 if (!plainExtra(b, l + 30 + n, extra)) {
                     return null;
                 }

@@ -390,6 +390,11 @@ class LoaderTest {
         damaged[local + 30 + le16(base, local + 26) + le16(base, local + 28) + 20] ^= 0x55;
         byte[] storedWrong = zip(true, "META-INF/MANIFEST.MF", manifest, "a.txt", "marker");
         storedWrong[new String(storedWrong, StandardCharsets.ISO_8859_1).indexOf("marker")] ^= 1;
+        byte[] farExtra = zip(false, "META-INF/MANIFEST.MF", manifest);
+        farExtra[28] = (byte) 0xff; // the local header's extra field runs past the archive
+        farExtra[29] = (byte) 0xff;
+        byte[] oversize = base.clone();
+        oversize[directory + 27] = 0x7f; // a size no deflated entry of its length can give
         byte[] prefixed = new byte[base.length + 7];
         System.arraycopy(base, 0, prefixed, 7, base.length);
 
@@ -412,6 +417,8 @@ class LoaderTest {
             {"directory name unlike the local one", renamed, false},
             {"damaged entry", damaged, false},
             {"stored bytes unlike their CRC", storedWrong, false},
+            {"extra field beyond the archive", farExtra, false},
+            {"size beyond what its deflated bytes give", oversize, false},
         };
         for (Object[] c : cases) {
             byte[] jar = (byte[]) c[1];
