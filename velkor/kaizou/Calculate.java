@@ -21,7 +21,6 @@ import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFileAttributeView;
 import java.nio.file.attribute.PosixFileAttributes;
 import java.util.Arrays;
-import java.util.Locale;
 import java.util.concurrent.ThreadLocalRandom;
 import java.util.regex.Pattern;
 
@@ -622,7 +621,7 @@ public class Calculate {
             dir = parent + "/";
         }
         for (int count = 1; ; count++) {
-            String candidate = dir + base + "#" + String.format(Locale.ROOT, "%03d", count) + ext;
+            String candidate = dir + base + "#" + keta(3, Integer.toString(count)) + ext;
             if (count >= 1000 || !new File(candidate).exists()) {
                 return candidate;
             }
