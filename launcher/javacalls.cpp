@@ -2,6 +2,8 @@
 
 #include "resources.h"
 
+#include <initializer_list>
+
 namespace kestrel {
 
 bool threw(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
@@ -26,6 +28,24 @@ jobjectArray newStringArray(JNIEnv* env, char* const* items, int count) {
         env->DeleteLocalRef(item);
     }
     return array;
+}
+
+void setSystemProperty(JNIEnv* env, const char* name, const char* value) {
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID set = system
+                        ? env->GetStaticMethodID(system, "setProperty",
+                                                 "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;")
+                        : nullptr;
+    jstring key = set ? toJavaString(env, name) : nullptr;
+    jstring text = key ? toJavaString(env, value) : nullptr;
+    if (text != nullptr) {
+        jobject old = env->CallStaticObjectMethod(system, set, key, text);
+        if (old != nullptr) env->DeleteLocalRef(old);
+    }
+    forgetException(env);
+    for (jobject local :
+         {static_cast<jobject>(text), static_cast<jobject>(key), static_cast<jobject>(system)})
+        if (local != nullptr) env->DeleteLocalRef(local);
 }
 
 void useContextLoaderOf(JNIEnv* env, jclass cls) {

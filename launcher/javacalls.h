@@ -13,7 +13,7 @@ bool threw(JNIEnv* env);
 // A silent step's miss: clears the exception it left, if any.
 void forgetException(JNIEnv* env);
 
-// A new String[] of the ANSI texts items[0..count-1]. Each element's local reference is freed
+// A new String[] of the texts items[0..count-1]. Each element's local reference is freed
 // once it is stored, so any number of arguments fits the thread's local frame. Null, with the
 // exception pending, when the VM could not make it.
 jobjectArray newStringArray(JNIEnv* env, char* const* items, int count);
@@ -21,5 +21,8 @@ jobjectArray newStringArray(JNIEnv* env, char* const* items, int count);
 // Makes the loader that defined `cls` the calling thread's context class loader, as Loader.load
 // makes it for the first start. A miss is silent (no exception is left pending).
 void useContextLoaderOf(JNIEnv* env, jclass cls);
+
+// System.setProperty(name, value), the texts made into Java strings. A miss is silent.
+void setSystemProperty(JNIEnv* env, const char* name, const char* value);
 
 } // namespace kestrel

@@ -1,5 +1,6 @@
 #include "javavm.h"
 
+#include "javacalls.h"
 #include "kestrel.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -69,6 +70,10 @@ JNIEnv* createJavaVm(char* text) {
     }
     javaVm = vm;
     mainEnv = env;
+    for (const auto& [name, value] : vmOptions.lateProperties) {
+        trace("VM property set now: " + name + "=" + value);
+        setSystemProperty(env, name.c_str(), value.c_str());
+    }
     return mainEnv;
 }
 

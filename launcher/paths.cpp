@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include <string_view>
+
 namespace kestrel {
 
 ExeLocation describeExecutable(const std::string& fullPath, char sep) {
@@ -30,6 +32,27 @@ ExeLocation thisExecutable() {
 std::string selfContainedDir(const std::string& dir, char sep) {
     if (dir.find(sep) == std::string::npos) return dir + sep;
     return dir;
+}
+
+std::string fileUrl(const std::string& path, char sep) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file:";
+    if (path.empty() || path[0] != sep) url += '/';
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == sep) {
+            url += '/';
+        } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                   (byte >= '0' && byte <= '9') ||
+                   std::string_view("-._~/:").find(c) != std::string_view::npos) {
+            url += c;
+        } else {
+            url += '%';
+            url += hex[byte >> 4];
+            url += hex[byte & 15];
+        }
+    }
+    return url;
 }
 
 void prependPath(const std::string& dir) {

@@ -68,7 +68,7 @@ std::string runtimeVersionText(const std::string& javaHome) {
         javaHome.compare(cut + 1, std::string::npos, "jre") == 0)
         path = javaHome.substr(0, cut) + sep + "release";
     if (!platform::pathExists(path) || platform::isDirectory(path)) return {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFile(path, "rb"), &std::fclose);
     if (!file) return {};
     std::string text(maxReleaseSize + 1, '\0');
     const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());

@@ -80,10 +80,10 @@ jstring toJavaString(JNIEnv* env, const char* text) {
     // Short texts (the usual case) convert on the stack; longer ones in one heap block rather
     // than an unbounded stack buffer.
     char16_t local[512];
-    std::size_t n = platform::ansiToUtf16(text, length, local, 512);
+    std::size_t n = platform::textToUtf16(text, length, local, 512);
     if (n <= 512) return env->NewString(reinterpret_cast<const jchar*>(local), jsize(n));
     std::vector<char16_t> big(n);
-    n = platform::ansiToUtf16(text, length, big.data(), big.size());
+    n = platform::textToUtf16(text, length, big.data(), big.size());
     return env->NewString(reinterpret_cast<const jchar*>(big.data()), jsize(n));
 }
 
@@ -96,9 +96,9 @@ char* fromJavaString(JNIEnv* env, jstring string) {
     while (len < std::size_t(total) && chars[len] != 0) ++len;
     const auto* units = reinterpret_cast<const char16_t*>(chars);
     // Sized exactly: a multi-byte character set may need more than two bytes per unit.
-    const std::size_t bytes = platform::utf16ToAnsi(units, len, nullptr, 0);
+    const std::size_t bytes = platform::utf16ToText(units, len, nullptr, 0);
     auto* out = static_cast<char*>(std::calloc(bytes + 1, 1));
-    if (out != nullptr) platform::utf16ToAnsi(units, len, out, bytes);
+    if (out != nullptr) platform::utf16ToText(units, len, out, bytes);
     env->ReleaseStringChars(string, chars);
     return out;
 }

@@ -15,7 +15,7 @@ namespace {
 // A small text file whole (the runtime's release file, an identity record); empty when missing.
 std::string readSmallFile(const std::string& path) {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = platform::openFile(path, "rb")) {
         char buffer[4096];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 16))
@@ -28,16 +28,16 @@ std::string readSmallFile(const std::string& path) {
 // Written beside the target and renamed over it, so a reader never sees half a file.
 bool writeSmallFile(const std::string& path, const std::string& text, unsigned processId) {
     const std::string temp = path + "." + std::to_string(processId) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = platform::openFile(temp, "wb");
     if (f == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) {
-        std::remove(temp.c_str());
+        platform::removeFile(temp);
         return false;
     }
-    std::remove(path.c_str()); // Windows renames over no existing file
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    platform::removeFile(path); // Windows renames over no existing file
+    if (!platform::renameFile(temp, path)) {
+        platform::removeFile(temp);
         return false;
     }
     return true;
@@ -90,9 +90,9 @@ void keepArchive() {
     const Pending& p = pending;
     if (!p.writeTo.empty()) {
         if (!platform::pathExists(p.writeTo)) return; // the VM wrote nothing (a crash, a kill)
-        std::remove(p.archive.c_str());
-        if (std::rename(p.writeTo.c_str(), p.archive.c_str()) != 0) {
-            std::remove(p.writeTo.c_str());
+        platform::removeFile(p.archive);
+        if (!platform::renameFile(p.writeTo, p.archive)) {
+            platform::removeFile(p.writeTo);
             return;
         }
     } else if (!p.recordChange) {
@@ -200,16 +200,20 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     const std::string identity = platform::fileIdentity(archive);
     const bool usable = !identity.empty() && identity + "\n" == readSmallFile(record);
     if (!usable && !identity.empty()) {
-        std::remove(archive.c_str());
-        std::remove(record.c_str());
+        platform::removeFile(archive);
+        platform::removeFile(record);
     }
 
+    // The VM is told of the archive in the form its options carry; without one, no sharing.
+    const std::optional<std::string> archiveForVm = platform::vmPath(archive);
+    if (!archiveForVm) return;
     const unsigned pid = platform::currentProcessId();
-    Plan p = plan(version, archive, usable, pid);
+    Plan p = plan(version, *archiveForVm, usable, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
     pending.archive = archive;
     pending.recordPath = record;
-    pending.writeTo = p.writeTo;
+    // The same file as the VM's, named in the core's text.
+    pending.writeTo = p.writeTo.empty() ? std::string() : archive + p.writeTo.substr(archiveForVm->size());
     pending.startIdentity = usable ? identity : std::string();
     pending.recordChange = p.record;
     pending.processId = pid;

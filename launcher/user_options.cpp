@@ -54,7 +54,7 @@ std::vector<std::string> readUserOptions(const std::string& path) {
         trace("options file: " + path + " is a folder, not read");
         return {};
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFile(path, "rb"), &std::fclose);
     if (!file) {
         trace("options file: " + path + " cannot be opened, not read");
         return {};

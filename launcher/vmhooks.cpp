@@ -99,7 +99,7 @@ std::string vmCreationFailureText() {
     std::string text;
     {
         std::lock_guard<std::mutex> guard(wordsLock);
-        text = words;
+        text = platform::fromVmText(words);
     }
     const auto blank = [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.back())) text.pop_back();

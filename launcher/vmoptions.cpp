@@ -8,9 +8,42 @@
 #include "trace.h"
 #include "user_options.h"
 
+#include <initializer_list>
+
 namespace kestrel {
 
 VmOptionState vmOptions;
+
+namespace {
+
+// `path` as the VM's option text reads it; none, traced, where it has no such form.
+std::optional<std::string> forVm(const std::string& path) {
+    std::optional<std::string> text = platform::vmPath(path);
+    if (!text) trace("VM options: " + path + " has no form the VM can read, left out");
+    return text;
+}
+
+// True when the VM reads `form` as `path` itself, not as another name of the same file.
+bool exactly(const std::optional<std::string>& form, const std::string& path) {
+    return form && platform::fromVmText(*form) == path;
+}
+
+// The entries of a path list that the VM can read, in the VM's form.
+std::string listForVm(const std::string& list, char separator) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t cut = list.find(separator, from);
+        const std::string entry =
+            list.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+        if (const std::optional<std::string> form = entry.empty() ? entry : forVm(entry))
+            out += (out.empty() && from == 0 ? "" : std::string(1, separator)) + *form;
+        if (cut == std::string::npos) return out;
+        from = cut + 1;
+    }
+}
+
+} // namespace
 
 void buildVmOptions() {
     const char sep = platform::pathSeparator();
@@ -21,13 +54,26 @@ void buildVmOptions() {
     o.libraryPathOption.clear();
     o.classPathOption.clear();
     o.versionNeeded.clear();
+    o.lateProperties.clear();
 
-    const ExeLocation loc = thisExecutable();
-    o.appPathOption = "-Djava.application.path=" + loc.exeDir;
-    o.appNameOption = "-Djava.application.name=" + loc.fileName;
+    // Paths reach the VM in the form its options can carry. The two properties that may be set
+    // once the VM runs get their exact text then where that form is another name of the file.
+    const std::string exePath = platform::executablePath();
+    const ExeLocation loc = describeExecutable(exePath, sep);
+    const std::optional<std::string> exeForVm = forVm(exePath);
+    const std::optional<std::string> dirForVm = forVm(loc.exeDir);
+    o.appPathOption = dirForVm ? "-Djava.application.path=" + *dirForVm : "";
+    o.appNameOption =
+        exeForVm ? "-Djava.application.name=" + describeExecutable(*exeForVm, sep).fileName : "";
+    if (!exactly(dirForVm, loc.exeDir)) o.lateProperties.emplace_back("java.application.path", loc.exeDir);
+    if (!exactly(exeForVm, exePath)) o.lateProperties.emplace_back("java.application.name", loc.fileName);
 
+    // The policy is read while the VM starts: a file URL (ASCII, UTF-8 percent-encoded) where
+    // the path has no form of the code page.
     const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
-    o.policyOption = platform::pathExists(policy) ? "-Djava.security.policy=" + policy : "";
+    o.policyOption.clear();
+    if (platform::pathExists(policy))
+        o.policyOption = "-Djava.security.policy=" + platform::vmPath(policy).value_or(fileUrl(policy, sep));
 
     // A runtime placed beside the executable, or one level up.
     std::vector<std::string> besides{loc.exeDir + sep + "jre"};
@@ -59,30 +105,39 @@ void buildVmOptions() {
         o.javaHome = *installed.javaHome;
     }
 
-    // The executable's own folder where a bare "." would name the working directory.
-    const std::string self = selfContainedDir(loc.exeDir, sep);
+    // The executable's own folder where a bare "." would name the working directory. A folder
+    // the VM cannot be told of is left out of the lists (the application itself is in memory).
+    const std::optional<std::string> self = forVm(selfContainedDir(loc.exeDir, sep));
+    const std::string selfEntry = self ? *self + list : "";
     // With class-data sharing the application comes from memory alone: no folder on the class path.
-    o.classPathOption = launchFlags.sharing ? sharing::classPathOption(platform::executablePath())
-                                            : "-Djava.class.path=" + self;
-    o.extDirsOption = "-Djava.ext.dirs=" + self + list;
-    o.libraryPathOption = "-Djava.library.path=" + self + list;
+    const bool sharing = launchFlags.sharing && exeForVm;
+    o.classPathOption = sharing ? sharing::classPathOption(*exeForVm) : "-Djava.class.path=" + selfEntry;
+    o.extDirsOption = "-Djava.ext.dirs=" + selfEntry;
+    o.libraryPathOption = "-Djava.library.path=" + selfEntry;
 
     auto addLib = [&](const std::string& lib) {
         if (!platform::isDirectory(lib)) return;
-        if (!launchFlags.sharing) o.classPathOption += list + lib;
-        o.extDirsOption += lib + list;
-        o.libraryPathOption += lib + list;
         prependPath(lib);
+        const std::optional<std::string> form = forVm(lib);
+        if (!form) return;
+        if (!sharing) o.classPathOption += *form + list;
+        o.extDirsOption += *form + list;
+        o.libraryPathOption += *form + list;
     };
     addLib(loc.exeDir + sep + "lib");
     if (loc.hasParent) addLib(loc.parentDir + sep + "lib");
+    o.extDirsOption += forVm(o.javaHome + sep + "lib" + sep + "ext").value_or("");
+    o.libraryPathOption += listForVm(platform::getEnv("PATH").value_or(""), list);
 
-    o.extDirsOption += o.javaHome + sep + "lib" + sep + "ext";
-
-    if (const std::string path = platform::getEnv("PATH").value_or(""); !path.empty())
-        o.libraryPathOption += path;
-    else
-        o.libraryPathOption.pop_back(); // a trailing empty entry would mean the working directory
+    // The lists were built with a separator after each entry. A trailing empty entry, or an
+    // empty list, would mean the working directory: a list left with no entry the VM can read
+    // holds one that never exists instead (the device NUL where not even the executable has a
+    // form, which happens only on Windows).
+    const std::string noEntry = exeForVm ? *exeForVm + ".no-class-path" : "NUL";
+    for (std::string* option : {&o.classPathOption, &o.extDirsOption, &o.libraryPathOption}) {
+        if (option->back() == list) option->pop_back();
+        if (option->back() == '=') *option += noEntry;
+    }
 }
 
 std::vector<std::string> composeVmOptions(char* text) {
@@ -93,8 +148,8 @@ std::vector<std::string> composeVmOptions(char* text) {
     const bool modular =
         !o.javaHome.empty() && platform::pathExists(o.javaHome + sep + "lib" + sep + "modules");
     std::vector<std::string> options;
-    options.push_back(o.appPathOption);
-    options.push_back(o.appNameOption);
+    if (!o.appPathOption.empty()) options.push_back(o.appPathOption);
+    if (!o.appNameOption.empty()) options.push_back(o.appNameOption);
     options.push_back(o.classPathOption);
     if (!modular) options.push_back(o.extDirsOption);
     options.push_back(o.libraryPathOption);

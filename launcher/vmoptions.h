@@ -3,11 +3,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
 
 // Option state, written by buildVmOptions and read by composeVmOptions and the VM's creation.
+// jvmDir and javaHome are the core's texts; the option texts are the VM's (platform::vmPath).
 struct VmOptionState {
     std::string jvmDir;
     std::string javaHome;
@@ -17,6 +19,9 @@ struct VmOptionState {
     std::string classPathOption;
     std::string extDirsOption;
     std::string libraryPathOption;
+    // Properties to set once the VM runs (name, exact value), for paths whose option text is
+    // another name of the file or missing.
+    std::vector<std::pair<std::string, std::string>> lateProperties;
     // Set by buildVmOptions when a required runtime version was asked for and no runtime has it:
     // what to tell the user.
     std::string versionNeeded;

@@ -1,7 +1,9 @@
 // The launcher's one window on the operating system. The core (launch sequence, resource cache,
 // option composition, forwarding) calls only these functions; each target supplies one
-// implementation (posix.cpp, win32.cpp). Texts are the platform's "ANSI" encoding: the active
-// code page on Windows, the locale's character set on POSIX.
+// implementation (posix.cpp, win32.cpp). Texts (paths, names, messages) are the core's encoding:
+// UTF-8 on Windows, where the Win32 layer converts to and from UTF-16 at every system call; the
+// locale's character set on POSIX. Only the VM's option texts and its output are in the VM's own
+// encoding (the ANSI code page on Windows): see vmPath and fromVmText.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +52,26 @@ bool isWritableDirectory(const std::string& path);
 // no such file.
 std::string fileIdentity(const std::string& path);
 
+// ---- files ------------------------------------------------------------------------------------
+
+// std::fopen, std::remove and std::rename for a path of the core's encoding. renameFile replaces
+// an existing `to`.
+std::FILE* openFile(const std::string& path, const char* mode);
+bool removeFile(const std::string& path);
+bool renameFile(const std::string& from, const std::string& to);
+
+// ---- texts of the VM ----------------------------------------------------------------------------
+
+// `path` as a VM option carries it. POSIX: the path itself. Windows, where the VM reads its
+// options in the ANSI code page: the path where every character has a place there; else its
+// short 8.3 form (for a file that does not exist yet: its folder's short form and its name);
+// none where no such form exists (a volume without short names). KESTREL_NO_SHORT_NAMES in the
+// environment makes every short-name lookup fail, as on such a volume.
+std::optional<std::string> vmPath(const std::string& path);
+
+// What the VM wrote (its own encoding) in the core's encoding.
+std::string fromVmText(const std::string& text);
+
 // ---- resources --------------------------------------------------------------------------------
 
 // The bytes of the executable's named resource, as the packers wrote it. The memory is writable
@@ -64,12 +86,12 @@ void releaseResourcePages(const unsigned char* data, std::size_t size);
 
 // ---- user interface ---------------------------------------------------------------------------
 
-// Shows one warning box with `title` and `text` (ANSI) and returns when the user has closed it.
+// Shows one warning box with `title` and `text` and returns when the user has closed it.
 // Where no box can be shown (no display), writes the line "TITLE: TEXT" on standard error
 // instead. Any thread.
 void showWarningBox(const std::string& title, const char* text);
 
-// The fixed user-facing texts that are not plain ASCII, in the platform's ANSI encoding.
+// The fixed user-facing texts that are not plain ASCII, in the core's encoding.
 extern const char* const textCreateVmFailed;     // "JavaVM を作成できませんでした。"
 extern const char* const textClassLoaderMissing; // "ClassLoader が見つかりません。"
 extern const char* const textMainClassLoadFailed; // "メインクラスのロードに失敗しました。\r\n"
@@ -117,7 +139,7 @@ void* findSymbol(void* library, const char* name);
 
 // After loadJvmLibrary failed: when the VM library in `jvmDir` exists but is built for the other
 // processor width (a 32-bit jvm.dll for the 64-bit executable, or the reverse), the message that
-// tells the user so, in ANSI; otherwise empty. POSIX: always empty.
+// tells the user so; otherwise empty. POSIX: always empty.
 std::string vmWidthMismatch(const std::string& jvmDir);
 
 // The file a library from loadJvmLibrary was loaded from (for the start-up trace).
@@ -143,15 +165,15 @@ bool writeVmFileStream(std::FILE* stream, const char* data, std::size_t size);
 
 // ---- character sets ---------------------------------------------------------------------------
 
-// ANSI text of `length` bytes (no terminator needed) to UTF-16. Writes at most `capacity` units
-// to `out` (which may be null to count only) and returns the number of units the whole
-// conversion needs. Bytes the character set cannot map become U+FFFD (or the system default).
-std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity);
+// Text of `length` bytes (no terminator needed) to UTF-16. Writes at most `capacity` units to
+// `out` (which may be null to count only) and returns the number of units the whole conversion
+// needs. Bytes the character set cannot map become U+FFFD (or the system default).
+std::size_t textToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity);
 
-// UTF-16 text of `length` units to ANSI. Writes at most `capacity` bytes to `out` (null: count
+// UTF-16 text of `length` units to text. Writes at most `capacity` bytes to `out` (null: count
 // only), no terminator, and returns the number of bytes the whole conversion needs. Characters
-// the character set lacks become its default character ('?').
-std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity);
+// the character set lacks become its default character ('?'); UTF-8 lacks none.
+std::size_t utf16ToText(const char16_t* text, std::size_t length, char* out, std::size_t capacity);
 
 // ---- single instance and forwarding -----------------------------------------------------------
 

@@ -412,7 +412,7 @@ private:
 const char* const utf16 = "UTF-16LE";
 const char16_t replacementCharacter = 0xFFFD;
 
-// Text in character set `from` to UTF-16 (units, as ansiToUtf16); each byte that cannot be
+// Text in character set `from` to UTF-16 (units, as textToUtf16); each byte that cannot be
 // converted becomes U+FFFD.
 std::size_t toUtf16(const char* from, const char* text, std::size_t length, char16_t* out,
                     std::size_t capacity) {
@@ -426,7 +426,7 @@ std::size_t toUtf16(const char* from, const char* text, std::size_t length, char
     return c.finish() / 2;
 }
 
-// UTF-16 text to character set `to` (bytes, as utf16ToAnsi). An unpaired surrogate reads as
+// UTF-16 text to character set `to` (bytes, as utf16ToText). An unpaired surrogate reads as
 // U+FFFD; each character the set lacks becomes '?'.
 std::size_t fromUtf16(const char* to, const char16_t* text, std::size_t length, char* out,
                       std::size_t capacity) {
@@ -462,13 +462,25 @@ std::string recode(const char* to, const char* from, const char* text) {
 
 } // namespace
 
-std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t cap) {
+std::size_t textToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t cap) {
     return toUtf16(codeset.c_str(), text, length, out, cap);
 }
 
-std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t cap) {
+std::size_t utf16ToText(const char16_t* text, std::size_t length, char* out, std::size_t cap) {
     return fromUtf16(codeset.c_str(), text, length, out, cap);
 }
+
+// ---- files and texts of the VM ------------------------------------------------------------------
+
+std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool renameFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The VM takes paths as bytes, as the system does, and writes in the locale's character set.
+std::optional<std::string> vmPath(const std::string& path) { return path; }
+std::string fromVmText(const std::string& text) { return text; }
 
 // ---- user interface ---------------------------------------------------------------------------
 

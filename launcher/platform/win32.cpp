@@ -1,5 +1,8 @@
 // The launcher's operating-system interface on Windows, 32-bit and 64-bit from the same source:
-// kernel32, user32 (message boxes, DDEML) and advapi32 (registry).
+// kernel32, user32 (message boxes, DDEML) and advapi32 (registry). The core's texts are UTF-8
+// here; every call into the system takes and gives UTF-16 (the wide functions), converted at this
+// edge, so paths and names outside the ANSI code page stay whole. Only what the VM reads as
+// ANSI text (its options) and the VM's own output are in the code page.
 #include "platform.h"
 
 #include "../paths.h"
@@ -7,18 +10,55 @@
 #include "../trace.h"
 #include "win32_console.h"
 #include "win32_registry.h"
+#include "win32_text.h"
 
 #include <windows.h>
 #include <ddeml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <fstream>
 #include <vector>
 
 namespace kestrel::platform {
+
+// ---- texts ------------------------------------------------------------------------------------
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string utf8(const wchar_t* text, std::size_t length) {
+    if (length == 0) return std::string();
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::optional<std::string> exactAnsi(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int length = static_cast<int>(text.size());
+    // A system whose ANSI code page is UTF-8 has a place for everything (and takes no flags).
+    if (GetACP() == CP_UTF8) return utf8(text);
+    BOOL lossy = FALSE;
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &lossy);
+    if (n <= 0 || lossy) return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), n, nullptr, &lossy);
+    if (lossy) return std::nullopt;
+    return out;
+}
 
 namespace {
 
@@ -27,24 +67,46 @@ std::string parentOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+DWORD attributesOf(const std::string& path) { return GetFileAttributesW(wide(path).c_str()); }
+
 bool holdsFile(const std::string& dir, const char* name) {
-    const DWORD attributes = GetFileAttributesA((dir + '\\' + name).c_str());
+    const DWORD attributes = attributesOf(dir + '\\' + name);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A system call that fills a UTF-16 buffer and returns the units written (or, when the buffer is
+// too small, the size it needs or the buffer's size): called with a larger buffer until the text fits.
+template <typename Fill>
+std::optional<std::wstring> grown(Fill fill) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::nullopt;
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        if (buffer.size() >= 65536) return std::nullopt;
+        buffer.resize(std::max<std::size_t>(buffer.size() * 2, std::size_t(n) + 1));
+    }
 }
 
 } // namespace
 
 std::optional<std::string> queryString(HKEY key, const char* name) {
+    const std::wstring value = wide(name);
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-    std::vector<char> buffer(size + 1, '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
         ERROR_SUCCESS)
         return std::nullopt;
-    buffer[size] = '\0';
-    return std::string(buffer.data());
+    buffer[std::min<std::size_t>(size / sizeof(wchar_t), buffer.size() - 1)] = L'\0';
+    return utf8(std::wstring(buffer.data()));
+}
+
+LONG openKey(const std::string& path, REGSAM view, HKEY& key) {
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, KEY_READ | view, &key);
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -61,11 +123,11 @@ void initialize() {
     // would be C's working folder.
     const std::string dir = parentOf(executablePath());
     const std::string self = dir.empty() ? dir : selfContainedDir(dir, '\\');
-    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCSTR);
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCWSTR);
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDllDirectoryA") : nullptr;
+    FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDllDirectoryW") : nullptr;
     if (auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(reinterpret_cast<void*>(found)))
-        setDllDirectory(self.c_str());
+        setDllDirectory(wide(self).c_str());
 }
 
 // ---- paths ------------------------------------------------------------------------------------
@@ -73,34 +135,24 @@ void initialize() {
 char pathSeparator() { return '\\'; }
 char listSeparator() { return ';'; }
 
-// GetModuleFileNameA of the process's own module, grown until the path fits.
+// GetModuleFileNameW of the process's own module, grown until the path fits.
 std::string executablePath() {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::string();
-        if (n < buffer.size()) return std::string(buffer.data(), n);
-        if (buffer.size() >= 32768) return std::string();
-        buffer.resize(buffer.size() * 2);
-    }
+    return utf8(grown([](wchar_t* buffer, DWORD size) {
+                    return GetModuleFileNameW(nullptr, buffer, size);
+                }).value_or(std::wstring()));
 }
 
-bool pathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool isDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string userCacheDir() {
-    const char* local = std::getenv("LOCALAPPDATA");
-    return local != nullptr ? std::string(local) : std::string();
-}
+std::string userCacheDir() { return getEnv("LOCALAPPDATA").value_or(std::string()); }
 
 bool makeDirectory(const std::string& path) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    if (CreateDirectoryW(wide(path).c_str(), nullptr)) return true;
     return GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path);
 }
 
@@ -108,7 +160,7 @@ bool isWritableDirectory(const std::string& path) {
     if (!isDirectory(path)) return false;
     // Permissions on Windows are only known by trying: a probe file that deletes itself.
     const std::string probe = path + "\\.kestrel-probe-" + std::to_string(GetCurrentProcessId());
-    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
@@ -118,7 +170,7 @@ bool isWritableDirectory(const std::string& path) {
 // Size, creation and last write times.
 std::string fileIdentity(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::string();
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return std::string();
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::string();
     char text[128];
     std::snprintf(text, sizeof text, "%lu:%lu:%lu:%lu:%lu:%lu",
@@ -162,40 +214,37 @@ void releaseResourcePages(const unsigned char*, std::size_t) {
 
 // ---- user interface ---------------------------------------------------------------------------
 
-// MessageBoxA of style 0x10030: a warning icon, brought to the foreground.
+// MessageBoxW of style 0x10030: a warning icon, brought to the foreground.
 void showWarningBox(const std::string& title, const char* text) {
-    MessageBoxA(nullptr, text, title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
-// Code page 932 (Shift-JIS) bytes, passed to the ANSI message box unchanged.
-const char* const textCreateVmFailed =
-    "JavaVM \202\360\215\354\220\254\202\305\202\253\202\334\202\271\202\361\202\305\202\265"
-    "\202\275\201B";
-const char* const textClassLoaderMissing =
-    "ClassLoader \202\252\214\251\202\302\202\251\202\350\202\334\202\271\202\361\201B";
-const char* const textMainClassLoadFailed =
-    "\203\201\203C\203\223\203N\203\211\203X\202\314\203\215\201[\203h\202\311\216\270\224s"
-    "\202\265\202\334\202\265\202\275\201B\r\n";
-const char* const textMainMissing =
-    "main \202\252\216\300\221\225\202\263\202\352\202\304\202\242\202\334\202\271\202\361\201B";
+const char* const textCreateVmFailed = "JavaVM を作成できませんでした。";
+const char* const textClassLoaderMissing = "ClassLoader が見つかりません。";
+const char* const textMainClassLoadFailed = "メインクラスのロードに失敗しました。\r\n";
+const char* const textMainMissing = "main が実装されていません。";
 
 // ---- environment ------------------------------------------------------------------------------
 
 std::optional<std::string> getEnv(const char* name) {
-    std::vector<char> buffer(2048);
+    const std::wstring key = wide(name);
+    std::vector<wchar_t> buffer(2048);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD n = GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetEnvironmentVariableW(key.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
             return std::string(); // set, but empty
         }
-        if (n < buffer.size()) return std::string(buffer.data(), n);
+        if (n < buffer.size()) return utf8(buffer.data(), n);
         buffer.resize(n + 1); // n is the size needed, terminator included
     }
 }
 
-void setEnv(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }
+void setEnv(const char* name, const std::string& value) {
+    SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
+}
 
 // ---- Java runtime -----------------------------------------------------------------------------
 
@@ -228,8 +277,7 @@ InstalledRuntime findInstalledRuntime(RuntimeCheck check) {
     for (REGSAM view : views) {
         for (const char* keyPath : keys) {
             HKEY key = nullptr;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-                continue;
+            if (openKey(keyPath, view, key) != ERROR_SUCCESS) continue;
             registered = true;
             const std::optional<std::string> version = queryString(key, "CurrentVersion");
             RegCloseKey(key);
@@ -238,8 +286,7 @@ InstalledRuntime findInstalledRuntime(RuntimeCheck check) {
                 continue;
             }
             const std::string versionKey = std::string(keyPath) + '\\' + *version;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey.c_str(), 0, KEY_READ | view, &key) !=
-                ERROR_SUCCESS) {
+            if (openKey(versionKey, view, key) != ERROR_SUCCESS) {
                 traceRuntimeCandidate("registry", versionKey, "key not readable");
                 continue;
             }
@@ -283,14 +330,11 @@ void* loadJvmLibrary(const std::string& jvmDir) {
     // By full path only: a plain name is searched for in the working folder too. No runtime
     // found means no VM library, never whatever jvm.dll the search would turn up.
     if (jvmDir.empty()) return nullptr;
-    const std::string file = jvmDir + "\\jvm.dll";
-    std::vector<char> full(MAX_PATH);
-    DWORD n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n + 1);
-        n = GetFullPathNameA(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size() || !holdsFile(parentOf(full.data()), "jvm.dll")) return nullptr;
+    const std::wstring file = wide(jvmDir + "\\jvm.dll");
+    const std::optional<std::wstring> full = grown([&file](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(file.c_str(), size, buffer, nullptr);
+    });
+    if (!full || !holdsFile(parentOf(utf8(*full)), "jvm.dll")) return nullptr;
 
     // The runtime's own bin folder follows jvmDir in PATH: the VM's libraries load the C runtime
     // DLLs that the runtime ships there.
@@ -303,8 +347,13 @@ void* loadJvmLibrary(const std::string& jvmDir) {
         else
             setEnv("PATH", bin + ';' + *path);
     }
-    // The library's own imports are looked for in its folder first.
-    return reinterpret_cast<void*>(LoadLibraryExA(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    // The library's own imports are looked for in its folder first. A path the ANSI code page
+    // cannot hold is loaded by its short form where the volume has one: a VM that reads its own
+    // module name with the ANSI function then still finds its runtime's folders.
+    std::wstring load = *full;
+    if (!exactAnsi(load))
+        if (auto shortForm = shortPath(load); shortForm && exactAnsi(*shortForm)) load = *shortForm;
+    return reinterpret_cast<void*>(LoadLibraryExW(load.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 void* findSymbol(void* library, const char* name) {
@@ -312,13 +361,16 @@ void* findSymbol(void* library, const char* name) {
 }
 
 int imageBits(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openFile(path, "rb"), &std::fclose);
+    if (!in) return 0;
     unsigned char dos[64];
-    if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return 0;
+    if (std::fread(dos, 1, sizeof dos, in.get()) != sizeof dos || dos[0] != 'M' || dos[1] != 'Z') return 0;
     const std::uint32_t pe =
         dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
     unsigned char header[6];
-    if (!in.seekg(pe) || !in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    if (std::fseek(in.get(), static_cast<long>(pe), SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, in.get()) != sizeof header)
+        return 0;
     if (std::memcmp(header, "PE\0\0", 4) != 0) return 0;
     switch (header[4] | (header[5] << 8)) {
         case IMAGE_FILE_MACHINE_I386: return 32;
@@ -333,28 +385,17 @@ std::string vmWidthMismatch(const std::string& jvmDir) {
     const std::string library = jvmDir + "\\jvm.dll";
     const int found = imageBits(library);
     if (found == 0 || found == own) return std::string();
-    // "Java ランタイムのビット数が合いません。" LIBRARY " は " N " ビット版ですが、このプログラムは "
-    // M " ビット版です。" M " ビット版の Java ランタイムを使ってください。" (code page 932)
     const std::string ownText = std::to_string(own);
-    return "Java \203\211\203\223\203^\203C\203\200\202\314\203r\203b\203g\220\224\202\252"
-           "\215\207\202\242\202\334\202\271\202\361\201B\r\n" +
-           library + " \202\315 " + std::to_string(found) +
-           " \203r\203b\203g\224\305\202\305\202\267\202\252\201A\202\261\202\314\203v\203\215\203O"
-           "\203\211\203\200\202\315 " +
-           ownText + " \203r\203b\203g\224\305\202\305\202\267\201B\r\n" + ownText +
-           " \203r\203b\203g\224\305\202\314 Java \203\211\203\223\203^\203C\203\200\202\360\216g"
-           "\202\301\202\304\202\255\202\276\202\263\202\242\201B";
+    return "Java ランタイムのビット数が合いません。\r\n" + library + " は " + std::to_string(found) +
+           " ビット版ですが、このプログラムは " + ownText + " ビット版です。\r\n" + ownText +
+           " ビット版の Java ランタイムを使ってください。";
 }
 
 std::string libraryPath(void* library) {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), buffer.data(),
-                                           static_cast<DWORD>(buffer.size()));
-        if (n == 0) return "?";
-        if (n < buffer.size()) return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
+    const auto module = static_cast<HMODULE>(library);
+    const std::optional<std::wstring> path =
+        grown([module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
+    return path ? utf8(*path) : "?";
 }
 
 // ---- output while the VM is created -------------------------------------------------------------
@@ -462,41 +503,77 @@ bool writeVmFileStream(std::FILE*, const char*, std::size_t) {
 
 // ---- character sets ---------------------------------------------------------------------------
 
-std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity) {
-    if (length == 0) return 0;
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
-    if (n <= 0 || !out || capacity == 0) return n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (capacity >= static_cast<std::size_t>(n)) {
-        MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), reinterpret_cast<wchar_t*>(out), n);
-    } else {
-        std::vector<wchar_t> all(n);
-        MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), all.data(), n);
-        std::memcpy(out, all.data(), capacity * sizeof(wchar_t));
-    }
-    return static_cast<std::size_t>(n);
+// The core's texts are UTF-8, so these are UTF-8 conversions; UTF-16 counts as wchar_t here.
+std::size_t textToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t capacity) {
+    const std::wstring all = wide(std::string(text, length));
+    if (out != nullptr) std::memcpy(out, all.data(), std::min(capacity, all.size()) * sizeof(wchar_t));
+    return all.size();
 }
 
-std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity) {
-    if (length == 0) return 0;
-    const auto* wide = reinterpret_cast<const wchar_t*>(text);
-    const int n =
-        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    if (n <= 0 || !out || capacity == 0) return n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (capacity >= static_cast<std::size_t>(n)) {
-        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), out, n, nullptr, nullptr);
-    } else {
-        std::vector<char> all(n);
-        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), all.data(), n, nullptr, nullptr);
-        std::memcpy(out, all.data(), capacity);
-    }
-    return static_cast<std::size_t>(n);
+std::size_t utf16ToText(const char16_t* text, std::size_t length, char* out, std::size_t capacity) {
+    const std::string all = utf8(reinterpret_cast<const wchar_t*>(text), length);
+    if (out != nullptr) std::memcpy(out, all.data(), std::min(capacity, all.size()));
+    return all.size();
+}
+
+// ---- texts of the VM ----------------------------------------------------------------------------
+
+namespace {
+
+// KESTREL_NO_SHORT_NAMES set: every short-name lookup fails, as on a volume that keeps none.
+bool shortNamesOff() { return GetEnvironmentVariableW(L"KESTREL_NO_SHORT_NAMES", nullptr, 0) != 0; }
+
+} // namespace
+
+std::optional<std::wstring> shortPath(const std::wstring& path) {
+    if (shortNamesOff()) return std::nullopt;
+    return grown(
+        [&path](wchar_t* buffer, DWORD size) { return GetShortPathNameW(path.c_str(), buffer, size); });
+}
+
+std::optional<std::string> vmPath(const std::string& path) {
+    const std::wstring full = wide(path);
+    if (auto ansi = exactAnsi(full)) return ansi;
+    if (auto shortForm = shortPath(full))
+        if (auto ansi = exactAnsi(*shortForm)) return ansi;
+    // A file not made yet has no short name: its folder's short form with its own name.
+    const auto cut = full.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut == 0 || GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    const std::optional<std::string> name = exactAnsi(full.substr(cut));
+    const std::optional<std::wstring> folder = name ? shortPath(full.substr(0, cut)) : std::nullopt;
+    const std::optional<std::string> folderAnsi = folder ? exactAnsi(*folder) : std::nullopt;
+    if (!folderAnsi) return std::nullopt;
+    return *folderAnsi + *name;
+}
+
+std::string fromVmText(const std::string& text) {
+    if (text.empty()) return text;
+    const int length = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (n <= 0) return std::string();
+    std::wstring units(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, units.data(), n);
+    return utf8(units);
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    return _wfopen(wide(path).c_str(), wide(mode).c_str());
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(wide(path).c_str()) != 0; }
+
+bool renameFile(const std::string& from, const std::string& to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 // ---- single instance and forwarding -----------------------------------------------------------
 
 InstanceLock acquireInstanceLock(const std::string& name) {
     // The handle is never closed: the name stays taken until this process ends.
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, wide(name).c_str());
     if (GetLastError() == ERROR_ALREADY_EXISTS) return InstanceLock::HeldElsewhere;
     return mutex ? InstanceLock::Acquired : InstanceLock::Failed;
 }
@@ -505,7 +582,7 @@ namespace {
 
 // DDE server state; written by the server thread before the service is registered, read only by
 // its callback, which runs on the same thread.
-const char* const commandLineText = "COMMAND_LINE";
+const wchar_t* const commandLineText = L"COMMAND_LINE";
 constexpr DWORD serverFlags =
     CBF_SKIP_ALLNOTIFICATIONS | CBF_FAIL_EXECUTES | CBF_FAIL_ADVISES | CBF_FAIL_SELFCONNECTIONS; // 0x3CD000
 constexpr DWORD transactionTimeout = 500;                                                        // ms
@@ -521,7 +598,24 @@ ForwardReceiver forwardReceiver = nullptr;
 // string's atom under another value between conversations.
 bool isCommandLine(HSZ handle) { return handle && DdeCmpStringHandles(handle, commandLineTopic) == 0; }
 
-HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversation*/, HSZ topic, HSZ item,
+// A poked command line in the core's text (UTF-8), up to and with its terminator when it has one.
+// Ours arrive as UTF-16 (CF_UNICODETEXT); a peer that pokes CF_TEXT sends the ANSI code page.
+std::string pokedText(UINT format, const std::vector<char>& block) {
+    if (format == CF_UNICODETEXT) {
+        std::wstring units(block.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(units.data(), block.data(), units.size() * sizeof(wchar_t));
+        const std::size_t end = units.find(L'\0');
+        std::string text = utf8(units.data(), end == std::wstring::npos ? units.size() : end);
+        if (end != std::wstring::npos) text += '\0';
+        return text;
+    }
+    const auto end = std::find(block.begin(), block.end(), '\0');
+    std::string text = fromVmText(std::string(block.begin(), end));
+    if (end != block.end()) text += '\0';
+    return text;
+}
+
+HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT format, HCONV /*conversation*/, HSZ topic, HSZ item,
                                     HDDEDATA data, ULONG_PTR, ULONG_PTR) {
     switch (type) {
         case XTYP_CONNECT: return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(isCommandLine(topic)));
@@ -531,7 +625,9 @@ HDDEDATA CALLBACK ddeServerCallback(UINT type, UINT /*format*/, HCONV /*conversa
                 const DWORD size = DdeGetData(data, nullptr, 0, 0);
                 std::vector<char> block(size);
                 const DWORD got = size ? DdeGetData(data, reinterpret_cast<BYTE*>(block.data()), size, 0) : 0;
-                if (!forwardReceiver(block.data(), got))
+                block.resize(got);
+                const std::string text = pokedText(format, block);
+                if (!forwardReceiver(text.data(), text.size()))
                     return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FBUSY));
             }
             return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(DDE_FACK));
@@ -545,9 +641,9 @@ HDDEDATA CALLBACK ddeClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG
 
 // The DDE instance belongs to the thread that made it: its callback runs in this message loop.
 void serveDde(const std::string& name) {
-    if (DdeInitializeA(&serverInstance, ddeServerCallback, serverFlags, 0) == DMLERR_NO_ERROR) {
-        HSZ service = DdeCreateStringHandleA(serverInstance, name.c_str(), CP_WINANSI);
-        commandLineTopic = DdeCreateStringHandleA(serverInstance, commandLineText, CP_WINANSI);
+    if (DdeInitializeW(&serverInstance, ddeServerCallback, serverFlags, 0) == DMLERR_NO_ERROR) {
+        HSZ service = DdeCreateStringHandleW(serverInstance, wide(name).c_str(), CP_WINUNICODE);
+        commandLineTopic = DdeCreateStringHandleW(serverInstance, commandLineText, CP_WINUNICODE);
         serverProcessId = GetCurrentProcessId();
         const unsigned char id[4] = {
             static_cast<unsigned char>(serverProcessId),
@@ -560,9 +656,9 @@ void serveDde(const std::string& name) {
         DdeNameService(serverInstance, service, nullptr, DNS_REGISTER);
 
         MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
         DdeUninitialize(serverInstance);
     }
@@ -577,9 +673,9 @@ bool startForwardServer(const std::string& name, ForwardReceiver received) {
 
 bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size) {
     DWORD instance = 0;
-    if (DdeInitializeA(&instance, ddeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
-    HSZ service = DdeCreateStringHandleA(instance, name.c_str(), CP_WINANSI);
-    HSZ topic = DdeCreateStringHandleA(instance, commandLineText, CP_WINANSI);
+    if (DdeInitializeW(&instance, ddeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
+    HSZ service = DdeCreateStringHandleW(instance, wide(name).c_str(), CP_WINUNICODE);
+    HSZ topic = DdeCreateStringHandleW(instance, commandLineText, CP_WINUNICODE);
     HCONV conversation = DdeConnect(instance, service, topic, nullptr);
 
     HDDEDATA answer = DdeClientTransaction(nullptr, 0, conversation, topic, CF_TEXT, XTYP_REQUEST,
@@ -597,10 +693,12 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
             FreeLibrary(user32);
         }
     }
+    // The command line travels as UTF-16 in the same framing: lines ended by L'\n', then L'\0'.
+    std::wstring units = wide(std::string(payload, size));
     DWORD result = 0;
-    const HDDEDATA poked =
-        DdeClientTransaction(reinterpret_cast<BYTE*>(const_cast<char*>(payload)), static_cast<DWORD>(size),
-                             conversation, topic, CF_TEXT, XTYP_POKE, transactionTimeout, &result);
+    const HDDEDATA poked = DdeClientTransaction(
+        reinterpret_cast<BYTE*>(units.data()), static_cast<DWORD>(units.size() * sizeof(wchar_t)),
+        conversation, topic, CF_UNICODETEXT, XTYP_POKE, transactionTimeout, &result);
     if (conversation) DdeDisconnect(conversation);
     DdeUninitialize(instance);
     return poked != nullptr;

@@ -1,4 +1,5 @@
 #include "win32_registry.h"
+#include "win32_text.h"
 
 #include "../required_version.h"
 #include "../trace.h"
@@ -38,7 +39,7 @@ void collect(REGSAM view, const std::string& keyPath, int depth, int& visited,
              std::vector<Registration>& out) {
     if (++visited > maxKeys) return;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return;
+    if (openKey(keyPath, view, key) != ERROR_SUCCESS) return;
     for (const char* name : homeValues) {
         std::string home = queryString(key, name).value_or("");
         if (home.empty()) continue;
@@ -48,13 +49,13 @@ void collect(REGSAM view, const std::string& keyPath, int depth, int& visited,
     }
     std::vector<std::string> children;
     if (depth < maxDepth) {
-        char name[256];
+        wchar_t name[256];
         for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            const LONG status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+            DWORD length = sizeof name / sizeof name[0];
+            const LONG status = RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_MORE_DATA) continue; // no real registration has such a name
             if (status != ERROR_SUCCESS) break;
-            children.emplace_back(name, length);
+            children.push_back(utf8(name, length));
         }
     }
     RegCloseKey(key);
@@ -78,7 +79,7 @@ InstalledRuntime findVendorRuntime(RuntimeCheck check) {
     for (Registration& r : all) {
         r.jvmDir = sideBySideJvmDir(r.home);
         const std::string library = r.jvmDir + "\\jvm.dll";
-        const DWORD attributes = GetFileAttributesA(library.c_str());
+        const DWORD attributes = GetFileAttributesW(wide(library).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             traceRuntimeCandidate("registry", r.key + " -> " + r.home, "holds no jvm.dll");
             continue;

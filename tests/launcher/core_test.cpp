@@ -184,25 +184,25 @@ TEST(Conversions, LocaleCharacterSetBothWays) {
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const Case& c : cases) {
-        const std::size_t n = platform::ansiToUtf16(c.ansi.data(), c.ansi.size(), nullptr, 0);
+        const std::size_t n = platform::textToUtf16(c.ansi.data(), c.ansi.size(), nullptr, 0);
         std::u16string out(n, u'\0');
-        EXPECT_EQ(platform::ansiToUtf16(c.ansi.data(), c.ansi.size(), out.data(), n), n);
+        EXPECT_EQ(platform::textToUtf16(c.ansi.data(), c.ansi.size(), out.data(), n), n);
         EXPECT_EQ(out, c.utf16);
         // Exact sizing: a three-byte character per UTF-16 unit does not fit 2 x len + 1 - 1.
-        const std::size_t bytes = platform::utf16ToAnsi(c.utf16.data(), c.utf16.size(), nullptr, 0);
+        const std::size_t bytes = platform::utf16ToText(c.utf16.data(), c.utf16.size(), nullptr, 0);
         EXPECT_EQ(bytes, c.ansi.size());
         std::string back(bytes, '\0');
-        platform::utf16ToAnsi(c.utf16.data(), c.utf16.size(), back.data(), bytes);
+        platform::utf16ToText(c.utf16.data(), c.utf16.size(), back.data(), bytes);
         EXPECT_EQ(back, c.ansi);
     }
     // Invalid input is replaced, never read beyond its length.
     const char bad[] = {'a', char(0xE3), char(0x81)};
     std::u16string out(8, u'\0');
-    const std::size_t n = platform::ansiToUtf16(bad, sizeof bad, out.data(), out.size());
+    const std::size_t n = platform::textToUtf16(bad, sizeof bad, out.data(), out.size());
     EXPECT_EQ(out.substr(0, n), std::u16string(u"a\uFFFD\uFFFD"));
     const char16_t lone[] = {0xD800, u'x'};
     std::string ansi(8, '\0');
-    const std::size_t m = platform::utf16ToAnsi(lone, 2, ansi.data(), ansi.size());
+    const std::size_t m = platform::utf16ToText(lone, 2, ansi.data(), ansi.size());
     EXPECT_EQ(ansi.substr(0, m), "\xEF\xBF\xBDx");
 }
 
@@ -219,7 +219,7 @@ TEST(Conversions, InvalidInputBecomesOneReplacementPerUnit) {
     };
     for (const auto& [ansi, utf16] : bytes) {
         std::u16string out(8, u'\0');
-        const std::size_t n = platform::ansiToUtf16(ansi.data(), ansi.size(), out.data(), 8);
+        const std::size_t n = platform::textToUtf16(ansi.data(), ansi.size(), out.data(), 8);
         EXPECT_EQ(out.substr(0, n), utf16) << ansi;
     }
     // An unpaired surrogate anywhere is U+FFFD.
@@ -231,17 +231,17 @@ TEST(Conversions, InvalidInputBecomesOneReplacementPerUnit) {
     };
     for (const auto& [utf16, ansi] : units) {
         std::string out(16, '\0');
-        const std::size_t n = platform::utf16ToAnsi(utf16.data(), utf16.size(), out.data(), 16);
+        const std::size_t n = platform::utf16ToText(utf16.data(), utf16.size(), out.data(), 16);
         EXPECT_EQ(out.substr(0, n), ansi) << ansi;
     }
 }
 
 TEST(Conversions, ACutOutputKeepsToItsCapacityAndCountsTheWhole) {
     std::u16string units(6, u'#');
-    EXPECT_EQ(platform::ansiToUtf16("セーブ!", 10, units.data(), 2), 4u);
+    EXPECT_EQ(platform::textToUtf16("セーブ!", 10, units.data(), 2), 4u);
     EXPECT_EQ(units, u"セー####");
     std::string bytes(8, '#');
-    EXPECT_EQ(platform::utf16ToAnsi(u"セーブ!", 4, bytes.data(), 4), 10u);
+    EXPECT_EQ(platform::utf16ToText(u"セーブ!", 4, bytes.data(), 4), 10u);
     EXPECT_EQ(bytes, "\xE3\x82\xBB\xE3####");
 }
 

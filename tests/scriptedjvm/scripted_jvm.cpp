@@ -288,7 +288,7 @@ jclass JNICALL FindClass(JNIEnv*, const char* name) {
     noPendingException("FindClass");
     logLine(std::string("FindClass ") + name);
     static const char* known[] = {"java/lang/ClassLoader", "java/lang/String", "java/lang/Throwable",
-                                  "java/lang/Thread", "java/lang/Class"};
+                                  "java/lang/Thread",      "java/lang/Class",  "java/lang/System"};
     bool isKnown = false;
     for (const char* k : known) isKnown = isKnown || std::strcmp(k, name) == 0;
     if (!isKnown || failing("FindClass", name)) {
@@ -359,6 +359,16 @@ jobject callStaticObject(jclass cls, jmethodID id, va_list args) {
         logLine("CallStaticObjectMethod " + m->owner->name + ".currentThread");
         if (failing("CallStaticObjectMethod", m->name)) return nullptr;
         return reinterpret_cast<jobject>(make(Object::Thread, "thread"));
+    }
+    if (m->name == "setProperty") {
+        auto text = [&args] {
+            auto* s = reinterpret_cast<Object*>(va_arg(args, jobject));
+            return s == nullptr ? std::string("null")
+                                : quote(as(reinterpret_cast<jobject>(s), Object::String, "property")->text);
+        };
+        const std::string key = text();
+        logLine("CallStaticObjectMethod " + m->owner->name + ".setProperty " + key + " " + text());
+        return nullptr;
     }
     if (m->name == "load" || m->name == "loadLazily") {
         Object* jar = as(va_arg(args, jobject), Object::ByteArray, "Loader.load argument");
