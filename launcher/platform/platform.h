@@ -64,7 +64,8 @@ bool renameFile(const std::string& from, const std::string& to);
 
 // `path` as a VM option carries it. POSIX: the path itself. Windows, where the VM reads its
 // options in the ANSI code page: the path where every character has a place there; else its
-// short 8.3 form (for a file that does not exist yet: its folder's short form and its name);
+// short 8.3 form (for what does not exist yet: the short form of the part that does, then the
+// rest);
 // none where no such form exists (a volume without short names). KESTREL_NO_SHORT_NAMES in the
 // environment makes every short-name lookup fail, as on such a volume.
 std::optional<std::string> vmPath(const std::string& path);

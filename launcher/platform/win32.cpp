@@ -534,17 +534,19 @@ std::optional<std::wstring> shortPath(const std::wstring& path) {
 std::optional<std::string> vmPath(const std::string& path) {
     const std::wstring full = wide(path);
     if (auto ansi = exactAnsi(full)) return ansi;
-    if (auto shortForm = shortPath(full))
-        if (auto ansi = exactAnsi(*shortForm)) return ansi;
-    // A file not made yet has no short name: its folder's short form with its own name.
-    const auto cut = full.find_last_of(L'\\');
-    if (cut == std::wstring::npos || cut == 0 || GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    const std::optional<std::string> name = exactAnsi(full.substr(cut));
-    const std::optional<std::wstring> folder = name ? shortPath(full.substr(0, cut)) : std::nullopt;
-    const std::optional<std::string> folderAnsi = folder ? exactAnsi(*folder) : std::nullopt;
-    if (!folderAnsi) return std::nullopt;
-    return *folderAnsi + *name;
+    // The short form of the longest leading part that exists, then the rest as it is where the
+    // code page holds it: what is not made yet has no short name.
+    for (std::size_t cut = full.size(); cut != std::wstring::npos && cut > 0;
+         cut = full.find_last_of(L'\\', cut - 1)) {
+        const std::wstring head = full.substr(0, cut);
+        if (GetFileAttributesW(head.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        const std::optional<std::wstring> shortForm = shortPath(head);
+        const std::optional<std::string> headAnsi = shortForm ? exactAnsi(*shortForm) : std::nullopt;
+        const std::optional<std::string> rest = exactAnsi(full.substr(cut));
+        if (!headAnsi || !rest) return std::nullopt;
+        return *headAnsi + *rest;
+    }
+    return std::nullopt;
 }
 
 std::string fromVmText(const std::string& text) {

@@ -13,7 +13,9 @@ source "$W32_SESSION/session.env"
 W32_FAILURES=0
 W32_CASE=""
 
-wine_() { env LC_ALL=ja_JP.UTF-8 wine "$@"; }
+# W32_LOCALE: the Unix locale a Wine process takes its ANSI code page from (code page 932 unless
+# a test says otherwise; en_US.UTF-8 gives 1252).
+wine_() { env LC_ALL="${W32_LOCALE:-ja_JP.UTF-8}" wine "$@"; }
 
 # Windows path of a Unix path (drive Z: is the Unix root in a Wine prefix).
 winpath() {
