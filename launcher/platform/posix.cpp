@@ -5,6 +5,7 @@
 #include "../resource_block.h"
 #include "../threads.h"
 #include "../trace.h"
+#include "posix/trust.h"
 #include "posix_channel.h"
 
 #include <algorithm>
@@ -134,15 +135,19 @@ bool isWritableDirectory(const std::string& path) {
 }
 
 // Device, inode, size, modification and change times.
-std::string fileIdentity(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+std::string posix::identityOf(const struct stat& st) {
     char text[160];
     std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
                   static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                   static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
                   st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
     return text;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return posix::identityOf(st);
 }
 
 // ---- resources --------------------------------------------------------------------------------
