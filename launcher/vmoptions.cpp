@@ -68,11 +68,19 @@ void buildVmOptions() {
     if (!exactly(dirForVm, loc.exeDir)) o.lateProperties.emplace_back("java.application.path", loc.exeDir);
     if (!exactly(exeForVm, exePath)) o.lateProperties.emplace_back("java.application.name", loc.fileName);
 
+    // Whatever is taken from beside the executable or one level up must be out of other users'
+    // reach: what they could change is passed over as if it were not there.
+    auto trusted = [](const char* what, const std::string& path) {
+        const std::string reason = platform::untrustedReason(path);
+        if (!reason.empty()) trace(std::string(what) + " passed over, open to other users: " + reason);
+        return reason.empty();
+    };
+
     // The policy is read while the VM starts: a file URL (ASCII, UTF-8 percent-encoded) where
     // the path has no form of the code page.
     const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
     o.policyOption.clear();
-    if (platform::pathExists(policy))
+    if (platform::pathExists(policy) && trusted("policy file", policy))
         o.policyOption = "-Djava.security.policy=" + platform::vmPath(policy).value_or(fileUrl(policy, sep));
 
     // A runtime placed beside the executable, or one level up.
@@ -83,12 +91,20 @@ void buildVmOptions() {
             traceRuntimeCandidate("beside the executable", jre, "no such folder");
             continue;
         }
+        // The runtime's root and the folder its VM library is loaded from.
+        const std::string jvmDir = platform::sideBySideJvmDir(jre);
+        std::string reason = platform::untrustedReason(jre);
+        if (reason.empty() && platform::isDirectory(jvmDir)) reason = platform::untrustedReason(jvmDir);
+        if (!reason.empty()) {
+            traceRuntimeCandidate("beside the executable", jre, ("open to other users: " + reason).c_str());
+            continue;
+        }
         if (const std::string refused = checkRuntimeVersion("beside the executable", jre); !refused.empty()) {
             traceRuntimeCandidate("beside the executable", jre, refused.c_str());
             continue;
         }
         platform::setEnv("JAVA_HOME", jre);
-        o.jvmDir = platform::sideBySideJvmDir(jre);
+        o.jvmDir = jvmDir;
         o.javaHome = jre;
         traceRuntimeCandidate("beside the executable", jre, nullptr);
         break;
@@ -116,7 +132,7 @@ void buildVmOptions() {
     o.libraryPathOption = "-Djava.library.path=" + selfEntry;
 
     auto addLib = [&](const std::string& lib) {
-        if (!platform::isDirectory(lib)) return;
+        if (!platform::isDirectory(lib) || !trusted("lib folder", lib)) return;
         prependPath(lib);
         const std::optional<std::string> form = forVm(lib);
         if (!form) return;
