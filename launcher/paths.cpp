@@ -36,8 +36,9 @@ std::string selfContainedDir(const std::string& dir, char sep) {
 
 std::string fileUrl(const std::string& path, char sep) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string url = "file:";
-    if (path.empty() || path[0] != sep) url += '/';
+    // "file:/C:/x" for a drive path; a path from the root gets an empty authority ("file:///x"),
+    // so a share's "\\\\host" stays part of the path ("file:////host/x").
+    std::string url = !path.empty() && path[0] == sep ? "file://" : "file:/";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == sep) {

@@ -23,9 +23,9 @@ ExeLocation thisExecutable();
 // Windows) gets its separator, since the bare text would name the working directory.
 std::string selfContainedDir(const std::string& dir, char separator);
 
-// `path` as a file URL that any code page holds: "file:" then the path with '/' for the
-// separator (and a leading one), each byte outside letters, digits and "-._~/:" written %XX;
-// the bytes are UTF-8 text, as Java decodes file URLs.
+// `path` as a file URL that any code page holds: the path with '/' for the separator, each byte
+// outside letters, digits and "-._~/:" written %XX (the bytes are UTF-8 text, as Java decodes
+// file URLs); "file:/" before a drive path, "file://" before a path from the root.
 std::string fileUrl(const std::string& path, char separator);
 
 // Puts `dir` in front of PATH.

@@ -146,6 +146,21 @@ TEST(ExePath, PartsOfTheExecutablePath) {
     }
 }
 
+TEST(ExePath, FileUrlsHoldAnyPathInAscii) {
+    struct Case {
+        const char* path;
+        char sep;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"C:\\한글\\app 1.policy", '\\', "file:/C:/%ED%95%9C%EA%B8%80/app%201.policy"},
+        {"\\\\host\\share\\😀#%.policy", '\\', "file:////host/share/%F0%9F%98%80%23%25.policy"},
+        {"/opt/a~b/x-y_z.policy", '/', "file:///opt/a~b/x-y_z.policy"},
+        {"C:\\a/b\\c", '\\', "file:/C:/a/b/c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileUrl(c.path, c.sep), c.url) << c.path;
+}
+
 TEST(Forwarding, CommandLineRoundTrip) {
     const char* argv[] = {"/opt/velkor", "a", "", "b c"};
     std::string line = composeCommandLine(4, const_cast<char**>(argv));

@@ -430,4 +430,31 @@ TEST(Launch, TextCrossesInTheLocalesCharacterSet) {
     EXPECT_EQ(failed.err, convert("velkor: JavaVM を作成できませんでした。\n", "EUC-JP", "UTF-8"));
 }
 
+TEST(Launch, AFolderAndArgumentOutsideALatin1LocaleStillStart) {
+    // Paths and arguments are bytes on POSIX: in a Latin-1 locale, UTF-8 names of Hangul and an
+    // emoji still start the program, reach the VM's options byte for byte, and reach Java as the
+    // locale reads those bytes (one character per byte), which the VM's file names map back to
+    // the same bytes.
+    Sandbox s;
+    harness::makeDirs(s.path("loc"));
+    const auto made = harness::run("/usr/bin/localedef",
+                                   {"-i", "de_DE", "-f", "ISO-8859-1", s.path("loc/de_DE.ISO-8859-1")},
+                                   {{"PATH", "/usr/bin:/bin"}});
+    if (!std::filesystem::exists(s.path("loc/de_DE.ISO-8859-1")))
+        GTEST_SKIP() << "cannot build a de_DE.ISO-8859-1 locale: " << made.err;
+    const std::string folder = "한글😀";
+    const std::string argument = "파일😀.sav";
+    s.installRuntime(folder + "/jre");
+    s.packFull(folder + "/velkor");
+    const auto r = s.launch(folder + "/velkor", {argument},
+                            {{"LOCPATH", s.path("loc")}, {"LC_ALL", "de_DE.ISO-8859-1"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto log = s.log();
+    EXPECT_TRUE(contains(log, "  option -Djava.application.path=" + s.path(folder)));
+    EXPECT_TRUE(contains(log, "CallStaticVoidMethod velkor/Velkor.main [\"" +
+                                  convert(argument, "UTF-8", "ISO-8859-1") + "\"]"));
+    EXPECT_TRUE(contains(log, "CallStaticVoidMethod FileLogStream.initialize \"" +
+                                  convert(s.path(folder + "/velkor"), "UTF-8", "ISO-8859-1") + "\""));
+}
+
 } // namespace
