@@ -31,13 +31,17 @@ bool exactly(const std::optional<std::string>& form, const std::string& path) {
 // The entries of a path list that the VM can read, in the VM's form.
 std::string listForVm(const std::string& list, char separator) {
     std::string out;
+    bool any = false; // an entry is written (it may be empty)
     std::size_t from = 0;
     for (;;) {
         const std::size_t cut = list.find(separator, from);
         const std::string entry =
             list.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
-        if (const std::optional<std::string> form = entry.empty() ? entry : forVm(entry))
-            out += (out.empty() && from == 0 ? "" : std::string(1, separator)) + *form;
+        if (const std::optional<std::string> form = entry.empty() ? entry : forVm(entry)) {
+            if (any) out += separator;
+            out += *form;
+            any = true;
+        }
         if (cut == std::string::npos) return out;
         from = cut + 1;
     }

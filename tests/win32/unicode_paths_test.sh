@@ -96,7 +96,9 @@ expect_eq "options" "-Djava.class.path=NUL
 -Djava.security.policy=$url" \
   "$(w32_options | grep -v '^-Djava.library.path=')"
 libpath=$(w32_options | sed -n 's/^-Djava.library.path=//p')
-[[ $libpath == *'?'* || -z $libpath ]] && fail "library path: $libpath"
+# No lost character, and no empty entry (the working folder) where entries were left out.
+[[ -z $libpath || $libpath == *'?'* || $libpath == ';'* || $libpath == *';;'* || $libpath == *';' ]] &&
+  fail "library path: $libpath"
 rm "$app/kestrel.policy"
 
 case_ "forwarding an argument to a first instance"
