@@ -50,8 +50,14 @@ w32_app "$app/kestrel.exe"
 wapp="$w\\$odd\\app"
 
 case_ "beside the executable, code page 1252"
-w32_launch "$app/kestrel.exe" "$arg"
+KESTREL_DEBUG=1 w32_launch "$app/kestrel.exe" "$arg"
 expect_outcome 0x00000000
+# jvm.dll is loaded by a name the code page holds (its short form), so a VM that reads its own
+# module name in ANSI finds its folders.
+library=$(grep -a '^kestrel: VM library: ' "$W32_STDERR" | sed 's/^kestrel: VM library: //' | tr -d '\r')
+[[ $library == *[![:print:]]* || $library == *'?'* ]] && fail "VM library loaded as: $library"
+expect_eq "VM library" "$(realpath "$app/jre/bin/client/jvm.dll")" \
+  "$(realpath -m "$(wine_ winepath -u "$library" 2>/dev/null | tr -d '\r')")"
 expect_logged "CallStaticVoidMethod FileLogStream.initialize \"$(q "$wapp\\kestrel.exe")\"" \
   "$main [\"$arg\"]" \
   "CallStaticObjectMethod java/lang/System.setProperty \"java.application.path\" \"$(q "$wapp")\"" \
