@@ -184,7 +184,7 @@ cache)
       >"$T/out" 2>&1 || rc=$?
     [[ $rc -eq 0 && -e $T/victim/ran ]] || fail "start $run ended with $rc before main had run: $(cat "$T/out")"
     precious_kept
-    grep -q "class-data cache passed over, open to other users: $T/cache" "$T/out" ||
+    grep -q "class-data cache passed over: $T/cache belongs to user $attacker" "$T/out" ||
       fail "no reason in the trace: $(cat "$T/out")"
   done
   [[ -z $(find "$T/cache" -uid $victim) ]] || fail "the victim wrote into the attacker's cache: $(find "$T/cache" -uid $victim)"
