@@ -12,16 +12,11 @@
 namespace kestrel::sharing {
 namespace {
 
-// A small text file whole (the runtime's release file, an identity record); empty when missing.
+// A small text file whole (the runtime's release file, an identity record); empty when missing
+// or no regular file.
 std::string readSmallFile(const std::string& path) {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 16))
-            text.append(buffer, n);
-        std::fclose(f);
-    }
+    platform::readRegularFile(path, 1u << 16, text);
     return text;
 }
 

@@ -27,7 +27,8 @@ void buildVmOptions() {
     o.appNameOption = "-Djava.application.name=" + loc.fileName;
 
     const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
-    o.policyOption = platform::pathExists(policy) ? "-Djava.security.policy=" + policy : "";
+    // The VM reads the policy itself: a folder, FIFO or device there would fail or hold up its start.
+    o.policyOption = platform::isRegularFile(policy) ? "-Djava.security.policy=" + policy : "";
 
     // A runtime placed beside the executable, or one level up.
     std::vector<std::string> besides{loc.exeDir + sep + "jre"};

@@ -35,6 +35,9 @@ bool pathExists(const std::string& path);
 // True when `path` exists and is a folder.
 bool isDirectory(const std::string& path);
 
+// True when `path` names a regular file (not a folder, a FIFO or a device). Never waits.
+bool isRegularFile(const std::string& path);
+
 // Folder for the user's cached data, where the platform's conventions put it; empty when the
 // environment names none.
 std::string userCacheDir();
@@ -49,6 +52,20 @@ bool isWritableDirectory(const std::string& path);
 // A text that changes whenever the file at `path` is replaced or written; empty when there is
 // no such file.
 std::string fileIdentity(const std::string& path);
+
+// What readRegularFile found.
+enum class FileRead {
+    Done,       // `text` holds the whole file
+    Missing,    // nothing at the path
+    NotRegular, // a folder, a FIFO, a device or a socket: never read, so never waited on
+    Unreadable, // it could not be opened or read
+    TooLarge    // larger than the limit
+};
+
+// Reads the file at `path` whole into `text` when it is a regular file of at most `limit` bytes.
+// The type is checked on the opened file, which is opened without waiting (a FIFO with no writer,
+// a terminal), so nothing at the path can hold up the caller. `text` is empty unless Done.
+FileRead readRegularFile(const std::string& path, std::size_t limit, std::string& text);
 
 // ---- resources --------------------------------------------------------------------------------
 

@@ -115,6 +115,11 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string userCacheDir() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return xdg; // a relative value is to be ignored
@@ -143,6 +148,33 @@ std::string fileIdentity(const std::string& path) {
                   static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
                   st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
     return text;
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+    text.clear();
+    // O_NONBLOCK: opening a FIFO without a writer or a terminal returns at once.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
+    struct stat st;
+    FileRead result = FileRead::Done;
+    if (fstat(fd, &st) != 0)
+        result = FileRead::Unreadable;
+    else if (!S_ISREG(st.st_mode))
+        result = FileRead::NotRegular;
+    else if (static_cast<unsigned long long>(st.st_size) > limit)
+        result = FileRead::TooLarge;
+    char buffer[16384];
+    while (result == FileRead::Done) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = FileRead::Unreadable;
+        if (n <= 0) break;
+        if (text.size() + std::size_t(n) > limit) result = FileRead::TooLarge; // grew while read
+        text.append(buffer, std::size_t(n));
+    }
+    close(fd);
+    if (result != FileRead::Done) text.clear();
+    return result;
 }
 
 // ---- resources --------------------------------------------------------------------------------

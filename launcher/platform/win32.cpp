@@ -94,6 +94,12 @@ bool isDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool isRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 std::string userCacheDir() {
     const char* local = std::getenv("LOCALAPPDATA");
     return local != nullptr ? std::string(local) : std::string();
@@ -129,6 +135,40 @@ std::string fileIdentity(const std::string& path) {
                   static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
                   static_cast<unsigned long>(data.ftLastWriteTime.dwLowDateTime));
     return text;
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+    text.clear();
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileRead::Missing;
+        return isDirectory(path) ? FileRead::NotRegular : FileRead::Unreadable;
+    }
+    // A disk file only: a console, a pipe or a device (CON, NUL, COM1) is not read.
+    BY_HANDLE_FILE_INFORMATION info{};
+    FileRead result = FileRead::Done;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        result = FileRead::NotRegular;
+    else if (!GetFileInformationByHandle(file, &info))
+        result = FileRead::Unreadable;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        result = FileRead::NotRegular;
+    else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit)
+        result = FileRead::TooLarge;
+    char buffer[16384];
+    while (result == FileRead::Done) {
+        DWORD n = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) result = FileRead::Unreadable;
+        if (result != FileRead::Done || n == 0) break;
+        if (text.size() + n > limit) result = FileRead::TooLarge; // grew while read
+        text.append(buffer, n);
+    }
+    CloseHandle(file);
+    if (result != FileRead::Done) text.clear();
+    return result;
 }
 
 // ---- resources --------------------------------------------------------------------------------
