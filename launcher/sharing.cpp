@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -147,13 +148,16 @@ std::string classPathOption(const std::string& exePath) {
     return "-Djava.class.path=" + exePath + ".no-class-path";
 }
 
-Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId) {
+std::uint64_t roomForArchive(std::uint64_t jarSize) { return (std::uint64_t(64) << 20) + 8 * jarSize; }
+
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool mayWrite,
+          unsigned processId) {
     Plan p;
-    if (featureVersion < 13) return p;
+    if (featureVersion < 13 || (!usable && !mayWrite)) return p;
     // The runtime's notes about classes it cannot archive (those defined from memory by the
     // launcher) would reach the console on every first start.
     p.options.emplace_back("-Xlog:cds=off");
-    if (featureVersion >= 19) {
+    if (featureVersion >= 19 && mayWrite) {
         // The VM writes the archive at exit when it is missing or out of date.
         p.options.emplace_back("-XX:+AutoCreateSharedArchive");
         p.options.push_back("-XX:SharedArchiveFile=" + archivePath);
@@ -199,8 +203,11 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
         std::remove(record.c_str());
     }
 
+    const std::optional<std::uint64_t> free = platform::freeSpace(dir);
+    const bool mayWrite = free && *free >= roomForArchive(getResourceSize("JAR"));
+    if (!mayWrite) trace("class-data archive: too little room in " + dir + " to write one");
     const unsigned pid = platform::currentProcessId();
-    Plan p = plan(version, archive, usable, pid);
+    Plan p = plan(version, archive, usable, mayWrite, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
     pending.archive = archive;
     pending.recordPath = record;

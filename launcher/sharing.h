@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,14 @@ struct Plan {
     std::string writeTo;              // file the VM writes at exit (13 to 18), renamed over the archive
     bool record = false;              // record the archive's identity at exit when the VM wrote it
 };
-// `usable`: the archive exists and its identity is the recorded one.
-Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId);
+// `usable`: the archive exists and its identity is the recorded one. `mayWrite`: the cache has room
+// for a new archive. A VM that fails to write its archive at exit ends with status 1 whatever the
+// program's own, so without room nothing is written: a usable archive is only read.
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool mayWrite, unsigned processId);
+
+// Free bytes the cache must have before a VM is asked to write an archive for an application
+// archive of `jarSize` bytes: far more than any archive of it takes.
+std::uint64_t roomForArchive(std::uint64_t jarSize);
 
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
 // or without a writable cache folder) and arranges for the archive to be kept at exit.

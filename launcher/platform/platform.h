@@ -49,6 +49,9 @@ bool makeDirectory(const std::string& path);
 // True when `path` is a folder in which this process can create files.
 bool isWritableDirectory(const std::string& path);
 
+// Bytes that this process can still write on the file system holding `path`; none when unknown.
+std::optional<std::uint64_t> freeSpace(const std::string& path);
+
 // A text that changes whenever the file at `path` is replaced or written; empty when there is
 // no such file.
 std::string fileIdentity(const std::string& path);

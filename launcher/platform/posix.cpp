@@ -31,6 +31,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,12 @@ bool makeDirectory(const std::string& path) {
 
 bool isWritableDirectory(const std::string& path) {
     return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::optional<std::uint64_t> freeSpace(const std::string& path) {
+    struct statvfs fs;
+    if (statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+    return std::uint64_t(fs.f_bavail) * fs.f_frsize;
 }
 
 // Device, inode, size, modification and change times.

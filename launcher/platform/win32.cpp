@@ -121,6 +121,12 @@ bool isWritableDirectory(const std::string& path) {
     return true;
 }
 
+std::optional<std::uint64_t> freeSpace(const std::string& path) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+}
+
 // Size, creation and last write times.
 std::string fileIdentity(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -28,19 +28,34 @@ TEST(Sharing, FeatureVersionFromTheReleaseFile) {
 TEST(Sharing, OptionsForEachRuntimeVersion) {
     using V = std::vector<std::string>;
     const std::string a = "/c/kestrel/app-0123456789abcdef.jsa";
-    EXPECT_EQ(sharing::plan(11, a, true, 7).options, V{});
-    EXPECT_EQ(sharing::plan(12, a, false, 7).options, V{});
-    const auto first17 = sharing::plan(17, a, false, 7);
-    EXPECT_EQ(first17.options, (V{"-Xlog:cds=off", "-XX:ArchiveClassesAtExit=" + a + ".7.tmp"}));
-    EXPECT_EQ(first17.writeTo, a + ".7.tmp");
-    const auto later13 = sharing::plan(13, a, true, 7);
-    EXPECT_EQ(later13.options, (V{"-Xlog:cds=off", "-XX:SharedArchiveFile=" + a}));
-    EXPECT_EQ(later13.writeTo, "");
-    for (bool usable : {false, true}) {
-        const auto p = sharing::plan(19, a, usable, 7);
-        EXPECT_EQ(p.options,
-                  (V{"-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + a}));
-        EXPECT_TRUE(p.record);
+    const std::string use = "-XX:SharedArchiveFile=" + a;
+    struct Case {
+        int version;
+        bool usable, mayWrite;
+        V options; // after -Xlog:cds=off, which comes first whenever there are any
+        std::string writeTo;
+        bool record;
+    };
+    const Case cases[] = {
+        {11, true, true, {}, "", false},
+        {12, false, true, {}, "", false},
+        {17, false, true, {"-XX:ArchiveClassesAtExit=" + a + ".7.tmp"}, a + ".7.tmp", false},
+        {13, true, true, {use}, "", false},
+        {19, false, true, {"-XX:+AutoCreateSharedArchive", use}, "", true},
+        {25, true, true, {"-XX:+AutoCreateSharedArchive", use}, "", true},
+        // No room to write: an archive is only read, never written.
+        {17, false, false, {}, "", false},
+        {17, true, false, {use}, "", false},
+        {25, false, false, {}, "", false},
+        {25, true, false, {use}, "", false},
+    };
+    for (const Case& c : cases) {
+        const auto p = sharing::plan(c.version, a, c.usable, c.mayWrite, 7);
+        V expected = c.options;
+        if (!expected.empty()) expected.insert(expected.begin(), "-Xlog:cds=off");
+        EXPECT_EQ(p.options, expected) << c.version << " " << c.usable << c.mayWrite;
+        EXPECT_EQ(p.writeTo, c.writeTo) << c.version << " " << c.usable << c.mayWrite;
+        EXPECT_EQ(p.record, c.record) << c.version << " " << c.usable << c.mayWrite;
     }
 }
 
