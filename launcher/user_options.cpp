@@ -46,6 +46,11 @@ std::vector<std::string> parseUserOptions(const std::string& text) {
 }
 
 std::vector<std::string> readUserOptions(const std::string& path) {
+    if (!platform::pathExists(path)) return {};
+    if (const std::string reason = platform::untrustedReason(path); !reason.empty()) {
+        trace("options file: " + path + " passed over, open to other users: " + reason);
+        return {};
+    }
     std::string text;
     std::string refused;
     switch (platform::readRegularFile(path, maxFileSize, text)) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using harness::Sandbox;
 
@@ -281,20 +283,28 @@ TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
         {"oversize", "bytes, not read"},
         {"folder", "is a folder, not read"},
         {"fifo", "is not a regular file, not read"},
-        {"/dev/null", "is not a regular file, not read"},
-        {"/dev/tty", ", not read"}, // a terminal, or none (cannot be opened without one)
+        {"device", "is not a regular file, not read"}, // the null device, this user's alone
+        // Devices every user may write are passed over before any read.
+        {"/dev/null", "velkor.vmoptions passed over"},
+        {"/dev/tty", "velkor.vmoptions passed over"},
     };
     for (const auto& [kind, trace] : cases) {
         std::filesystem::remove_all(file);
         const std::string what = kind;
-        if (what == "oversize")
+        if (what == "oversize") {
             harness::writeFile(file, "-Xmx512m\n" + std::string(70 * 1024, '#'));
-        else if (what == "folder")
+        } else if (what == "folder") {
             harness::makeDirs(file);
-        else if (what == "fifo")
+        } else if (what == "fifo") {
             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-        else
+        } else if (what == "device") {
+            if (mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+                std::cout << "device case skipped: mknod needs root\n";
+                continue;
+            }
+        } else {
             std::filesystem::create_symlink(what, file);
+        }
         std::filesystem::remove(s.path("vm.log"));
         harness::Process p = s.startLaunch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
         const auto r = harness::finishWithin(p, 30);
