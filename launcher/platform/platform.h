@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kestrel::platform {
 
@@ -128,6 +129,21 @@ private:
     std::intptr_t handle_ = -1;
     std::string path_;
 };
+
+// A regular file in a checked folder: its name, its size in bytes and its last modification time
+// (in a unit of the platform's own; later times are larger).
+struct FolderFile {
+    std::string name;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+
+// The regular files of the opened folder, not through links (links and folders in it are left
+// out). Empty when the folder cannot be read.
+std::vector<FolderFile> listFiles(const CheckedFolder& folder);
+
+// Sets the modification time of the regular file `name` in the folder to now (not through a link).
+bool touchFile(const CheckedFolder& folder, const std::string& name);
 
 // ---- resources --------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -187,6 +188,34 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
     close(fd);
     if (result != FileRead::Done) text.clear();
     return result;
+}
+
+std::vector<FolderFile> listFiles(const CheckedFolder& folder) {
+    std::vector<FolderFile> files;
+    if (!folder.isOpen()) return files;
+    // A descriptor of its own for the listing: closedir closes it, the folder's stays open.
+    const int fd = openat(int(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        if (fd >= 0) close(fd);
+        return files;
+    }
+    while (const dirent* e = readdir(dir)) {
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        files.push_back({e->d_name, std::uint64_t(st.st_size),
+                         std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
+    closedir(dir);
+    return files;
+}
+
+bool touchFile(const CheckedFolder& folder, const std::string& name) {
+    if (!folder.isOpen() || name.empty() || name.find('/') != std::string::npos) return false;
+    struct stat st;
+    return fstatat(int(folder.handle()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) &&
+           utimensat(int(folder.handle()), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // ---- resources --------------------------------------------------------------------------------

@@ -177,6 +177,39 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
     return result;
 }
 
+std::vector<FolderFile> listFiles(const CheckedFolder& folder) {
+    std::vector<FolderFile> files;
+    if (!folder.isOpen()) return files;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder.path() + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do {
+        // Folders and links (reparse points) are left out.
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        files.push_back({found.cFileName, (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                         std::int64_t((std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      found.ftLastWriteTime.dwLowDateTime)});
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+bool touchFile(const CheckedFolder& folder, const std::string& name) {
+    if (!folder.isOpen() || name.empty() || name.find_first_of("\\/:") != std::string::npos) return false;
+    HANDLE file = CreateFileA((folder.path() + "\\" + name).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const bool done = GetFileInformationByHandle(file, &info) &&
+                      !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+                      SetFileTime(file, nullptr, nullptr, &now);
+    CloseHandle(file);
+    return done;
+}
+
 // ---- resources --------------------------------------------------------------------------------
 
 // The RCDATA entries of the executable's resources.

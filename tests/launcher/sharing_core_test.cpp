@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace kestrel;
@@ -56,6 +57,50 @@ TEST(Sharing, OptionsForEachRuntimeVersion) {
         EXPECT_EQ(p.options, expected) << c.version << " " << c.usable << c.mayWrite;
         EXPECT_EQ(p.writeTo, c.writeTo) << c.version << " " << c.usable << c.mayWrite;
         EXPECT_EQ(p.record, c.record) << c.version << " " << c.usable << c.mayWrite;
+    }
+}
+
+TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
+    const std::string now = "velkor-aaaaaaaaaaaaaaaa.jsa";
+    const std::vector<sharing::CacheFile> files{
+        {now, 40, 50},
+        {now + ".id", 1, 50},
+        {now + ".77.tmp", 5, 51}, // another start writing it now
+        // The same executable, another build or runtime: always removed.
+        {"velkor-bbbbbbbbbbbbbbbb.jsa", 30, 90},
+        {"velkor-bbbbbbbbbbbbbbbb.jsa.id", 1, 90},
+        {"velkor-bbbbbbbbbbbbbbbb.jsa.id.12.tmp", 1, 91},
+        // Other executables and other kinds of cache, by last use.
+        {"velkor-x-cccccccccccccccc.jsa", 30, 10},
+        {"velkor-x-cccccccccccccccc.jsa.id", 1, 80}, // used lately: the pair counts as recent
+        {"other-dddddddddddddddd.jsa", 30, 20},
+        {"other-dddddddddddddddd.jsa.id", 1, 20},
+        {"app.aot", 30, 5},
+        {"velkor-0123.jsa", 30, 60}, // no digest: not one of velkor's archives
+    };
+    struct Case {
+        std::uint64_t bound;
+        std::vector<std::string> removed;
+    };
+    const std::vector<std::string> sameName{"velkor-bbbbbbbbbbbbbbbb.jsa", "velkor-bbbbbbbbbbbbbbbb.jsa.id",
+                                            "velkor-bbbbbbbbbbbbbbbb.jsa.id.12.tmp"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), sameName.begin(), sameName.end());
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    const Case cases[] = {
+        {1000, with({})},
+        {140, with({"app.aot"})},
+        {110, with({"app.aot", "other-dddddddddddddddd.jsa", "other-dddddddddddddddd.jsa.id"})},
+        // Even the current archive alone over the bound: it stays, all else goes.
+        {10, with({"app.aot", "other-dddddddddddddddd.jsa", "other-dddddddddddddddd.jsa.id",
+                   "velkor-0123.jsa", "velkor-x-cccccccccccccccc.jsa", "velkor-x-cccccccccccccccc.jsa.id"})},
+    };
+    for (const Case& c : cases) {
+        auto removed = sharing::cacheRemovals(files, "velkor", now, c.bound);
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(removed, c.removed) << c.bound;
     }
 }
 
