@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -304,7 +304,6 @@ int Leftover::make(std::string pattern, Kind kind) {
     const int result = kind == File ? mkstemp(pattern.data()) : (mkdtemp(pattern.data()) ? 0 : -1);
     if (result < 0) return -1;
     path_ = std::move(pattern);
-    kind_ = kind;
     slot_ = slot;
     tracked[slot].folder.store(kind == Folder);
     tracked[slot].path.store(path_.c_str());

@@ -81,7 +81,6 @@ public:
 
 private:
     std::string path_;
-    Kind kind_ = File;
     int slot_ = -1;
 };
 
