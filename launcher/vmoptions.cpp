@@ -83,8 +83,9 @@ void buildVmOptions() {
     // The policy is read while the VM starts: a file URL (ASCII, UTF-8 percent-encoded) where
     // the path has no form of the code page.
     const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
+    // The VM reads the policy itself: a folder, FIFO or device there would fail or hold up its start.
     o.policyOption.clear();
-    if (platform::pathExists(policy) && trusted("policy file", policy))
+    if (platform::isRegularFile(policy) && trusted("policy file", policy))
         o.policyOption = "-Djava.security.policy=" + platform::vmPath(policy).value_or(fileUrl(policy, sep));
 
     // A runtime placed beside the executable, or one level up.
