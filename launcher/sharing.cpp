@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "sharing_aot.h"
 #include "trace.h"
 
 #include <cstdint>
@@ -186,7 +187,9 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     const ExeLocation exe = thisExecutable();
     const std::string digest =
         archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
-    const std::string archive = exe.fileName + "-" + digest + ".jsa";
+    // Runtimes with an AOT cache that they can assemble get one under the archive's rules.
+    const std::string java = aot::supported(version) ? aot::assembler(javaHome) : std::string();
+    const std::string archive = exe.fileName + "-" + digest + (java.empty() ? ".jsa" : ".aot");
     const std::string record = archive + ".id";
 
     // Only an archive that is exactly what the VM wrote is handed to it: a damaged one can
@@ -199,6 +202,10 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
         folder.remove(record);
     }
 
+    if (!java.empty()) {
+        aot::arrange(options, std::move(folder), archive, usable, true, java);
+        return;
+    }
     const unsigned pid = platform::currentProcessId();
     Plan p = plan(version, dir + sep + archive, usable, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());

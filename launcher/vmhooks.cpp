@@ -2,6 +2,7 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "sharing_aot.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -56,6 +57,7 @@ jint JNICALL vfprintfHook(std::FILE* stream, const char* fmt, va_list args) {
     // While the VM starts, all it says goes into the held output, in order: its refusal may be
     // spread over both streams. The VM's stream belongs to its own C library on Windows:
     // only its identity is used.
+    if (stream == stdout && sharing::aot::dropVmText(text)) return jint(text.size());
     if (stream == stdout && !creating.load()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
