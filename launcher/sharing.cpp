@@ -6,7 +6,9 @@
 #include "sharing_aot.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +16,11 @@
 namespace kestrel::sharing {
 namespace {
 
-// A small text file whole (the runtime's release file, an identity record); empty when missing.
+// A small text file whole (the runtime's release file, an identity record); empty when missing
+// or no regular file.
 std::string readSmallFile(const std::string& path) {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 16))
-            text.append(buffer, n);
-        std::fclose(f);
-    }
+    platform::readRegularFile(path, 1u << 16, text);
     return text;
 }
 
@@ -63,6 +60,7 @@ void archiveSummary(const unsigned char* jar, std::size_t size, const unsigned c
 // checked at the start; the names are file names in it.
 struct Pending {
     platform::CheckedFolder folder;
+    std::string exeName;
     std::string archive;
     std::string record;        // the identity of the archive that the VM wrote
     std::string writeTo;       // 13 to 18: the VM's output, renamed over the archive
@@ -88,11 +86,87 @@ void keepArchive() {
         return;
     }
     const std::string identity = p.folder.identity(p.archive);
-    if (!identity.empty() && identity != p.startIdentity)
-        p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
+    if (identity.empty() || identity == p.startIdentity) return;
+    p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
+    keepWithinBound(p.folder, p.exeName, p.archive);
+}
+
+// The archive a cache file belongs with: its name less ".PID.tmp" and ".id".
+std::string stemOf(std::string name) {
+    auto endsWith = [&name](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    if (endsWith(".tmp")) {
+        const std::string rest = name.substr(0, name.size() - 4);
+        const std::size_t dot = rest.rfind('.');
+        if (dot != std::string::npos && dot + 1 < rest.size() &&
+            rest.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+            name = rest.substr(0, dot);
+    }
+    if (endsWith(".id")) name.erase(name.size() - 3);
+    if (endsWith(".aot.conf")) name.erase(name.size() - 5); // an AOT cache's class record
+    return name;
+}
+
+// True when `stem` is an archive name of the executable `exeName`: EXE-DIGEST.jsa, or
+// EXE-DIGEST.aot for an AOT cache.
+bool isArchiveOf(const std::string& stem, const std::string& exeName) {
+    const std::size_t digits = 16;
+    if (stem.size() != exeName.size() + 1 + digits + 4 || stem.compare(0, exeName.size(), exeName) != 0 ||
+        stem[exeName.size()] != '-' ||
+        (stem.compare(stem.size() - 4, 4, ".jsa") != 0 && stem.compare(stem.size() - 4, 4, ".aot") != 0))
+        return false;
+    return stem.find_first_not_of("0123456789abcdef", exeName.size() + 1) == stem.size() - 4;
 }
 
 } // namespace
+
+void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,
+                     const std::string& current) {
+    std::vector<CacheFile> files;
+    for (const platform::FolderFile& f : platform::listFiles(folder))
+        files.push_back({f.name, f.size, f.modified});
+    for (const std::string& name : cacheRemovals(files, exeName, current, cacheBound)) folder.remove(name);
+}
+
+std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
+                                       const std::string& current, std::uint64_t bound) {
+    struct Group {
+        std::vector<std::string> names;
+        std::uint64_t size = 0;
+        std::int64_t lastUse = 0;
+    };
+    std::map<std::string, Group> groups;
+    std::uint64_t total = 0;
+    for (const CacheFile& f : files) {
+        Group& g = groups[stemOf(f.name)];
+        g.names.push_back(f.name);
+        g.size += f.size;
+        g.lastUse = g.names.size() == 1 ? f.lastUse : std::max(g.lastUse, f.lastUse);
+        total += f.size;
+    }
+    std::vector<std::string> removed;
+    auto remove = [&](const Group& g) {
+        removed.insert(removed.end(), g.names.begin(), g.names.end());
+        total -= g.size;
+    };
+    std::vector<const Group*> rest;
+    for (const auto& [stem, g] : groups) {
+        if (stem == current) continue;
+        if (isArchiveOf(stem, exeName))
+            remove(g);
+        else
+            rest.push_back(&g);
+    }
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const Group* a, const Group* b) { return a->lastUse < b->lastUse; });
+    for (const Group* g : rest) {
+        if (total <= bound) break;
+        remove(*g);
+    }
+    return removed;
+}
 
 int runtimeFeatureVersion(const std::string& releaseText) {
     const char key[] = "JAVA_VERSION=\"";
@@ -141,13 +215,16 @@ std::string classPathOption(const std::string& exePath) {
     return "-Djava.class.path=" + exePath + ".no-class-path";
 }
 
-Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId) {
+std::uint64_t roomForArchive(std::uint64_t jarSize) { return (std::uint64_t(64) << 20) + 8 * jarSize; }
+
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool mayWrite,
+          unsigned processId) {
     Plan p;
-    if (featureVersion < 13) return p;
+    if (featureVersion < 13 || (!usable && !mayWrite)) return p;
     // The runtime's notes about classes it cannot archive (those defined from memory by the
     // launcher) would reach the console on every first start.
     p.options.emplace_back("-Xlog:cds=off");
-    if (featureVersion >= 19) {
+    if (featureVersion >= 19 && mayWrite) {
         // The VM writes the archive at exit when it is missing or out of date.
         p.options.emplace_back("-XX:+AutoCreateSharedArchive");
         p.options.push_back("-XX:SharedArchiveFile=" + archivePath);
@@ -202,13 +279,18 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
         folder.remove(record);
     }
 
+    const std::optional<std::uint64_t> free = platform::freeSpace(dir);
+    const bool mayWrite = free && *free >= roomForArchive(getResourceSize("JAR"));
+    if (!mayWrite) trace("class-data archive: too little room in " + dir + " to write one");
+    if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
     if (!java.empty()) {
-        aot::arrange(options, std::move(folder), archive, usable, true, java);
+        aot::arrange(options, std::move(folder), exe.fileName, archive, usable, mayWrite, java);
         return;
     }
     const unsigned pid = platform::currentProcessId();
-    Plan p = plan(version, dir + sep + archive, usable, pid);
+    Plan p = plan(version, dir + sep + archive, usable, mayWrite, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
+    pending.exeName = exe.fileName;
     pending.archive = archive;
     pending.record = record;
     if (!p.writeTo.empty()) {

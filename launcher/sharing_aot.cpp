@@ -1,5 +1,6 @@
 #include "sharing_aot.h"
 
+#include "sharing.h"
 #include "trace.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@ const char recordingNote[] = "AOTConfiguration recorded: ";
 // detached assembler: never destroyed.
 struct Pending {
     platform::CheckedFolder folder;
+    std::string exeName;
     std::string cache;
     std::string record;
     std::string configuration;
@@ -42,8 +44,10 @@ void assembled(bool succeeded) {
         return;
     }
     const std::string identity = p.folder.identity(p.cache);
-    if (!identity.empty())
-        p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
+    if (identity.empty() ||
+        !p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n"))
+        return;
+    keepWithinBound(p.folder, p.exeName, p.cache);
 }
 
 // At exit after a first start: the VM has written its record by path, so only a record in the
@@ -99,7 +103,7 @@ Plan plan(const std::string& dir, const std::string& cacheName, bool usable, boo
         p.options = {"-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTCache=" + dir + sep + cacheName};
     } else if (mayWrite) {
         const std::string suffix = "." + std::to_string(processId) + ".tmp";
-        p.configuration = cacheName + "conf" + suffix;
+        p.configuration = cacheName + ".conf" + suffix;
         p.cacheTemp = cacheName + suffix;
         p.options = {"-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTMode=record",
                      "-XX:AOTConfiguration=" + dir + sep + p.configuration};
@@ -133,13 +137,14 @@ bool isRecordingNote(std::string_view text, const std::string& configurationPath
            blank(rest.substr(configurationPath.size()));
 }
 
-void arrange(std::vector<std::string>& options, platform::CheckedFolder folder, const std::string& cacheName,
-             bool usable, bool mayWrite, const std::string& java) {
+void arrange(std::vector<std::string>& options, platform::CheckedFolder folder, const std::string& exeName,
+             const std::string& cacheName, bool usable, bool mayWrite, const std::string& java) {
     const unsigned pid = platform::currentProcessId();
     Plan p = plan(folder.path(), cacheName, usable, mayWrite, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
     if (p.configuration.empty()) return;
     folder.remove(p.configuration);
+    pending.exeName = exeName;
     pending.cache = cacheName;
     pending.record = cacheName + ".id";
     pending.configuration = p.configuration;

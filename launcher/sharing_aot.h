@@ -43,9 +43,10 @@ std::vector<std::string> assemblyCommand(const std::string& java, const std::vec
 // standard output, whatever the logging options say), or for the blank text around it.
 bool isRecordingNote(std::string_view text, const std::string& configurationPath);
 
-// Appends this start's options and, on a first start, arranges the cache's assembly at exit.
-void arrange(std::vector<std::string>& options, platform::CheckedFolder folder, const std::string& cacheName,
-             bool usable, bool mayWrite, const std::string& java);
+// Appends this start's options and, on a first start, arranges the cache's assembly at exit; a
+// new cache brings the folder back within its bound. `exeName`: the executable's file name.
+void arrange(std::vector<std::string>& options, platform::CheckedFolder folder, const std::string& exeName,
+             const std::string& cacheName, bool usable, bool mayWrite, const std::string& java);
 
 // The start's VM options once they are all known (VMARGS and the user's own included), for the
 // assembler, which must see the options the cache was recorded with.

@@ -25,4 +25,17 @@ expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions)
 kestrel: options file: line 5 skipped, not an option: Xss2m" \
   "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
 
+for kind in folder fifo; do
+  case_ "an options file that is a $kind: not read, the start goes on"
+  rm -rf app/opts.vmoptions
+  if [[ $kind == folder ]]; then mkdir app/opts.vmoptions; else mkfifo app/opts.vmoptions; fi
+  KESTREL_DEBUG=1 w32_launch app/opts.exe
+  expect_outcome 0x00000000
+  expect_eq "options after the launcher's" "-Xmx64m
+-Da=packed" "$(w32_options | tail -n +6)"
+  expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) is $([[ $kind == folder ]] && echo "a folder" || echo "not a regular file"), not read" \
+    "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
+done
+rm -rf app/opts.vmoptions
+
 finish
