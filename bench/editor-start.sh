@@ -111,7 +111,7 @@ for home in "${homes[@]}"; do
   }
   for n in "${names[@]}" later; do run "$n" /dev/null; done # file cache warm, the archive written
   wait_assembly "cache-$v/later/kestrel" >/dev/null
-  ls "cache-$v/later/kestrel/"*.jsa "cache-$v/later/kestrel/"*.aot "$cpjsa" 2>/dev/null | grep -q . ||
+  compgen -G "cache-$v/later/kestrel/*.[ja][so][at]" >/dev/null ||
     { echo "no archive was written on $home" >&2; exit 1; }
   for ((i = 0; i < runs; i++)); do
     for ((k = 0; k < ${#names[@]}; k++)); do

@@ -116,7 +116,13 @@ std::vector<std::string> assemblyCommand(const std::string& java, const std::vec
     std::vector<std::string> command{java};
     const std::string classPath = "-Djava.class.path=";
     for (const std::string& option : vmOptions) {
-        if (option.rfind("-XX:AOT", 0) == 0) continue;
+        // Its own cache options; and nothing that would make it log into the start's files or
+        // run agents (a debugger's port among them): it only assembles.
+        bool skip = false;
+        for (const char* prefix :
+             {"-XX:AOT", "-Xlog", "-verbose", "-agentlib:", "-agentpath:", "-javaagent:", "-Xrunjdwp"})
+            skip = skip || option.rfind(prefix, 0) == 0;
+        if (skip) continue;
         if (option.rfind(classPath, 0) == 0) {
             command.insert(command.end(), {"-cp", option.substr(classPath.size())});
             continue;

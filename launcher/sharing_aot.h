@@ -33,9 +33,10 @@ struct Plan {
 Plan plan(const std::string& dir, const std::string& cacheName, bool usable, bool mayWrite,
           unsigned processId);
 
-// The assembler's command line: the start's own VM options (its class path as -cp, no option of
-// the AOT cache), then those that assemble `cachePath` from `configurationPath`. No main class:
-// the create step only writes the cache and never runs the application.
+// The assembler's command line: the start's own VM options (its class path as -cp; no option of
+// the AOT cache, of logging or of agents), then those that assemble `cachePath` from
+// `configurationPath`. No main class: the create step only writes the cache and never runs the
+// application.
 std::vector<std::string> assemblyCommand(const std::string& java, const std::vector<std::string>& vmOptions,
                                          const std::string& configurationPath, const std::string& cachePath);
 
