@@ -1053,16 +1053,17 @@ bool runDetached(const std::vector<std::string>& argv, std::intptr_t keep, void 
     const pid_t first = fork();
     if (first < 0) return false;
     if (first == 0) {
-        // The go-between leaves the session and ends as soon as the worker is started, so that
-        // the worker belongs to no terminal and nobody waits for it.
+        // The go-between leaves the session, gives up every descriptor and ends as soon as the
+        // worker is started: the worker belongs to no terminal, nobody waits for it, and once
+        // this process has seen the go-between end, only this process holds its locks.
         if (setsid() < 0) _exit(1);
-        const pid_t worker = fork();
-        if (worker != 0) _exit(worker < 0 ? 1 : 0);
         const int null = open("/dev/null", O_RDWR);
         if (null < 0) _exit(1);
         for (int fd = 0; fd < 3; ++fd)
             if (null != fd && dup2(null, fd) < 0) _exit(1);
         closeDescriptorsBut(int(keep));
+        const pid_t worker = fork();
+        if (worker != 0) _exit(worker < 0 ? 1 : 0);
         // The VM's threads block signals of their own; the program starts with none blocked.
         sigset_t none;
         sigemptyset(&none);
