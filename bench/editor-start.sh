@@ -119,8 +119,8 @@ for home in "${homes[@]}"; do
       run "$n" "runs-$v/$n"
     done
   done
-  kind="dynamic archive"; [[ -n $(compgen -G "cache-$v/later/kestrel/*.aot") ]] && kind="AOT cache"
-  echo "runtime $home ($("$home/bin/java" -version 2>&1 | head -1)); the launcher keeps a $kind;" \
+  kind="a dynamic archive"; [[ -n $(compgen -G "cache-$v/later/kestrel/*.aot") ]] && kind="an AOT cache"
+  echo "runtime $home ($("$home/bin/java" -version 2>&1 | head -1)); the launcher keeps $kind;" \
     "$runs interleaved rounds; load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
   bench_line "java -cp velkor.jar" "runs-$v/cp"
   bench_line "java -cp velkor.jar, own archive" "runs-$v/cpcds"
@@ -142,7 +142,7 @@ for home in "${homes[@]}"; do
   ms_line "end signal to exit, first start" "runs-$v/first" 4
   ms_line "end signal to exit, later starts" "runs-$v/later" 4
   ms_line "end signal to exit, plain java -cp" "runs-$v/cp" 4
-  ms_line "AOT cache assembled after the first start's end" "runs-$v/first.assembly" 1
+  [[ $kind == *AOT* ]] && ms_line "AOT cache assembled after the first start's end" "runs-$v/first.assembly" 1
   bench_ratio "floor: java -cp with its own archive / java -cp" "runs-$v/cpcds" "runs-$v/cp" -
   [[ -e runs-$v/cpaot ]] && bench_ratio "floor: java -cp with its own AOT cache / java -cp" "runs-$v/cpaot" "runs-$v/cp" -
   bench_ratio "no class-data sharing, packed / java -cp" "runs-$v/nocds" "runs-$v/cp" -
