@@ -249,7 +249,7 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     std::string reason;
     platform::CheckedFolder folder = platform::CheckedFolder::open(dir, true, reason);
     if (!folder.isOpen()) {
-        trace("class-data cache passed over, open to other users: " + reason);
+        trace("class-data cache passed over: " + reason);
         return;
     }
     if (!platform::isWritableDirectory(dir)) return;

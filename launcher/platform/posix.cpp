@@ -741,9 +741,9 @@ std::string libraryPath(void* library) {
 // user's runtime folder (XDG_RUNTIME_DIR), else kestrel-<uid>/ in the temporary folder, each
 // opened once, checked for its owner and mode and for every folder above it (a folder another
 // user made first or could swap is refused, and the start then runs as if it were the only one),
-// and reached only through that opened folder afterwards. In it, "<name>.lock" held with flock is the mutex (the
-// system releases it when the process ends, however it ends) and the stream socket "<name>",
-// listening, is the forwarding server. Exchanges:
+// and reached only through that opened folder afterwards. In it, "<name>.lock" held with flock
+// is the mutex (the system releases it when the process ends, however it ends) and the stream
+// socket "<name>", listening, is the forwarding server. Exchanges:
 //   request: 'R'                      -> 4 bytes, the server's process id, little-endian
 //   poke:    'P', u32 size, payload   -> 'A' once the payload was taken (nothing when refused)
 // Any other byte ends the conversation. Only peers of the same user id are served, and a client

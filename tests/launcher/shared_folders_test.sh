@@ -20,7 +20,8 @@ if [[ $(id -u) -ne 0 ]]; then echo "SKIP: needs root to run the victim and the a
 if ! command -v setpriv >/dev/null; then echo "SKIP: setpriv is missing"; exit 77; fi
 victim=61001 attacker=61002 # uids no account uses
 
-T=$PWD/shared-folders-$mode.$$
+# Short: the old socket paths had to fit an address of 108 bytes.
+T=$PWD/sf.$mode.$$
 rm -rf "$T"
 mkdir -m 1777 "$T"
 chmod 1777 "$T" # as the system's temporary folder is: sticky, root's, open to all
@@ -125,9 +126,10 @@ runtime)
   as $attacker cp "$planted" "$T/jre/lib/server/libjvm.so"
   as $attacker sh -c "printf 'JAVA_VERSION=\"17.0.9\"\n' >'$T/jre/release'"
   as $attacker chmod 777 "$T/jre/lib/server" "$T/lib" # room for the mark of whoever loads it
-  as $victim KESTREL_DEBUG=1 JAVA_HOME="$good" SCRIPTEDJVM_LOG="$T/victim/vm.log" "$app" \
-    >"$T/out" 2>&1 || fail "the start failed: $(cat "$T/out")"
-  ls "$T/jre/lib/server/"*ran-as-* 2>/dev/null && fail "the planted VM library was loaded: $(cat "$T/out")"
+  rc=0
+  as $victim KESTREL_DEBUG=1 JAVA_HOME="$good" SCRIPTEDJVM_LOG="$T/victim/vm.log" "$app" >"$T/out" 2>&1 || rc=$?
+  ! ls "$T/jre/lib/server/"*ran-as-* 2>/dev/null || fail "the planted VM library was loaded: $(cat "$T/out")"
+  ((rc == 0)) || fail "the start ended with $rc: $(cat "$T/out")"
   grep -q "runtime passed over (beside the executable): $T/jre: open to other users" "$T/out" ||
     fail "no reason in the trace: $(cat "$T/out")"
   grep -q "lib folder passed over, open to other users: $T/lib" "$T/out" ||
@@ -182,7 +184,7 @@ cache)
       >"$T/out" 2>&1 || rc=$?
     [[ $rc -eq 0 && -e $T/victim/ran ]] || fail "start $run ended with $rc before main had run: $(cat "$T/out")"
     precious_kept
-    grep -q "class-data cache passed over, open to other users: $T/cache" "$T/out" ||
+    grep -q "class-data cache passed over: $T/cache belongs to user $attacker" "$T/out" ||
       fail "no reason in the trace: $(cat "$T/out")"
   done
   [[ -z $(find "$T/cache" -uid $victim) ]] || fail "the victim wrote into the attacker's cache: $(find "$T/cache" -uid $victim)"
@@ -193,7 +195,7 @@ cache)
   ;;
 race)
   # The shared TMPDIR: anyone may rename what it holds.
-  tmp=$T/tmp
+  tmp=$T/t
   mkdir -m 777 "$tmp"
   chmod 777 "$tmp"
   pack_scripted "$T/victim/single" --text EXTFLAGS SINGLE
@@ -220,11 +222,17 @@ while True:
   # The victim's folder exists from an earlier start.
   as $victim "${victim_env[@]}" SCRIPTEDJVM_LOG="$T/victim/first.log" "$T/victim/single" >/dev/null 2>&1
   mine=$tmp/kestrel-$victim
-  # The racer: swaps the victim's folder for a link to the attacker's and back, for a bounded time.
-  in_background $attacker bash -c "end=\$((SECONDS + 60)); while ((SECONDS < end)); do
-      mv -T '$mine' '$tmp/held' 2>/dev/null && ln -s '$theirs' '$mine' && sleep 0.002
-      rm -f '$mine'; mv -T '$tmp/held' '$mine' 2>/dev/null; sleep 0.001
-    done"
+  # The racer: swaps the victim's folder and a link to the attacker's, atomically and over and
+  # over (renameat2 with RENAME_EXCHANGE), for a bounded time.
+  as $attacker ln -s "$theirs" "$tmp/swap"
+  in_background $attacker python3 -c "
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+a, b = sys.argv[1].encode(), sys.argv[2].encode()
+end = time.monotonic() + 60
+while time.monotonic() < end:
+    for _ in range(1000):
+        libc.renameat2(-100, a, -100, b, 2)" "$mine" "$tmp/swap"
   racer=${helpers[-1]}
   stopped=0
   for i in $(seq 60); do
@@ -255,10 +263,43 @@ while True:
   mains=$(count_mains)
   touch "$T/end"
   wait "$first" || true
-  ((stopped == 0)) || fail "$stopped of 60 SINGLE starts ended without running main"
-  ((mains == starts + 1)) || fail "$((starts + 1 - mains)) of $starts DDE_CONNECT starts were lost"
+  ((stopped == 0 && mains == starts + 1)) ||
+    fail "$stopped of 60 SINGLE starts ended without running main; $((starts + 1 - mains)) of $starts DDE_CONNECT starts were lost"
   # Nothing of the victim's ended up in the attacker's folder.
   [[ -z $(find "$theirs" -uid $victim) ]] || fail "the victim created files in the attacker's folder"
+
+  # A sticky TMPDIR of root's (the shared folder itself) is safe: forwarding works there, the
+  # racer cannot move the victim's folder, and every forwarded start reaches the first instance.
+  victim_env=(TMPDIR="$T" JAVA_HOME="$good")
+  mine=$T/kestrel-$victim
+  rm -f "$T/end"
+  in_background $victim "${victim_env[@]}" SCRIPTEDJVM_LOG="$T/victim/sticky.first.log" SCRIPTEDJVM_WAIT_FILE="$T/end" \
+    "$T/victim/dde" >/dev/null 2>&1
+  first=${helpers[-1]}
+  for _ in $(seq 300); do
+    grep -q '^CallStaticVoidMethod .*\.main ' "$T/victim/sticky.first.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  [[ -d $mine && ! -L $mine ]] || fail "no single-instance folder in the sticky TMPDIR"
+  as $attacker ln -s "$theirs" "$T/swap"
+  in_background $attacker python3 -c "
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+end = time.monotonic() + 30
+while time.monotonic() < end:
+    libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2)" "$mine" "$T/swap"
+  racer=${helpers[-1]}
+  for i in $(seq 10); do
+    as $victim "${victim_env[@]}" SCRIPTEDJVM_LOG="$T/victim/sticky.$i.log" "$T/victim/dde" "start$i" >/dev/null 2>&1 ||
+      fail "DDE_CONNECT start $i in the sticky TMPDIR failed"
+  done
+  kill "$racer" 2>/dev/null || true
+  forwarded() { grep -c '^CallStaticVoidMethod .*\.main ' "$T/victim/sticky.first.log" || true; }
+  for _ in $(seq 50); do (($(forwarded) >= 11)) && break; sleep 0.1; done
+  (($(forwarded) == 11)) || fail "$((11 - $(forwarded))) of 10 starts were not forwarded in the sticky TMPDIR"
+  ! ls "$T/victim"/sticky.[0-9]*.log 2>/dev/null || fail "a forwarded start ran main itself"
+  touch "$T/end"
+  wait "$first" || true
   ;;
 installed)
   # As root: the installed editor's folder is a system folder, the user's own folder is the
