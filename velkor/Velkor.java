@@ -262,7 +262,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             return;
         } catch (IOException | RuntimeException e) {
             System.out.println("読み込みエラー");
-            error("ファイルを読み込めませんでした(" + file.getPath() + ")", "読み込みエラー");
+            error("ファイルを読み込めませんでした(" + file.getPath() + ")" + IoReason.suffix(e), "読み込みエラー");
             return;
         }
         int need = VKCalculate.contentEnd(VKCalculate.SAVE1) + 1;
@@ -298,13 +298,14 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /**
      * Takes the edits of open inventory windows and the panels into the image, renews the
      * current area's checksum and writes the whole image to the file. While the current area
-     * holds no save the panels hold nothing read from it, so they are not written back. A
-     * failed write is reported; the file stays as it was.
+     * holds no save the panels hold nothing read from it, so they are not written back. A file
+     * marked read-only is written only when the user says so. A failed write is reported with
+     * the reason the system gave; the file stays as it was.
      *
      * @return true when the file was written
      */
     public boolean save(File file) {
-        if (!imageUsable()) {
+        if (!imageUsable() || !ReadOnlySave.mayOverwrite(file)) {
             return false;
         }
         takeInventories();
@@ -318,7 +319,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         boolean ok = c.writeSaveData(file.getPath());
         history.rebase();
         if (!ok) {
-            error("ファイルに書き込めませんでした(" + file.getPath() + ")", "書き込みエラー");
+            error("ファイルに書き込めませんでした(" + file.getPath() + ")" + IoReason.suffix(c.lastWriteFailure),
+                    "書き込みエラー");
         } else if (file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile())) {
             edits.markSaved();
         }
