@@ -145,6 +145,16 @@ public class ItemManager {
         return NAMES[index] + ".txt";
     }
 
+    /** Whether any catalog was read and lists at least one entry. */
+    public boolean hasAnyCatalog() {
+        for (int i = 0; i < items.length; i++) {
+            if (isUsable(i)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     /** Whether catalog index 0..8 was read and lists at least one entry. */
     public boolean isUsable(int index) {
         return loaded[index] && items[index].size() > 0;

@@ -36,11 +36,9 @@ final class OpenSave {
             err.println(path + ": too short (" + s.c.data.length + " bytes) for save area " + n);
             return null;
         }
-        if (!s.items.getFailures().isEmpty()) {
-            err.println("item catalogs missing or without entries: "
-                    + String.join(", ", s.items.getFailures()) + "; searched "
-                    + String.join(", ", s.items.getSearchedFolders())
-                    + "; codes no catalog lists are given as inventory.0xCODE");
+        if (!s.items.hasAnyCatalog()) {
+            err.println("no item catalogs (searched " + String.join(", ", s.items.getSearchedFolders())
+                    + "): items have no names, inventory counts are given by code as inventory.0xCODE");
         }
         if (!s.c.holdsSave()) {
             err.println(path + ": save area " + n + " holds no save");

@@ -300,28 +300,15 @@ final class SaveFields {
     }
 
     /**
-     * When a catalog could not be read or lists nothing, the count bytes of every code that no
-     * catalog lists, as {@code inventory.0xCODE} and {@code inventory.0xCODE.sold}: shown, so a
-     * script still sees the whole inventory, and not written, as the window has no row for them.
+     * Without any catalog, the count byte of every code, as {@code inventory.0xCODE} and
+     * {@code inventory.0xCODE.sold}: shown, so a script still sees the inventory, and not
+     * written, as the window has no row for them.
      */
     private void addUncatalogued() {
-        boolean[] listed = new boolean[ItemManager.LAST_CODE + 1];
-        boolean allUsable = true;
-        for (int index : ItemManager.TAB_CATALOGS) {
-            allUsable &= items.isUsable(index);
-            for (int code : items.getItems(index).getItemNums()) {
-                if (code >= 0 && code <= ItemManager.LAST_CODE) {
-                    listed[code] = true;
-                }
-            }
-        }
-        if (allUsable) {
+        if (items.hasAnyCatalog()) {
             return;
         }
         for (int code = 0; code <= ItemManager.LAST_CODE; code++) {
-            if (listed[code]) {
-                continue;
-            }
             final int at = ItemManager.KOSU_BASE + code;
             String key = "inventory." + String.format("0x%03X", code);
             add(new SaveField(key) {

@@ -446,12 +446,29 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /**
      * After a file was opened or another area chosen: a list without a selection selects its
      * first entry where that is a pilot or machine, which loads it into its panel (nothing of
-     * the image before is written, its stamp is gone); the others load their selections.
+     * the image before is written, its stamp is gone); the others load their selections, and a
+     * panel whose selection now reads "なし" shows nothing rather than a record that is none.
      */
     private void showRecords() {
-        boolean pilotLoaded = selectFirst(pilotList);
-        boolean machineLoaded = selectFirst(machineList);
-        loadRecordPanels(!pilotLoaded, !machineLoaded);
+        if (!selectFirst(pilotList)) {
+            if (selectsNone(pilotList)) {
+                pilotPanel.clear();
+            } else {
+                loadRecordPanels(true, false);
+            }
+        }
+        if (!selectFirst(machineList)) {
+            if (selectsNone(machineList)) {
+                machinePanel.clear();
+            } else {
+                loadRecordPanels(false, true);
+            }
+        }
+    }
+
+    private static boolean selectsNone(JList<String> list) {
+        int i = list.getSelectedIndex();
+        return i >= 0 && PilotList.NONE.equals(list.getModel().getElementAt(i));
     }
 
     /** Selects entry 0 of a list that has no selection, unless it reads "なし"; true if it did. */
