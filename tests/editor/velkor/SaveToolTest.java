@@ -342,4 +342,28 @@ class SaveToolTest {
                 new PrintStream(new ByteArrayOutputStream()));
         assertEquals(direct.toString(StandardCharsets.UTF_8), check.out());
     }
+
+    /**
+     * Started where no catalog is found, the tool says so on standard error and still dumps
+     * every count byte by its code; those fields are shown, not written.
+     */
+    @Test
+    void withoutCatalogsTheInventoryIsDumpedByCode() throws Exception {
+        Path f = save();
+        Path bare = Files.createDirectory(dir.resolve("bare"));
+        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
+        String cp = Paths.get(SaveTool.class.getProtectionDomain().getCodeSource().getLocation().toURI())
+                .toString();
+        ProcessBuilder pb = new ProcessBuilder(java, "-cp", cp, "velkor.SaveTool", "dump", f.toString())
+                .directory(bare.toFile()).redirectError(dir.resolve("err.txt").toFile());
+        Process p = pb.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor());
+        String err = Files.readString(dir.resolve("err.txt"), StandardCharsets.UTF_8);
+        assertTrue(err.contains("no item catalogs (searched itemData): items have no names,"
+                + " inventory counts are given by code as inventory.0xCODE"), err);
+        assertTrue(out.contains("\"inventory.0x011\": 5,\n  \"inventory.0x011.sold\": true"), out);
+        assertTrue(out.contains("\"inventory.0x45C\": "), out);
+        assertTrue(out.contains("\"machine.2.gripL\": \"該当なし0\""), out);
+    }
 }
