@@ -366,4 +366,17 @@ class SaveToolTest {
         assertTrue(out.contains("\"inventory.0x45C\": "), out);
         assertTrue(out.contains("\"machine.2.gripL\": \"該当なし0\""), out);
     }
+
+    /** A read-only save is not written by the tool, also for an administrator: it cannot ask. */
+    @Test
+    void aReadOnlySaveIsNotWritten() throws Exception {
+        Path f = save();
+        byte[] before = Files.readAllBytes(f);
+        Files.setPosixFilePermissions(f, java.nio.file.attribute.PosixFilePermissions.fromString("r--r--r--"));
+        Run r = tool("set", f.toString(), "money=5");
+        assertEquals(2, r.status(), r.err());
+        assertTrue(r.err().startsWith(f + ": cannot be written (read-only file; not overwritten"
+                + " without asking); it is left as it was"), r.err());
+        assertArrayEquals(before, Files.readAllBytes(f));
+    }
 }
