@@ -108,6 +108,9 @@ public class VKMenuBar extends IOMenuBar {
      * name the file actually written.
      */
     public void backup(File file) {
+        if (!main.mayBackUp(file)) {
+            return;
+        }
         String in = file.getPath();
         String out;
         try {

@@ -460,7 +460,9 @@ class InventoryGuiTest {
             f.table[0].setValueAt(42, 2, 2);
             f.clean.setSelected(true);
         });
-        Gui.onEdt(() -> main.menubar.save[1].doClick());
+        Gui.later(() -> main.menubar.save[1].doClick());
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.SAVE_LABEL);
+        Gui.idle();
         assertFalse(Gui.get(f::isShowing));
         int[] after = image();
         assertEquals(42, after[R + 18], "edit written into the first area");
@@ -497,7 +499,9 @@ class InventoryGuiTest {
             f.table[0].setValueAt(42, 2, 2);
             f.clean.setSelected(true);
         });
-        Gui.onEdt(() -> main.menubar.save[1].doClick());
+        Gui.later(() -> main.menubar.save[1].doClick());
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         int[] after = image();
         closeByUser(f);
         assertArrayEquals(after, image());

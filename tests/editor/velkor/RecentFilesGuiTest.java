@@ -11,7 +11,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
-import java.util.prefs.Preferences;
 import java.util.stream.Collectors;
 import javax.swing.JMenuItem;
 import javax.swing.JPopupMenu;
@@ -23,7 +22,7 @@ import testsupport.Gui;
 import testsupport.GuiFixture;
 import testsupport.SaveFixture;
 
-/** Recent files at the end of the File menu, kept in the user's preferences. */
+/** Recent files at the end of the File menu, kept in a file of the user's configuration folder. */
 @ExtendWith(GuiFixture.class)
 class RecentFilesGuiTest {
     @TempDir
@@ -32,9 +31,7 @@ class RecentFilesGuiTest {
 
     @BeforeEach
     void show() throws Exception {
-        Preferences prefs = Preferences.userNodeForPackage(RecentFiles.class);
-        prefs.clear();
-        prefs.flush();
+        Files.deleteIfExists(listFile());
         main = Windows.show();
     }
 
@@ -66,7 +63,7 @@ class RecentFilesGuiTest {
     private List<String> start(Path... open) throws Exception {
         String cp = where(RecentFilesStart.class) + File.pathSeparator + where(Velkor.class);
         List<String> cmd = new ArrayList<>(List.of(System.getProperty("java.home") + "/bin/java",
-                "-Djava.util.prefs.userRoot=" + prefsRoot(), "-cp", cp, "velkor.RecentFilesStart"));
+                "-cp", cp, "velkor.RecentFilesStart"));
         for (Path p : open) {
             cmd.add(p.toString());
         }
@@ -81,8 +78,9 @@ class RecentFilesGuiTest {
         return Path.of(c.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
     }
 
-    private static String prefsRoot() {
-        return new File(System.getProperty("java.util.prefs.userRoot", "prefs")).getAbsolutePath();
+    /** The list's file, in the configuration folder the test run names. */
+    static Path listFile() {
+        return Path.of(System.getenv("XDG_CONFIG_HOME"), "velkor", RecentFiles.FILE);
     }
 
     @Test
