@@ -25,13 +25,14 @@ final class CatalogDuplicates {
         for (int t = 0; t < ItemManager.TAB_CATALOGS.length; t++) {
             Items items = catalogs.getItems(ItemManager.TAB_CATALOGS[t]);
             int[] codes = items.getItemNums();
+            String[] names = items.getItemNames();
             // The first row of a table is never written, as the inventory window shows it.
             for (int r = 1; r < codes.length; r++) {
                 List<String> l = rows.get(codes[r]);
                 if (l == null) {
                     rows.put(codes[r], l = new ArrayList<String>());
                 }
-                l.add(ItemManager.TAB_TITLES[t] + " " + items.getItemName(codes[r]));
+                l.add(ItemManager.TAB_TITLES[t] + " " + names[r]);
             }
         }
         List<String> found = new ArrayList<String>();

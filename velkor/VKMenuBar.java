@@ -72,8 +72,9 @@ public class VKMenuBar extends IOMenuBar {
         }
         for (int p = 0; p < save.length; p++) {
             if (e.getSource() == save[p]) {
-                main.setSaveSlot(p);
-                main.setAllData();
+                if (main.setSaveSlot(p)) {
+                    main.setAllData();
+                }
             }
         }
     }

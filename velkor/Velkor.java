@@ -495,18 +495,20 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
      * Afterwards the basic information panel and the lists are filled from the current area,
      * and when the area changed the record panels load their selections from it (after the
      * lists, whose entries they take their names from). The menu bar's setAllData that follows
-     * fills the same values once more.
+     * fills the same values once more. Unsaved edits are asked about first (see mayLeaveArea).
+     *
+     * @return false when the user cancelled at that question: nothing changed, not even a field
      */
-    public void setSaveSlot(int position) {
+    public boolean setSaveSlot(int position) {
         if (!imageUsable()) {
-            return;
+            return true;
         }
         int old = c.getSa();
         int base = position >= 0 && position < BASES.length ? BASES[position] : old;
         boolean inFile = c.reaches(base);
         if (base != old && inFile && holdsSave(base) && !mayLeaveArea()) {
             menubar.setSelectedSave(getCurrentSaveSlot());
-            return;
+            return false;
         }
         // Open inventory windows write into the area they were read from before it is left
         // (and before its checksum is renewed); a refused change leaves them open.
@@ -540,6 +542,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             history.reset();
         }
         edits.changed();
+        return true;
     }
 
     /**

@@ -86,10 +86,31 @@ public final class SafeFolder {
      */
     public static SafeFolder open(Path folder) throws IOException {
         Path abs = folder.toAbsolutePath().normalize();
-        createMissing(abs);
-        Path real = abs.toRealPath();
+        Path existing = abs;
+        while (existing.getParent() != null && !Files.exists(existing, LinkOption.NOFOLLOW_LINKS)) {
+            existing = existing.getParent();
+        }
+        // What exists is checked from the root down before anything is made below it.
+        Path real = existing.toRealPath();
         for (Path p = real; p != null; p = p.getParent()) {
-            check(p, p == real);
+            check(p, p == real && existing.equals(abs));
+        }
+        for (int i = existing.getNameCount(); i < abs.getNameCount(); i++) {
+            real = real.resolve(abs.getName(i).toString());
+            try {
+                if (WINDOWS) {
+                    Files.createDirectory(real);
+                } else {
+                    Files.createDirectory(real, PosixFilePermissions.asFileAttribute(
+                            PosixFilePermissions.fromString("rwx------")));
+                }
+            } catch (FileAlreadyExistsException raced) {
+                // Made meanwhile (another instance): the check decides.
+            }
+            if (!real.equals(real.toRealPath())) {
+                throw new AccessDeniedException(real.toString(), null, "replaced by a link");
+            }
+            check(real, i == abs.getNameCount() - 1);
         }
         return new SafeFolder(real);
     }
@@ -101,26 +122,6 @@ public final class SafeFolder {
     /** A sub-folder, created and checked the same way. */
     public SafeFolder sub(String name) throws IOException {
         return open(dir.resolve(name));
-    }
-
-    private static void createMissing(Path abs) throws IOException {
-        Path existing = abs;
-        while (existing != null && !Files.exists(existing, LinkOption.NOFOLLOW_LINKS)) {
-            existing = existing.getParent();
-        }
-        for (int i = existing == null ? 0 : existing.getNameCount(); i < abs.getNameCount(); i++) {
-            Path part = abs.getRoot().resolve(abs.subpath(0, i + 1));
-            try {
-                if (WINDOWS) {
-                    Files.createDirectory(part);
-                } else {
-                    Files.createDirectory(part, PosixFilePermissions.asFileAttribute(
-                            PosixFilePermissions.fromString("rwx------")));
-                }
-            } catch (FileAlreadyExistsException raced) {
-                // Made meanwhile (another instance): the check below decides.
-            }
-        }
     }
 
     private static void check(Path p, boolean last) throws IOException {
