@@ -8,6 +8,7 @@ import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
@@ -21,6 +22,7 @@ import org.junit.jupiter.api.io.TempDir;
 import testsupport.Gui;
 import testsupport.GuiFixture;
 import testsupport.SaveFixture;
+import testsupport.Unprivileged;
 
 /** Recent files at the end of the File menu, kept in a file of the user's configuration folder. */
 @ExtendWith(GuiFixture.class)
@@ -92,6 +94,27 @@ class RecentFilesGuiTest {
         assertEquals(List.of("1 a.sav", "2 c.sav", "3 b.sav"), start());
         Files.delete(b);
         assertEquals(List.of("1 a.sav", "2 c.sav", "3 b.sav (見つかりません)"), start());
+    }
+
+    @Test
+    void aJavaPreferencesFolderThatCannotBeWrittenEndsNothing() throws Exception {
+        Path home = Unprivileged.scratch();
+        try {
+            Path prefs = Files.createDirectories(home.resolve(".java/.userPrefs"));
+            Files.setPosixFilePermissions(prefs, PosixFilePermissions.fromString("r-xr-xr-x"));
+            Path file = save("g.sav", 1);
+            Path shared = Files.copy(file, home.resolve("g.sav"));
+            Files.setPosixFilePermissions(shared, PosixFilePermissions.fromString("rw-rw-rw-"));
+            Unprivileged.Result r = Unprivileged.run(home, new Class<?>[] {Velkor.class},
+                    LockedPreferencesStart.class, shared.toString());
+            assertEquals(0, r.status, r.output);
+            assertTrue(r.output.contains("title: Velkor - g.sav *\nmoney: 4321\n"), r.output);
+            assertTrue(!r.output.contains("uncaught") && !r.output.contains("prefs"), r.output);
+            assertTrue(r.output.lines().filter(l -> l.startsWith("最近使ったファイル")).count() <= 1,
+                    r.output);
+        } finally {
+            SaveFixture.deleteTree(home);
+        }
     }
 
     @Test
