@@ -36,8 +36,10 @@ import velkor.kaizou.RefusedFileException;
  * inventory windows write back only while the stamp they loaded under is still current.
  *
  * <p>The edit tracker knows whether a save would write anything the current file does not
- * hold; the title shows the file and marks unsaved edits, and closing, opening, reloading and
- * dropping ask before such edits would be dropped.
+ * hold; the title shows the file and marks unsaved edits, and closing, opening, reloading,
+ * dropping and choosing another save area ask before such edits would be dropped. The save guard
+ * asks before a file changed on disk since it was read is replaced, and keeps the file's first
+ * version of the session in the state folder's backups; crash recovery keeps what the user sees.
  */
 public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     static final int WIDTH = 700;
