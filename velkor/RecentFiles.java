@@ -39,6 +39,8 @@ class RecentFiles implements MenuListener {
     private final Consumer<File> opener;
     /** The separator and items this class added to the menu, removed before each rebuild. */
     private final List<Component> added = new ArrayList<Component>();
+    /** The menu's component the list is shown before (the exit item's separator); null: last. */
+    private Component end;
 
     /** The user's list, shown at the end of {@code menu}. */
     RecentFiles(JMenu menu, Consumer<File> opener) {
@@ -104,6 +106,12 @@ class RecentFiles implements MenuListener {
         }
     }
 
+    /** Shows the list before {@code c}, a component of the menu, rather than at its end. */
+    void placeBefore(Component c) {
+        end = c;
+        rebuild();
+    }
+
     /** Replaces the items at the end of the menu by the list as it is now. */
     void rebuild() {
         for (Component c : added) {
@@ -114,8 +122,9 @@ class RecentFiles implements MenuListener {
         if (l.isEmpty()) {
             return;
         }
+        int at = end == null ? menu.getMenuComponentCount() : menu.getPopupMenu().getComponentIndex(end);
         JPopupMenu.Separator sep = new JPopupMenu.Separator();
-        menu.add(sep);
+        menu.add(sep, at++);
         added.add(sep);
         for (int i = 0; i < l.size(); i++) {
             final File f = l.get(i);
@@ -124,7 +133,7 @@ class RecentFiles implements MenuListener {
             item.setMnemonic(KeyEvent.VK_1 + i);
             item.setToolTipText(f.getPath());
             item.addActionListener(e -> choose(f));
-            menu.add(item);
+            menu.add(item, at++);
             added.add(item);
         }
     }

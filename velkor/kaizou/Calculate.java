@@ -49,7 +49,7 @@ public class Calculate {
     protected boolean doprint = false;
     /** Asked for a copy of the file before it is written in place; null: no copy is taken. */
     public InPlaceGuard inPlaceGuard;
-    /** Why the last {@link #writeSaveData(String)} failed; null after a successful one. */
+    /** Why the last {@link #writeSaveData(String)} failed; null after one that succeeded. */
     public IOException lastWriteFailure;
 
     public Calculate() {
@@ -195,11 +195,13 @@ public class Calculate {
             replaceContents(new File(file).toPath(),
                     isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data), inPlaceGuard);
             return true;
-        } catch (IOException | RuntimeException e) {
-            System.out.println(WRITE_ERROR);
-            lastWriteFailure = e instanceof IOException ? (IOException) e : new IOException(e);
-            return false;
+        } catch (IOException e) {
+            lastWriteFailure = e;
+        } catch (RuntimeException e) {
+            lastWriteFailure = new IOException(e.toString(), e);
         }
+        System.out.println(WRITE_ERROR);
+        return false;
     }
 
     public int readData(int address) {

@@ -70,7 +70,8 @@ class InPlaceSaveTest {
         Run r = tool("ulimit -f 16", save);
         assertEquals(2, r.status, r.err);
         assertArrayEquals(before, Files.readAllBytes(save), "no mix of old and new");
-        assertTrue(r.err.contains("cannot be written; it is left as it was"), r.err);
+        assertTrue(r.err.contains("cannot be written (") && r.err.contains("); it is left as it was"),
+                r.err);
         assertEquals(1000, SaveFixture.get4(Files.readAllBytes(dir.resolve("twin.sav")), 0, MONEY));
     }
 
