@@ -33,6 +33,8 @@ public class CustomTable extends JTable {
     Velkor main;
     /** The sold flag that will be written for each row; follows the row's check box. */
     boolean[] sell = new boolean[0];
+    /** The count byte each row was filled from; a row that still gives it is not written. */
+    private int[] filled = new int[0];
 
     public CustomTable(Items items, Velkor main) {
         this.items = items;
@@ -68,8 +70,10 @@ public class CustomTable extends JTable {
         dtm.setRowCount(0);
         int[] codes = items.getItemNums();
         sell = new boolean[codes.length];
+        filled = new int[codes.length];
         for (int j = 0; j < codes.length; j++) {
             sell[j] = items.isSold(j);
+            filled[j] = ItemManager.countByte(items.getKosu(j), sell[j]);
             dtm.addRow(new Object[] {sell[j], items.getItemName(codes[j]), items.getKosu(j)});
         }
     }
@@ -131,13 +135,22 @@ public class CustomTable extends JTable {
      * does a code outside the inventory region (a bad catalog line must not reach other save data).
      */
     public void writeData() {
-        for (int[] w : pendingWrites()) {
+        writeData(true);
+    }
+
+    /**
+     * Writes the rows (see {@link #writeData()}); unless {@code all}, only those the user changed,
+     * so that a row sharing its code with another (a code listed twice) never writes back the
+     * count it was filled with over the other row's edit.
+     */
+    public void writeData(boolean all) {
+        for (int[] w : pendingWrites(all)) {
             main.writeData1(w[0], w[1]);
         }
     }
 
-    /** What writeData writes, in order: pairs of area offset and value. */
-    List<int[]> pendingWrites() {
+    /** What writeData(all) writes, in order: pairs of area offset and value. */
+    List<int[]> pendingWrites(boolean all) {
         List<int[]> writes = new ArrayList<int[]>();
         int[] codes = items.getItemNums();
         int rows = Math.min(dtm.getRowCount(), Math.min(codes.length, sell.length));
@@ -155,7 +168,10 @@ public class CustomTable extends JTable {
             if (!isWritten(r) || !FieldRules.countStorable(count, sell[r])) {
                 continue;
             }
-            writes.add(new int[] {REGION_START + codes[r], ItemManager.countByte(count, sell[r])});
+            int value = ItemManager.countByte(count, sell[r]);
+            if (all || r >= filled.length || value != filled[r]) {
+                writes.add(new int[] {REGION_START + codes[r], value});
+            }
         }
         return writes;
     }

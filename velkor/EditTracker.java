@@ -39,6 +39,8 @@ public final class EditTracker {
     private final Image image;
     private final List<Source> sources = new ArrayList<Source>();
     private final List<Listener> listeners = new ArrayList<Listener>();
+    /** Told after every look, whatever the answer (the crash-recovery snapshot follows them). */
+    private final List<Runnable> watchers = new ArrayList<Runnable>();
     /** The image as it was last read or written; null while no file is current. */
     private int[] saved;
     private boolean unsaved;
@@ -58,6 +60,19 @@ public final class EditTracker {
 
     public void addListener(Listener l) {
         listeners.add(l);
+    }
+
+    public void addWatcher(Runnable r) {
+        watchers.add(r);
+    }
+
+    /**
+     * The current file's content is not known (a restored image whose file could not be read):
+     * every image counts as unsaved until it is saved.
+     */
+    public void markUnknown() {
+        saved = new int[0];
+        changed();
     }
 
     /** The image as it is now is what the current file holds (just read or just written). */
@@ -82,6 +97,9 @@ public final class EditTracker {
                 l.unsavedEditsChanged(now);
             }
         }
+        for (Runnable r : watchers) {
+            r.run();
+        }
     }
 
     /** Whether a save would write anything that the current file does not hold already. */
@@ -92,6 +110,11 @@ public final class EditTracker {
     /** Whether the image itself differs from the bytes last read or written. */
     public boolean imageChanged() {
         return saved != null && !Arrays.equals(saved, image.current());
+    }
+
+    /** The image as last read or written (a copy); null while no file is current. */
+    public int[] savedImage() {
+        return saved == null ? null : saved.clone();
     }
 
     private boolean compute() {

@@ -145,7 +145,7 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
         }
         int[] after = cleans() ? new int[n] : now.clone();
         for (CustomTable t : table) {
-            for (int[] w : t.pendingWrites()) {
+            for (int[] w : t.pendingWrites(cleans())) {
                 after[w[0] - CustomTable.REGION_START] = w[1] & 0xFF;
             }
         }
@@ -170,11 +170,12 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
                     + " its edits were not written");
             return;
         }
-        if (cleans()) {
+        boolean all = cleans();
+        if (all) {
             table[0].clean();
         }
         for (CustomTable t : table) {
-            t.writeData();
+            t.writeData(all);
         }
     }
 

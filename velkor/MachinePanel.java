@@ -87,6 +87,9 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         loadedStamp = main.getImageStamp();
         loaded = true;
         name.setText(name_old);
+        // The reference is the text as the field shows it (a control byte may show as a blank),
+        // so that a name left alone is never written.
+        name_old = name.getText();
         int code = main.readData1(start + MachineList.COLOR);
         if (code < colors.length) {
             cl.setSelectedItem(colors[code]);
@@ -184,6 +187,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         try {
             SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7);
             list.setCharacterNameAt(k, n);
+            name_old = n; // what the image holds now is the reference
         } catch (Refusal r) {
             r.show();
         }

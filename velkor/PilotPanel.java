@@ -122,6 +122,9 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         loaded = true;
         name.setEditable(index == 0);
         name.setText(name_old);
+        // The reference is the text as the field shows it (a control byte may show as a blank),
+        // so that a name left alone is never written.
+        name_old = name.getText();
         for (int k = 0; k < 4; k++) {
             exp[k].setText(String.valueOf(main.readData2(start + PilotList.EXPERIENCE + 2 * k)));
         }
@@ -236,6 +239,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         try {
             SaveNames.write(main, PilotList.MAIN_NAME, n, 8);
             list.setMainCharacterName(n);
+            name_old = n; // what the image holds now is the reference
         } catch (Refusal r) {
             r.show();
         }

@@ -3,31 +3,37 @@ package velkor;
 import java.awt.Component;
 import java.awt.event.KeyEvent;
 import java.io.File;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.NoSuchFileException;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
-import java.util.prefs.BackingStoreException;
-import java.util.prefs.Preferences;
 import javax.swing.JMenu;
 import javax.swing.JMenuItem;
 import javax.swing.JOptionPane;
 import javax.swing.JPopupMenu;
 import javax.swing.event.MenuEvent;
 import javax.swing.event.MenuListener;
+import velkor.store.SafeFolder;
 
 /**
- * The last eight files opened, newest first, kept per user in the preferences and shown at the
- * end of the File menu, below a separator. The menu is rebuilt each time it opens, so every
- * window of the process shows the same list; a later start reads what the earlier ones kept. A file that no longer exists is marked and, when
- * chosen, removed from the list.
+ * The last eight files opened, newest first, kept per user in {@code recent.txt} of the
+ * configuration folder (one absolute path a line, UTF-8, replaced whole at each change) and shown
+ * at the end of the File menu, below a separator. The menu is rebuilt each time it opens, so every
+ * window of the process shows the same list; a later start reads what the earlier ones kept. A
+ * file that no longer exists is marked and, when chosen, removed from the list. A list that cannot
+ * be read or written is a one-line note on standard error; the editor goes on with what it has.
  */
 class RecentFiles implements MenuListener {
     static final int MAX = 8;
     static final String MISSING = " (見つかりません)";
     static final String TITLE = "最近使ったファイル";
-    private static final String KEY = "recent.";
+    static final String FILE = "recent.txt";
+    private static final int MAX_BYTES = 64 * 1024;
 
-    private final Preferences prefs;
+    /** Whether a failure was noted: a list that cannot be kept is one line, not one a menu. */
+    private static boolean noted;
     private final JMenu menu;
     /** What choosing an existing file does (the window opens it). */
     private final Consumer<File> opener;
@@ -38,11 +44,6 @@ class RecentFiles implements MenuListener {
 
     /** The user's list, shown at the end of {@code menu}. */
     RecentFiles(JMenu menu, Consumer<File> opener) {
-        this(Preferences.userNodeForPackage(RecentFiles.class), menu, opener);
-    }
-
-    RecentFiles(Preferences prefs, JMenu menu, Consumer<File> opener) {
-        this.prefs = prefs;
         this.menu = menu;
         this.opener = opener;
         menu.addMenuListener(this);
@@ -52,10 +53,19 @@ class RecentFiles implements MenuListener {
     /** The files, newest first. */
     List<File> files() {
         List<File> l = new ArrayList<File>();
-        for (int i = 0; i < MAX; i++) {
-            String p = prefs.get(KEY + i, null);
-            if (p != null && !p.isEmpty()) {
-                l.add(new File(p));
+        byte[] b;
+        try {
+            b = SafeFolder.config().read(FILE, MAX_BYTES);
+        } catch (NoSuchFileException none) {
+            return l;
+        } catch (IOException | RuntimeException e) {
+            note("最近使ったファイルを読み込めません: " + e);
+            return l;
+        }
+        for (String p : new String(b, StandardCharsets.UTF_8).split("\n")) {
+            File f = new File(p);
+            if (l.size() < MAX && !p.isEmpty() && f.isAbsolute() && !l.contains(f)) {
+                l.add(f);
             }
         }
         return l;
@@ -77,19 +87,23 @@ class RecentFiles implements MenuListener {
     }
 
     private void store(List<File> l) {
-        for (int i = 0; i < MAX; i++) {
-            if (i < l.size()) {
-                prefs.put(KEY + i, l.get(i).getPath());
-            } else {
-                prefs.remove(KEY + i);
-            }
+        StringBuilder text = new StringBuilder();
+        for (int i = 0; i < l.size() && i < MAX; i++) {
+            text.append(l.get(i).getPath()).append('\n');
         }
         try {
-            prefs.flush(); // a later kill must not lose it
-        } catch (BackingStoreException | RuntimeException e) {
-            System.err.println("最近使ったファイルを保存できません: " + e);
+            SafeFolder.config().write(FILE, text.toString().getBytes(StandardCharsets.UTF_8));
+        } catch (IOException | RuntimeException e) {
+            note("最近使ったファイルを保存できません: " + e);
         }
         rebuild();
+    }
+
+    private static synchronized void note(String line) {
+        if (!noted) {
+            noted = true;
+            System.err.println(line);
+        }
     }
 
     /** Shows the list before {@code c}, a component of the menu, rather than at its end. */

@@ -127,8 +127,7 @@ public class SaveTool {
             return 1;
         }
         if (!s.save()) {
-            err.println(file + ": cannot be written (" + IoReason.of(s.c.lastWriteFailure)
-                    + "); it is left as it was");
+            err.println(WriteFailure.forTool(file, s.c.lastWriteFailure));
             return 2;
         }
         return 0;

@@ -87,7 +87,7 @@ class UndoHistory {
      * The image as a save would write it now: a copy of the save image with what the panels
      * would write back, refused texts left out. Null while no usable file is current.
      */
-    private int[] editedImage() {
+    int[] editedImage() {
         if (!main.imageUsable()) {
             return null;
         }

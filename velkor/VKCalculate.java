@@ -1,6 +1,7 @@
 package velkor;
 
 import velkor.kaizou.Calculate;
+import velkor.store.Backups;
 
 /**
  * The store with this save format's layout: four save areas and the suspend area, each a 4-byte
@@ -32,6 +33,11 @@ public class VKCalculate extends Calculate implements SaveArea {
      * refused before an image is made of it (the image takes four bytes per file byte).
      */
     public static final long MAX_FILE = 4L << 20;
+
+    /** A save written in place keeps its original in the state folder's backups first. */
+    public VKCalculate() {
+        inPlaceGuard = Backups::copy;
+    }
 
     /**
      * Recomputes and stores the checksum of the area at the current base. The sum is stored at

@@ -72,8 +72,9 @@ public class VKMenuBar extends IOMenuBar {
         }
         for (int p = 0; p < save.length; p++) {
             if (e.getSource() == save[p]) {
-                main.setSaveSlot(p);
-                main.setAllData();
+                if (main.setSaveSlot(p)) {
+                    main.setAllData();
+                }
             }
         }
     }
@@ -108,6 +109,9 @@ public class VKMenuBar extends IOMenuBar {
      * name the file actually written.
      */
     public void backup(File file) {
+        if (!main.mayBackUp(file)) {
+            return;
+        }
         String in = file.getPath();
         String out;
         try {

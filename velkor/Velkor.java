@@ -39,8 +39,10 @@ import velkor.kaizou.RefusedFileException;
  * inventory windows write back only while the stamp they loaded under is still current.
  *
  * <p>The edit tracker knows whether a save would write anything the current file does not
- * hold; the title shows the file and marks unsaved edits, and closing, opening, reloading and
- * dropping ask before such edits would be dropped.
+ * hold; the title shows the file and marks unsaved edits, and closing, opening, reloading,
+ * dropping and choosing another save area ask before such edits would be dropped. The save guard
+ * asks before a file changed on disk since it was read is replaced, and keeps the file's first
+ * version of the session in the state folder's backups; crash recovery keeps what the user sees.
  */
 public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     static final int WIDTH = 700;
@@ -67,6 +69,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     RecentFiles recent;
     /** Undo and redo of the committed edits, menu "編集(E)". */
     UndoHistory history;
+    /** Changes on disk and the automatic backup, checked before a file is replaced. */
+    final SaveGuard guard = new SaveGuard();
 
     /** Changes with every image read and every change of the current area. */
     private int imageStamp;
@@ -117,6 +121,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         content.add(pilotPanel);
         content.add(machinePanel);
         content.add(itemButton);
+        Recovery.track(this);
         menubar.bindCtrlKeys(getRootPane());
         recent.placeBefore(menubar.exitSeparator);
         setFocusTraversalPolicy(tabOrder());
@@ -159,6 +164,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                             v.open(file);
                         }
                         CatalogNotice.showIfNeeded(v.itemManager);
+                        CatalogDuplicates.warnIfAny(v.itemManager);
+                        Recovery.offer(v);
                     }
                 });
             }
@@ -292,6 +299,11 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (!mayDropEdits()) {
             return;
         }
+        read(file);
+    }
+
+    /** Reads the file as {@link #open} does, without asking about unsaved edits. */
+    private void read(File file) {
         int[] bytes;
         try {
             bytes = c.readFile(file.getPath());
@@ -309,6 +321,13 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                     + file.getPath(), "読み込みエラー");
             return;
         }
+        accept(file, bytes);
+        ChecksumReport.reportOnOpen(file, c.data);
+        showArea();
+    }
+
+    /** Makes an accepted file's bytes the image, with save area 1 current. */
+    private void accept(File file, int[] bytes) {
         // Accepted: from here on the new file replaces the old one.
         closeInventories();
         c.setImage(bytes);
@@ -319,8 +338,12 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         menubar.setSaveData(file);
         edits.markSaved();
         updateTitle();
+        guard.known(file, bytes);
         recent.add(file);
-        ChecksumReport.reportOnOpen(file, c.data);
+    }
+
+    /** Fills the panels from the current area of a new image and starts a new history. */
+    private void showArea() {
         if (!saveIsExists()) {
             clearPanels();
             history.reset();
@@ -346,6 +369,19 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (!imageUsable() || !ReadOnlySave.mayOverwrite(file)) {
             return false;
         }
+        boolean overwrite = file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile());
+        if (overwrite) {
+            SaveGuard.Choice choice = guard.checkDisk(file, true);
+            if (choice == SaveGuard.Choice.RELOAD) {
+                read(menubar.getFile());
+            }
+            if (choice != SaveGuard.Choice.GO_ON) {
+                return false;
+            }
+        }
+        if (!guard.backupBeforeFirstReplace(file)) {
+            return false;
+        }
         takeInventories();
         if (c.holdsSave()) {
             pilotPanel.writeData();
@@ -357,10 +393,10 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         boolean ok = c.writeSaveData(file.getPath());
         history.rebase();
         if (!ok) {
-            error("ファイルに書き込めませんでした(" + file.getPath() + ")" + IoReason.suffix(c.lastWriteFailure),
-                    "書き込みエラー");
-        } else if (file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile())) {
+            error(WriteFailure.forWindow(file.getPath(), c.lastWriteFailure), "書き込みエラー");
+        } else if (overwrite) {
             edits.markSaved();
+            guard.known(file, c.data);
         }
         edits.changed();
         return ok;
@@ -399,6 +435,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
                 return;
             }
         }
+        Recovery.settled();
         System.exit(0);
     }
 
@@ -414,6 +451,50 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /** Before an undo or redo: open inventory windows write their tables and close. */
     void takeEditsForHistory() {
         closeInventories();
+    }
+
+    /**
+     * Before a backup of the current file: true when the file on disk is what was read or last
+     * written, or the user wants the copy anyway; a reload reads it again instead.
+     */
+    boolean mayBackUp(File file) {
+        SaveGuard.Choice choice = guard.checkDisk(file, false);
+        if (choice == SaveGuard.Choice.RELOAD) {
+            read(file);
+        }
+        return choice == SaveGuard.Choice.GO_ON;
+    }
+
+    /**
+     * Shows a recovered image for its original file and area, marked unsaved; the file itself
+     * is only read. False when the image cannot be shown (too short for its area).
+     */
+    boolean restore(File original, int area, int[] image) {
+        int pos = -1;
+        for (int p = 0; p < 4; p++) {
+            if (BASES[p] == area) {
+                pos = p;
+            }
+        }
+        if (pos < 0 || image.length < VKCalculate.contentEnd(area) + 1) {
+            return false;
+        }
+        int[] onDisk;
+        try {
+            onDisk = c.readFile(original.getPath());
+        } catch (IOException | RuntimeException unreadable) {
+            onDisk = null;
+        }
+        accept(original.getAbsoluteFile(), onDisk != null ? onDisk : image);
+        if (onDisk == null) {
+            edits.markUnknown();
+        }
+        c.setSa(area);
+        imageStamp++;
+        menubar.setSelectedSave(pos);
+        c.setImage(image);
+        showArea();
+        return true;
     }
 
     /** Puts an image from the history in place and fills the panels from it. */
@@ -496,15 +577,21 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
      * Afterwards the basic information panel and the lists are filled from the current area,
      * and when the area changed the record panels load their selections from it (after the
      * lists, whose entries they take their names from). The menu bar's setAllData that follows
-     * fills the same values once more.
+     * fills the same values once more. Unsaved edits are asked about first (see mayLeaveArea).
+     *
+     * @return false when the user cancelled at that question: nothing changed, not even a field
      */
-    public void setSaveSlot(int position) {
+    public boolean setSaveSlot(int position) {
         if (!imageUsable()) {
-            return;
+            return true;
         }
         int old = c.getSa();
         int base = position >= 0 && position < BASES.length ? BASES[position] : old;
         boolean inFile = c.reaches(base);
+        if (base != old && inFile && holdsSave(base) && !mayLeaveArea()) {
+            menubar.setSelectedSave(getCurrentSaveSlot());
+            return false;
+        }
         // Open inventory windows write into the area they were read from before it is left
         // (and before its checksum is renewed); a refused change leaves them open.
         if (base != old && inFile && holdsSave(base)) {
@@ -537,6 +624,32 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             history.reset();
         }
         edits.changed();
+        return true;
+    }
+
+    /**
+     * Before another save area becomes current, unsaved edits are asked about as Open asks:
+     * saved, given up (the image goes back to what the file holds) or kept, cancelling the change.
+     */
+    private boolean mayLeaveArea() {
+        File current = menubar.getFile();
+        if (!edits.hasUnsavedEdits()) {
+            return true;
+        }
+        switch (UnsavedEditsPrompt.ask(current)) {
+            case UnsavedEditsPrompt.SAVE:
+                return save(current);
+            case UnsavedEditsPrompt.DISCARD:
+                closeInventories();
+                int[] saved = edits.savedImage();
+                if (saved != null && saved.length > 0) {
+                    c.setImage(saved);
+                }
+                imageStamp++;
+                return true;
+            default:
+                return false;
+        }
     }
 
     /** True when the current area holds a save; else shows "データがありません". */
@@ -595,9 +708,19 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         return l;
     }
 
-    /** The inventory button: each press with a file current opens another inventory window. */
+    /**
+     * The inventory button opens the area's inventory window; while it is open a press brings it
+     * to the front (two windows on one area would write each other's counts back).
+     */
     public void actionPerformed(ActionEvent e) {
         if (menubar.getFile() == null || !"test".equals(e.getActionCommand()) || !imageUsable()) {
+            return;
+        }
+        if (!inventories.isEmpty()) {
+            ItemFrame open = inventories.get(0);
+            open.setState(Frame.NORMAL);
+            open.toFront();
+            open.requestFocus();
             return;
         }
         ItemFrame f = new ItemFrame(this, itemManager);

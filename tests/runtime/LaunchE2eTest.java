@@ -644,7 +644,16 @@ class LaunchE2eTest {
                 }
             }
         } finally {
-            Fixtures.run(work, List.of("umount", cache.toString()), Map.of());
+            // A cache still being assembled by a detached process keeps the mount busy a while;
+            // a lazy unmount is the last resort, so the folder never outlives the test mounted.
+            long end = System.nanoTime() + 30_000_000_000L;
+            while (Fixtures.run(work, List.of("umount", cache.toString()), Map.of()).exit() != 0) {
+                if (System.nanoTime() > end) {
+                    Fixtures.run(work, List.of("umount", "-l", cache.toString()), Map.of());
+                    break;
+                }
+                Thread.sleep(200);
+            }
         }
     }
 

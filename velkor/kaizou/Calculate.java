@@ -47,6 +47,8 @@ public class Calculate {
     protected int sa = 0;
     protected boolean relative = false;
     protected boolean doprint = false;
+    /** Asked for a copy of the file before it is written in place; null: no copy is taken. */
+    public InPlaceGuard inPlaceGuard;
     /** Why the last {@link #writeSaveData(String)} failed; null after one that succeeded. */
     public IOException lastWriteFailure;
 
@@ -191,7 +193,7 @@ public class Calculate {
         }
         try {
             replaceContents(new File(file).toPath(),
-                    isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data));
+                    isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data), inPlaceGuard);
             return true;
         } catch (IOException e) {
             lastWriteFailure = e;
@@ -338,6 +340,17 @@ public class Calculate {
      * it. Temporary files of earlier saves of the same file that were killed midway are removed.
      */
     public static void replaceContents(Path file, byte[] bytes) throws IOException {
+        replaceContents(file, bytes, null);
+    }
+
+    /**
+     * {@link #replaceContents(Path, byte[])}; where the file is written in place, {@code guard}
+     * (unless null) first keeps a copy of it (no copy, no write), and a write that fails midway
+     * puts the original bytes back and throws {@link InPlaceWriteException}, which says whether
+     * that worked and where the copy is.
+     */
+    public static void replaceContents(Path file, byte[] bytes, InPlaceGuard guard)
+            throws IOException {
         Path target = file.toAbsolutePath();
         boolean exists = Files.exists(target);
         if (!exists && Files.isSymbolicLink(target)) {
@@ -356,7 +369,7 @@ public class Calculate {
         String name = target.getFileName().toString();
         removeStaleTemporaries(dir, name);
         if (exists && (linkCount(target) > 1 || !Files.isWritable(dir))) {
-            writeInPlace(target, bytes);
+            guardedWriteInPlace(target, bytes, guard);
             return;
         }
         Path tmp;
@@ -368,7 +381,7 @@ public class Calculate {
             if (!exists || Files.isWritable(dir)) {
                 throw noTemporary;
             }
-            writeInPlace(target, bytes);
+            guardedWriteInPlace(target, bytes, guard);
             return;
         }
         renameIntoPlace(tmp, target, bytes, exists ? target : null);
@@ -394,16 +407,64 @@ public class Calculate {
         }
     }
 
-    /** Overwrites the file from its start, cuts it to the new length and flushes it to disk. */
-    private static void writeInPlace(Path target, byte[] bytes) throws IOException {
+    /** Writes in place, after the guard's copy; a failed write is undone as far as it can be. */
+    private static void guardedWriteInPlace(Path target, byte[] bytes, InPlaceGuard guard)
+            throws IOException {
+        if (guard == null) {
+            writeInPlace(target, bytes, new long[1]);
+            return;
+        }
+        byte[] original = readRegularFile(target, Integer.MAX_VALUE - 8);
+        Path copy = guard.keep(target, original);
+        long[] reached = new long[1];
+        try {
+            writeInPlace(target, bytes, reached);
+        } catch (IOException failed) {
+            throw new InPlaceWriteException(failed, copy, restore(target, original, reached[0]));
+        }
+    }
+
+    /**
+     * Puts the original back after a write that got as far as {@code reached}: only the bytes
+     * overwritten are written again (they need no new room on the disk), then the length is
+     * mended. True when the file reads back as the original.
+     */
+    private static boolean restore(Path target, byte[] original, long reached) {
+        try {
+            try (FileChannel ch = FileChannel.open(target, StandardOpenOption.WRITE)) {
+                int prefix = (int) Math.min(reached, original.length);
+                write(ch, ByteBuffer.wrap(original, 0, prefix), 0);
+                if (ch.size() != original.length) {
+                    write(ch, ByteBuffer.wrap(original, prefix, original.length - prefix), prefix);
+                    ch.truncate(original.length);
+                }
+                ch.force(true);
+            }
+            return Arrays.equals(original, readRegularFile(target, Integer.MAX_VALUE - 8));
+        } catch (IOException | RuntimeException e) {
+            return false;
+        }
+    }
+
+    /**
+     * Overwrites the file from its start, cuts it to the new length and flushes it to disk;
+     * {@code reached[0]} follows how far the writing got.
+     */
+    private static void writeInPlace(Path target, byte[] bytes, long[] reached) throws IOException {
         try (FileChannel ch = FileChannel.open(target, StandardOpenOption.WRITE)) {
             ByteBuffer b = ByteBuffer.wrap(bytes);
-            long pos = 0;
             while (b.hasRemaining()) {
-                pos += ch.write(b, pos);
+                reached[0] += ch.write(b, reached[0]);
             }
+            reached[0] = Math.max(reached[0], ch.size());
             ch.truncate(bytes.length);
             ch.force(true);
+        }
+    }
+
+    private static void write(FileChannel ch, ByteBuffer b, long at) throws IOException {
+        while (b.hasRemaining()) {
+            at += ch.write(b, at);
         }
     }
 

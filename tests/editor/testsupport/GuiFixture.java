@@ -1,6 +1,7 @@
 package testsupport;
 
 import java.io.IOException;
+import java.nio.file.Paths;
 import java.util.Map;
 import org.junit.jupiter.api.extension.AfterEachCallback;
 import org.junit.jupiter.api.extension.BeforeAllCallback;
@@ -45,6 +46,11 @@ public class GuiFixture implements BeforeAllCallback, AfterEachCallback {
     @Override
     public void beforeAll(ExtensionContext context) throws IOException {
         catalogs.write();
+        // Crash-recovery records of an earlier run that was stopped would be offered at start.
+        String state = System.getenv("XDG_STATE_HOME");
+        if (state != null) {
+            SaveFixture.deleteTree(Paths.get(state, "velkor", "recovery"));
+        }
     }
 
     @Override

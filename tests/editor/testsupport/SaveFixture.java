@@ -100,6 +100,18 @@ public final class SaveFixture {
         return this;
     }
 
+    /** Removes a folder with everything in it; a missing one is fine. */
+    public static void deleteTree(Path dir) throws IOException {
+        if (!Files.exists(dir, java.nio.file.LinkOption.NOFOLLOW_LINKS)) {
+            return;
+        }
+        try (Stream<Path> all = Files.walk(dir)) {
+            for (Path p : (Iterable<Path>) all.sorted(java.util.Comparator.reverseOrder())::iterator) {
+                Files.delete(p);
+            }
+        }
+    }
+
     public Path write(Path file) throws IOException {
         Files.write(file, bytes);
         return file;

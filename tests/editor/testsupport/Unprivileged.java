@@ -59,6 +59,7 @@ public final class Unprivileged {
     public static Result run(Path cwd, Class<?>[] codeOf, Class<?> main, String... args) throws Exception {
         List<String> cmd = new ArrayList<>();
         Path xauth = null;
+        Path xdg = null;
         if (isRoot()) {
             Path setpriv = Paths.get("/usr/bin/setpriv");
             assumeTrue(Files.isExecutable(setpriv), "setpriv is missing: cannot drop root's rights here");
@@ -96,6 +97,16 @@ public final class Unprivileged {
         if (xauth != null) {
             pb.environment().put("XAUTHORITY", xauth.toString());
         }
+        if (isRoot()) {
+            // The child's own configuration and state folders: the test's belong to root, and
+            // the editor takes no folder below the scratch folder, which everyone may write.
+            Path own = Files.createTempDirectory("velkor-unpriv-xdg");
+            Files.setAttribute(own, "unix:uid", 65534);
+            Files.setAttribute(own, "unix:gid", 65534);
+            pb.environment().put("XDG_CONFIG_HOME", own.resolve("config").toString());
+            pb.environment().put("XDG_STATE_HOME", own.resolve("state").toString());
+            xdg = own;
+        }
         try {
             Process p = pb.start();
             p.getOutputStream().close();
@@ -111,6 +122,9 @@ public final class Unprivileged {
             }
             if (copies != null) {
                 deleteTree(copies);
+            }
+            if (xdg != null) {
+                deleteTree(xdg);
             }
         }
     }

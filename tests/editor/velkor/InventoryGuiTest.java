@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.io.IOException;
 import java.nio.file.Files;
@@ -452,23 +453,31 @@ class InventoryGuiTest {
     }
 
     @Test
-    void twoWindowsClosedInReverseOrderTheLastClosedDecides() {
+    void aSecondPressBringsTheOpenWindowBackAndItsEditsStand() {
         int[] before = image();
         ItemFrame first = openInventory();
-        ItemFrame second = openInventory();
         Gui.onEdt(() -> {
             first.table[0].setValueAt(11, 2, 2);
             first.table[1].setValueAt(21, 1, 2);
-            second.table[0].setValueAt(12, 2, 2);
         });
-        closeByUser(second);
+        // Two windows on one area would write each other's older counts back.
+        Gui.onEdt(() -> main.itemButton.doClick());
+        assertEquals(List.of(first), Gui.get(() -> {
+            List<Window> l = new ArrayList<>();
+            for (Window w : Window.getWindows()) {
+                if (w instanceof ItemFrame && w.isShowing()) {
+                    l.add(w);
+                }
+            }
+            return l;
+        }));
+        assertEquals(11, Gui.get(() -> first.table[0].getValueAt(2, 2)));
         closeByUser(first);
-        // Code 34: the first window's edit; code 18: the first window, closed last, stands.
         int[] expected = expect(before, 18, 11, 34, 21 + 128);
         assertArrayEquals(expected, image());
         // A window writes once: a further close notification brings back none of its counts.
-        closeByUser(second);
-        Gui.onEdt(second::closeAndWrite);
+        closeByUser(first);
+        Gui.onEdt(first::closeAndWrite);
         assertArrayEquals(expected, image());
     }
 
@@ -481,7 +490,9 @@ class InventoryGuiTest {
             f.table[0].setValueAt(42, 2, 2);
             f.clean.setSelected(true);
         });
-        Gui.onEdt(() -> main.menubar.save[1].doClick());
+        Gui.later(() -> main.menubar.save[1].doClick());
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.SAVE_LABEL);
+        Gui.idle();
         assertFalse(Gui.get(f::isShowing));
         int[] after = image();
         assertEquals(42, after[R + 18], "edit written into the first area");
@@ -518,7 +529,9 @@ class InventoryGuiTest {
             f.table[0].setValueAt(42, 2, 2);
             f.clean.setSelected(true);
         });
-        Gui.onEdt(() -> main.menubar.save[1].doClick());
+        Gui.later(() -> main.menubar.save[1].doClick());
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         int[] after = image();
         closeByUser(f);
         assertArrayEquals(after, image());

@@ -456,6 +456,7 @@ class MainWindowGuiTest {
         assertEquals(save.toFile(), Gui.get(() -> main.menubar.getFile()));
         assertEquals("43", text(1));
         click(main.menubar.save_over);
+        Gui.press(Gui.awaitDialog(SaveGuard.CHANGED_TITLE, 10000), SaveGuard.OVERWRITE);
         assertEquals(43, SaveFixture.get4(Files.readAllBytes(save), 0, MONEY), "the work is saved again");
     }
 
@@ -549,31 +550,34 @@ class MainWindowGuiTest {
 
         Files.delete(save);
         click(main.menubar.backup);
+        Gui.press(Gui.awaitDialog(SaveGuard.CHANGED_TITLE, 10000), SaveGuard.BACKUP_ANYWAY);
         expectErrorContaining("バックアップ作成(B)", "バックアップを作成できませんでした");
     }
 
     @Test
-    void eachPressOpensAnInventoryWindowAndAnotherAreaClosesThem() {
+    void thePressOpensTheAreasInventoryWindowOnceAndAnotherAreaClosesIt() {
         openDirect(save);
-        Gui.onEdt(() -> {
-            main.itemButton.doClick(0);
-            main.itemButton.doClick(0);
-        });
+        Gui.onEdt(() -> main.itemButton.doClick(0));
         List<ItemFrame> open = inventories();
-        assertEquals(2, open.size());
-        assertNotSame(open.get(0), open.get(1));
-        // An edit in an open window reaches the area it was opened on, not the next one.
-        int code = Gui.get(() -> open.get(1).items[8].getItemNums()[1]);
-        Gui.onEdt(() -> open.get(1).table[8].setValueAt(5, 1, 2));
+        assertEquals(1, open.size());
+        // A second press brings that window to the front: two would write each other back.
+        Gui.onEdt(() -> open.get(0).toBack());
+        Gui.onEdt(() -> main.itemButton.doClick(0));
+        assertEquals(open, inventories());
+        Gui.waitUntil(() -> Gui.get(() -> open.get(0).isFocused()), 5000, "not brought to the front");
+        // An edit in the open window reaches the area it was opened on, not the next one.
+        int code = Gui.get(() -> open.get(0).items[8].getItemNums()[1]);
+        Gui.onEdt(() -> open.get(0).table[8].setValueAt(5, 1, 2));
         click(main.menubar.save[2]);
-        assertEquals(List.of(), inventories(), "changing the area closes them first");
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.SAVE_LABEL);
+        Gui.idle();
+        assertEquals(List.of(), inventories(), "changing the area closes it first");
         int[] img = image();
         assertEquals(5, img[699 + code]);
         assertEquals(0, img[8160 + 699 + code]);
         Gui.onEdt(() -> main.itemButton.doClick(0));
         assertEquals(1, inventories().size());
         click(main.menubar.reload);
-        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
         Gui.idle();
         assertEquals(List.of(), inventories(), "reading another image closes them first");
     }

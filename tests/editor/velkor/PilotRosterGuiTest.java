@@ -399,10 +399,12 @@ class PilotRosterGuiTest {
         Gui.onEdt(() -> main.open(SAVE.toFile()));
         select(3);
         setExp(0, "555");
-        Gui.onEdt(() -> {
+        Gui.later(() -> {
             main.setSaveSlot(1);
             main.setAllData();
         });
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         assertEquals("300", exp(0), "reloaded from area 2");
         setExp(0, "444");
         select(5);

@@ -9,10 +9,10 @@ import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
-import java.util.prefs.Preferences;
 import java.util.stream.Collectors;
 import javax.swing.JMenuItem;
 import javax.swing.JPopupMenu;
@@ -23,8 +23,9 @@ import org.junit.jupiter.api.io.TempDir;
 import testsupport.Gui;
 import testsupport.GuiFixture;
 import testsupport.SaveFixture;
+import testsupport.Unprivileged;
 
-/** Recent files at the end of the File menu, kept in the user's preferences. */
+/** Recent files at the end of the File menu, kept in a file of the user's configuration folder. */
 @ExtendWith(GuiFixture.class)
 class RecentFilesGuiTest {
     @TempDir
@@ -33,9 +34,7 @@ class RecentFilesGuiTest {
 
     @BeforeEach
     void show() throws Exception {
-        Preferences prefs = Preferences.userNodeForPackage(RecentFiles.class);
-        prefs.clear();
-        prefs.flush();
+        Files.deleteIfExists(listFile());
         main = Windows.show();
     }
 
@@ -73,7 +72,7 @@ class RecentFilesGuiTest {
     private List<String> start(Path... open) throws Exception {
         String cp = where(RecentFilesStart.class) + File.pathSeparator + where(Velkor.class);
         List<String> cmd = new ArrayList<>(List.of(System.getProperty("java.home") + "/bin/java",
-                "-Djava.util.prefs.userRoot=" + prefsRoot(), "-cp", cp, "velkor.RecentFilesStart"));
+                "-cp", cp, "velkor.RecentFilesStart"));
         for (Path p : open) {
             cmd.add(p.toString());
         }
@@ -88,8 +87,9 @@ class RecentFilesGuiTest {
         return Path.of(c.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
     }
 
-    private static String prefsRoot() {
-        return new File(System.getProperty("java.util.prefs.userRoot", "prefs")).getAbsolutePath();
+    /** The list's file, in the configuration folder the test run names. */
+    static Path listFile() {
+        return Path.of(System.getenv("XDG_CONFIG_HOME"), "velkor", RecentFiles.FILE);
     }
 
     @Test
@@ -101,6 +101,27 @@ class RecentFilesGuiTest {
         assertEquals(List.of("1 a.sav", "2 c.sav", "3 b.sav"), start());
         Files.delete(b);
         assertEquals(List.of("1 a.sav", "2 c.sav", "3 b.sav (見つかりません)"), start());
+    }
+
+    @Test
+    void aJavaPreferencesFolderThatCannotBeWrittenEndsNothing() throws Exception {
+        Path home = Unprivileged.scratch();
+        try {
+            Path prefs = Files.createDirectories(home.resolve(".java/.userPrefs"));
+            Files.setPosixFilePermissions(prefs, PosixFilePermissions.fromString("r-xr-xr-x"));
+            Path file = save("g.sav", 1);
+            Path shared = Files.copy(file, home.resolve("g.sav"));
+            Files.setPosixFilePermissions(shared, PosixFilePermissions.fromString("rw-rw-rw-"));
+            Unprivileged.Result r = Unprivileged.run(home, new Class<?>[] {Velkor.class},
+                    LockedPreferencesStart.class, shared.toString());
+            assertEquals(0, r.status, r.output);
+            assertTrue(r.output.contains("title: Velkor - g.sav *\nmoney: 4321\n"), r.output);
+            assertTrue(!r.output.contains("uncaught") && !r.output.contains("prefs"), r.output);
+            assertTrue(r.output.lines().filter(l -> l.startsWith("最近使ったファイル")).count() <= 1,
+                    r.output);
+        } finally {
+            SaveFixture.deleteTree(home);
+        }
     }
 
     @Test

@@ -215,7 +215,8 @@ class UndoGuiTest {
         ctrl(KeyEvent.VK_Z);
         assertEquals("42", money());
         enter(main.basicPanel.tf[1], "50");
-        Gui.onEdt(() -> main.menubar.save[2].doClick(0));
+        Gui.later(() -> main.menubar.save[2].doClick(0));
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
         Gui.idle();
         assertEquals("43", money());
         ctrl(KeyEvent.VK_Z);

@@ -116,8 +116,10 @@ class UnsavedEditsGuiTest {
     @Test
     void editsWrittenIntoTheImageStayUnsavedUntilSavedAndSaveAsKeepsThemUnsaved() throws IOException {
         Gui.onEdt(() -> main.basicPanel.tf[1].setText("5"));
-        // Choosing another area drops the panel's edit; nothing else was changed.
+        // Choosing another area asks; giving the panel's edit up leaves nothing unsaved.
         click(main.menubar.save[1]);
+        Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
+        Gui.idle();
         assertEquals("Velkor - game.sav", title());
         click(main.menubar.save[0]);
         // A pilot edit reaches the image when another pilot is selected: still unsaved.
@@ -204,6 +206,8 @@ class UnsavedEditsGuiTest {
         Files.createDirectory(save);
         run(Command.DROP);
         Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.SAVE_LABEL);
+        // The file that was read is gone: asked first.
+        Gui.press(Gui.awaitDialog(SaveGuard.CHANGED_TITLE, 10000), SaveGuard.OVERWRITE);
         JDialog d = Gui.awaitDialog("書き込みエラー", 10000);
         Gui.dismiss(d);
         Gui.idle();
