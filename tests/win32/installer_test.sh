@@ -125,7 +125,9 @@ expect_eq "installed executables" "Uninstall.exe velkor.exe velkor32.exe" "$(cd 
 expect_eq "machine of velkor.exe" 8664 "$(w32_machine "$instdir/velkor.exe")"
 expect_eq "machine of velkor32.exe" 014c "$(w32_machine "$instdir/velkor32.exe")"
 [[ -n $(entries) ]] || fail "no Start-menu entry"
-"$W32_OBJDUMP" -p "$instdir/velkor.exe" | grep -q 'Entry: ID: 0x000018,' || fail "no manifest in the installed exe"
+# (objdump's output taken whole: grep -q ending early would fail the pipeline under pipefail)
+headers=$("$W32_OBJDUMP" -p "$instdir/velkor.exe")
+grep -q 'Entry: ID: 0x000018,' <<<"$headers" || fail "no manifest in the installed exe"
 # The uninstall entry: in the 64-bit view, the program's own, and not in the 32-bit one.
 expect_eq "DisplayName" Velkor "$(reg_value 64 "HKLM\\$uninstall_key" DisplayName)"
 expect_eq "DisplayIcon" 'C:\Program Files\Velkor\velkor.exe,0' "$(reg_value 64 "HKLM\\$uninstall_key" DisplayIcon)"
