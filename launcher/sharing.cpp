@@ -3,8 +3,11 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "trace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,35 +15,12 @@
 namespace kestrel::sharing {
 namespace {
 
-// A small text file whole (the runtime's release file, an identity record); empty when missing.
+// A small text file whole (the runtime's release file, an identity record); empty when missing
+// or no regular file.
 std::string readSmallFile(const std::string& path) {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 16))
-            text.append(buffer, n);
-        std::fclose(f);
-    }
+    platform::readRegularFile(path, 1u << 16, text);
     return text;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeSmallFile(const std::string& path, const std::string& text, unsigned processId) {
-    const std::string temp = path + "." + std::to_string(processId) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    std::remove(path.c_str()); // Windows renames over no existing file
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 // 64-bit FNV-1a over bytes, continued from `h`.
@@ -75,10 +55,13 @@ void archiveSummary(const unsigned char* jar, std::size_t size, const unsigned c
     }
 }
 
-// What keepArchive does at exit.
+// What keepArchive does at exit. Every file is reached through the cache folder opened and
+// checked at the start; the names are file names in it.
 struct Pending {
+    platform::CheckedFolder folder;
+    std::string exeName;
     std::string archive;
-    std::string recordPath;    // the identity of the archive that the VM wrote
+    std::string record;        // the identity of the archive that the VM wrote
     std::string writeTo;       // 13 to 18: the VM's output, renamed over the archive
     std::string startIdentity; // of a usable archive at the start
     bool recordChange = false; // 19 and later: the VM may rewrite the archive itself
@@ -88,22 +71,95 @@ Pending& pending = *new Pending; // read by the exit handler: never destroyed
 
 void keepArchive() {
     const Pending& p = pending;
+    // The VM wrote by path: only what it wrote into the folder that was checked is kept.
+    if (!p.folder.stillAt()) {
+        trace("class-data cache: " + p.folder.path() + " changed during the run, archive not kept");
+        return;
+    }
     if (!p.writeTo.empty()) {
-        if (!platform::pathExists(p.writeTo)) return; // the VM wrote nothing (a crash, a kill)
-        std::remove(p.archive.c_str());
-        if (std::rename(p.writeTo.c_str(), p.archive.c_str()) != 0) {
-            std::remove(p.writeTo.c_str());
+        if (!p.folder.rename(p.writeTo, p.archive)) { // nothing written (a crash, a kill), or no file
+            p.folder.remove(p.writeTo);
             return;
         }
     } else if (!p.recordChange) {
         return;
     }
-    const std::string identity = platform::fileIdentity(p.archive);
-    if (!identity.empty() && identity != p.startIdentity)
-        writeSmallFile(p.recordPath, identity + "\n", p.processId);
+    const std::string identity = p.folder.identity(p.archive);
+    if (identity.empty() || identity == p.startIdentity) return;
+    p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
+    // A new archive: the folder is brought back within its bound.
+    std::vector<CacheFile> files;
+    for (const platform::FolderFile& f : platform::listFiles(p.folder))
+        files.push_back({f.name, f.size, f.modified});
+    for (const std::string& name : cacheRemovals(files, p.exeName, p.archive, cacheBound))
+        p.folder.remove(name);
+}
+
+// The archive a cache file belongs with: its name less ".PID.tmp" and ".id".
+std::string stemOf(std::string name) {
+    auto endsWith = [&name](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    if (endsWith(".tmp")) {
+        const std::string rest = name.substr(0, name.size() - 4);
+        const std::size_t dot = rest.rfind('.');
+        if (dot != std::string::npos && dot + 1 < rest.size() &&
+            rest.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+            name = rest.substr(0, dot);
+    }
+    if (endsWith(".id")) name.erase(name.size() - 3);
+    return name;
+}
+
+// True when `stem` is an archive name of the executable `exeName`: EXE-DIGEST.jsa.
+bool isArchiveOf(const std::string& stem, const std::string& exeName) {
+    const std::size_t digits = 16;
+    if (stem.size() != exeName.size() + 1 + digits + 4 || stem.compare(0, exeName.size(), exeName) != 0 ||
+        stem[exeName.size()] != '-' || stem.compare(stem.size() - 4, 4, ".jsa") != 0)
+        return false;
+    return stem.find_first_not_of("0123456789abcdef", exeName.size() + 1) == stem.size() - 4;
 }
 
 } // namespace
+
+std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
+                                       const std::string& current, std::uint64_t bound) {
+    struct Group {
+        std::vector<std::string> names;
+        std::uint64_t size = 0;
+        std::int64_t lastUse = 0;
+    };
+    std::map<std::string, Group> groups;
+    std::uint64_t total = 0;
+    for (const CacheFile& f : files) {
+        Group& g = groups[stemOf(f.name)];
+        g.names.push_back(f.name);
+        g.size += f.size;
+        g.lastUse = g.names.size() == 1 ? f.lastUse : std::max(g.lastUse, f.lastUse);
+        total += f.size;
+    }
+    std::vector<std::string> removed;
+    auto remove = [&](const Group& g) {
+        removed.insert(removed.end(), g.names.begin(), g.names.end());
+        total -= g.size;
+    };
+    std::vector<const Group*> rest;
+    for (const auto& [stem, g] : groups) {
+        if (stem == current) continue;
+        if (isArchiveOf(stem, exeName))
+            remove(g);
+        else
+            rest.push_back(&g);
+    }
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const Group* a, const Group* b) { return a->lastUse < b->lastUse; });
+    for (const Group* g : rest) {
+        if (total <= bound) break;
+        remove(*g);
+    }
+    return removed;
+}
 
 int runtimeFeatureVersion(const std::string& releaseText) {
     const char key[] = "JAVA_VERSION=\"";
@@ -152,13 +208,16 @@ std::string classPathOption(const std::string& exePath) {
     return "-Djava.class.path=" + exePath + ".no-class-path";
 }
 
-Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId) {
+std::uint64_t roomForArchive(std::uint64_t jarSize) { return (std::uint64_t(64) << 20) + 8 * jarSize; }
+
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool mayWrite,
+          unsigned processId) {
     Plan p;
-    if (featureVersion < 13) return p;
+    if (featureVersion < 13 || (!usable && !mayWrite)) return p;
     // The runtime's notes about classes it cannot archive (those defined from memory by the
     // launcher) would reach the console on every first start.
     p.options.emplace_back("-Xlog:cds=off");
-    if (featureVersion >= 19) {
+    if (featureVersion >= 19 && mayWrite) {
         // The VM writes the archive at exit when it is missing or out of date.
         p.options.emplace_back("-XX:+AutoCreateSharedArchive");
         p.options.push_back("-XX:SharedArchiveFile=" + archivePath);
@@ -183,36 +242,52 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     const std::string base = platform::userCacheDir();
     if (base.empty()) return;
     const std::string dir = base + sep + "kestrel";
-    // The cache folder and any missing folders above it, as a fresh account may lack them.
+    // Any missing folders above the cache folder, as a fresh account may lack them.
     for (std::size_t cut = base.find(sep, 1); cut != std::string::npos; cut = base.find(sep, cut + 1))
         platform::makeDirectory(base.substr(0, cut));
     platform::makeDirectory(base);
-    if (!platform::makeDirectory(dir) || !platform::isWritableDirectory(dir)) return;
+    std::string reason;
+    platform::CheckedFolder folder = platform::CheckedFolder::open(dir, true, reason);
+    if (!folder.isOpen()) {
+        trace("class-data cache passed over: " + reason);
+        return;
+    }
+    if (!platform::isWritableDirectory(dir)) return;
 
     const ExeLocation exe = thisExecutable();
     const std::string digest =
         archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
-    const std::string archive = dir + sep + exe.fileName + "-" + digest + ".jsa";
+    const std::string archive = exe.fileName + "-" + digest + ".jsa";
     const std::string record = archive + ".id";
 
     // Only an archive that is exactly what the VM wrote is handed to it: a damaged one can
-    // crash a runtime while it maps the file.
-    const std::string identity = platform::fileIdentity(archive);
-    const bool usable = !identity.empty() && identity + "\n" == readSmallFile(record);
-    if (!usable && !identity.empty()) {
-        std::remove(archive.c_str());
-        std::remove(record.c_str());
+    // crash a runtime while it maps the file. Anything else under its name (a link included)
+    // goes before the VM may write there.
+    const std::string identity = folder.identity(archive);
+    const bool usable = !identity.empty() && identity + "\n" == folder.read(record, 1u << 16).value_or("");
+    if (!usable) {
+        folder.remove(archive);
+        folder.remove(record);
     }
 
+    const std::optional<std::uint64_t> free = platform::freeSpace(dir);
+    const bool mayWrite = free && *free >= roomForArchive(getResourceSize("JAR"));
+    if (!mayWrite) trace("class-data archive: too little room in " + dir + " to write one");
     const unsigned pid = platform::currentProcessId();
-    Plan p = plan(version, archive, usable, pid);
+    Plan p = plan(version, dir + sep + archive, usable, mayWrite, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
+    if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
+    pending.exeName = exe.fileName;
     pending.archive = archive;
-    pending.recordPath = record;
-    pending.writeTo = p.writeTo;
+    pending.record = record;
+    if (!p.writeTo.empty()) {
+        pending.writeTo = p.writeTo.substr(dir.size() + 1);
+        folder.remove(pending.writeTo);
+    }
     pending.startIdentity = usable ? identity : std::string();
     pending.recordChange = p.record;
     pending.processId = pid;
+    pending.folder = std::move(folder);
     std::atexit(keepArchive);
 }
 
