@@ -43,10 +43,17 @@ done
 case_ "icons and version resources"
 unzip -p "$zip" '*/velkor32.exe' >velkor32.exe
 unzip -p "$zip" '*/velkor.exe' >velkor.exe
+resources() { python3 "$W32_SOURCE/tests/win32/pe_resources.py" "$1"; }
 for exe in velkor.exe velkor32.exe "$installer"; do
   expect_eq "icons of $(basename "$exe")" "16x16 bmp 256x256 png 32x32 bmp 48x48 bmp version" \
-    "$(python3 "$W32_SOURCE/tests/win32/pe_icons.py" "$exe" | sort | tr '\n' ' ' | sed 's/ $//')"
+    "$(resources "$exe" | grep -v '^dialog' | sort | tr '\n' ' ' | sed 's/ $//')"
 done
+
+case_ "no licence page"
+# The installer carries the dialogs of the pages it shows: 103 is the directory page's, 102 the
+# licence page's.
+dialogs=$(resources "$installer" | sed -n 's/^dialog //p' | tr '\n' ' ')
+[[ " $dialogs" == *" 103 "* && " $dialogs" != *" 102 "* ]] || fail "the installer's dialogs: $dialogs"
 
 # Prefixes of this test's own, their wineservers ended with the test.
 trap 'WINEPREFIX=$PWD/prefix32 wineserver -k 2>/dev/null; WINEPREFIX=$PWD/prefix wineserver -k 2>/dev/null' EXIT
@@ -94,7 +101,7 @@ expect_no_keys() {
 
 case_ "the installer's pages follow the system's language"
 # Started without /S, it shows its first page; its window title is the setup caption of the
-# language it chose. A licence page would be the first page and bring its own title.
+# language it chose.
 for lang in ja_JP.UTF-8:'Velkor セットアップ' en_US.UTF-8:'Velkor Setup'; do
   env LC_ALL=${lang%%:*} wine "$installer" >pages.log 2>&1 &
   pid=$!

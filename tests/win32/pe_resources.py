@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""pe_icons.py EXE: the images of a Windows executable's first icon group, one line each as
-WIDTHxHEIGHT and the image's format (png or bmp), in the group's order; then "version" when the
-executable has a version resource. Exit 1 when it has no icon group."""
+"""pe_resources.py EXE: resources of a Windows executable. The images of its first icon group,
+one line each as WIDTHxHEIGHT and the image's format (png or bmp), in the group's order; then
+"version" when it has a version resource; then "dialog N" for each dialog resource. Exit 1 when
+it has no icon group."""
 import struct
 import sys
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION = 3, 5, 14, 16
 
 
 def resources(data):
@@ -55,6 +56,8 @@ def main():
         print("%dx%d %s" % (w or 256, h or 256, "png" if image[:4] == b"\x89PNG" else "bmp"))
     if RT_VERSION in res:
         print("version")
+    for dialog in sorted(res.get(RT_DIALOG, {})):
+        print("dialog %d" % dialog)
     return 0
 
 
