@@ -46,8 +46,10 @@ std::vector<std::string> parseUserOptions(const std::string& text) {
 }
 
 std::vector<std::string> readUserOptions(const std::string& path) {
-    if (!platform::pathExists(path)) return {};
-    if (const std::string reason = platform::untrustedReason(path); !reason.empty()) {
+    // Something there that another user could change is passed over; what is missing or cannot
+    // be seen (a FIFO under Wine) is left to the read, which says what it found.
+    if (const std::string reason = platform::untrustedReason(path);
+        !reason.empty() && platform::pathExists(path)) {
         trace("options file: " + path + " passed over, open to other users: " + reason);
         return {};
     }
