@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every target and makes every package into build/packages/: the .deb (linux preset,
 # CPack DEB) and the Windows zip and NSIS installer, which carry both Windows executables (made
-# by the win64 preset's CPack, with the win32 preset's velkor.exe as velkor32.exe).
+# by the win64 preset's CPack, with the win32 preset's velkor.exe as velkor32.exe). The builds
+# run in the order their inputs need, so a fresh clone packages in one run: linux (the Java
+# archive and classes every target packs), win32 (velkor32.exe), win64.
 #
 # --sign CERT KEY: signs both Windows executables (as the zip and the installer carry them) and
 # the installer with osslsigncode (CERT: the certificate chain, PEM; KEY: its private key, PEM).
@@ -39,9 +41,9 @@ restore() {
 }
 trap restore EXIT
 
-scripts/build.sh win32
-for preset in linux win64; do
+for preset in linux win32 win64; do
   scripts/build.sh "$preset"
+  [[ $preset != win32 ]] || continue # carried by the win64 packages
   cpack_args=()
   if [[ -n $cert && $preset == win64 ]]; then
     # A stripping install would rewrite the signed files (the builds link them stripped already).

@@ -49,6 +49,7 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
 
     public ItemFrame(Velkor main, ItemManager itemManager) {
         super("所持品一覧");
+        setIconImages(WindowIcons.images());
         this.main = main;
         this.itemManager = itemManager;
         setSize(293, 500);

@@ -79,6 +79,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
 
     public Velkor() {
         super("Velkor");
+        setIconImages(WindowIcons.images());
         setSize(WIDTH, HEIGHT);
         Dimension screen = Toolkit.getDefaultToolkit().getScreenSize();
         setLocation((int) (screen.getWidth() - WIDTH) / 2, (int) (screen.getHeight() - HEIGHT) / 2);
@@ -148,15 +149,19 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /**
      * Builds a new, independent window and shows it; the window is built on the event thread
      * while the caller waits. Once it shows, a file named as the first argument is opened (a
-     * relative name against the working folder) and missing catalogs are reported.
+     * relative name against the working folder) and missing catalogs are reported. Options
+     * ({@link CommandLine}) end the process without a window.
      */
     public static void main(final String[] args) {
+        final CommandLine line = CommandLine.read(args);
+        if (!line.opensWindow()) {
+            System.exit(line.status);
+        }
         Runnable show = new Runnable() {
             public void run() {
                 final Velkor v = new Velkor();
                 v.setVisible(true);
-                final File file = args != null && args.length > 0 && !args[0].isEmpty()
-                        ? new File(args[0]).getAbsoluteFile() : null;
+                final File file = line.file != null ? new File(line.file).getAbsoluteFile() : null;
                 // Queued, so that main returns while a box is showing.
                 SwingUtilities.invokeLater(new Runnable() {
                     public void run() {

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The program as users get it, started as an unprivileged user from an empty working folder on
 # a virtual display, with HOME and XDG_STATE_HOME in scratch folders:
-#   deb BUILD_DIR       builds the .deb (CPack), checks it with lintian (no errors), the desktop
-#                       entry and AppStream metadata with their validators and the icons' sizes,
-#                       unpacks it (dpkg-deb -x, never installed) and starts usr/bin/velkor
+#   deb BUILD_DIR       builds the .debs (CPack: velkor and kestrel), checks them with lintian
+#                       (no errors), their fields, licence files, the desktop entry and AppStream
+#                       metadata with their validators and the icons' sizes, upgrades a stand-in
+#                       of the single velkor package of 1.0.0 to them (dpkg in a scratch root),
+#                       unpacks them (dpkg-deb -x) and starts usr/bin/velkor: its options without
+#                       a window, then its window, whose class must be the desktop entry's
+#                       StartupWMClass and whose icon must be ours (pixels compared)
 #   stripped BUILD_DIR  the build tree's editor after strip, with its catalogs beside it, and
 #                       once without them (the failure is seen, so the check is not vacuous)
 # Each start opens a save given as its argument and must show the editor window with that file,
@@ -13,6 +17,7 @@
 # Needs root (CI runs as root) to start the editor as another user; skipped otherwise.
 set -euo pipefail
 mode=$1 build=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
 java_home=${JAVA_HOME_17:-/usr/lib/jvm/java-17-openjdk-amd64}
 if [[ $(id -u) -ne 0 ]]; then echo "SKIP: needs root to start the editor as another user"; exit 77; fi
 user=nobody group=$(id -gn nobody)
@@ -111,6 +116,7 @@ start() {
     [[ -n $found ]] || fail "no editor window with the save from $exe: $(cat "$work/out$run")"
     # The box follows from the failures the log shows (checked by the caller); none is open now.
     ! catalog_box_shown || fail "the missing-catalog box appeared for $exe"
+    [[ $(type -t window_shown) != function ]] || window_shown "$found"
   fi
   log=$state/velkor/velkor.log
   deadline=$((SECONDS + 120))
@@ -130,22 +136,81 @@ case $mode in
 deb)
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$work/cpack.log")"
-  deb=$(ls "$work"/pkg/*.deb)
-  lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
+  debs=("$work"/pkg/*.deb)
+  expect_debs="kestrel_*_amd64.deb velkor_*_amd64.deb"
+  # shellcheck disable=SC2053
+  [[ ${debs[*]##*/} == $expect_debs ]] || fail "packages: ${debs[*]##*/}"
+  deb=$(ls "$work"/pkg/velkor_*.deb)
+  kestrel_deb=$(ls "$work"/pkg/kestrel_*.deb)
+  lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$work/lintian.log")"
   grep -v '^running with root' "$work/lintian.log" || true
-  dpkg-deb -f "$deb" Depends | grep -q 'java17-runtime' || fail "no Java runtime in Depends"
+  field() { dpkg-deb -f "$1" "$2"; }
+  [[ $(field "$deb" Depends) == 'default-jre | java8-runtime, '* ]] ||
+    fail "velkor does not depend on a runtime of 8 or later: $(field "$deb" Depends)"
+  [[ $(field "$deb" Recommends) != *binutils* ]] || fail "velkor recommends binutils"
+  [[ $(field "$kestrel_deb" Recommends) == *binutils* ]] || fail "kestrel does not recommend binutils"
+  for d in "${debs[@]}"; do
+    [[ $(field "$d" Homepage) == http* ]] || fail "no Homepage in ${d##*/}"
+  done
+  for f in Replaces Breaks; do
+    [[ $(field "$kestrel_deb" $f) == "velkor (<< 1.1.0)" ]] || fail "kestrel's $f: $(field "$kestrel_deb" $f)"
+  done
   root=$work/root
-  dpkg-deb -x "$deb" "$root"
+  for d in "${debs[@]}"; do dpkg-deb -x "$d" "$root"; done
   chmod 755 "$root"
+  # Licence: each package's machine-readable copyright grants the MIT (Expat) licence.
+  for package in velkor kestrel; do
+    copyright=$root/usr/share/doc/$package/copyright
+    grep -qx 'License: Expat' "$copyright" && grep -q 'Permission is hereby granted, free of charge' "$copyright" &&
+      grep -qx 'Copyright: 2026 the Kestrel authors' "$copyright" || fail "no MIT licence in $copyright"
+  done
+  # The packer and what it packs are kestrel's; the editor and its files velkor's.
+  files() { dpkg-deb -c "$1" | awk '{print $6}'; }
+  for f in usr/bin/kestrel-pack usr/lib/kestrel/kestrel usr/share/man/man1/kestrel-pack.1.gz; do
+    grep -qx "\./$f" <<<"$(files "$kestrel_deb")" || fail "kestrel does not hold $f"
+    ! grep -qx "\./$f" <<<"$(files "$deb")" || fail "velkor holds $f"
+  done
+
+  # Upgrade from the single package of 1.0.0, which held the packer's files too: a stand-in with
+  # its control fields and those files, then both new packages in one dpkg run, in a scratch root.
+  old=$work/old
+  mkdir -p "$old/DEBIAN" "$old/usr/bin" "$old/usr/lib/kestrel" "$old/usr/share/man/man1"
+  printf '%s\n' 'Package: velkor' 'Version: 1.0.0' 'Architecture: amd64' \
+    'Maintainer: Kestrel project <packages@kestrelproject.invalid>' 'Description: save file editor' \
+    >"$old/DEBIAN/control"
+  for f in usr/bin/velkor usr/bin/kestrel-pack usr/lib/kestrel/kestrel usr/lib/kestrel/Loader.class \
+    usr/lib/kestrel/Toolkit.class usr/lib/kestrel/FileLogStream.class \
+    usr/lib/kestrel/UncaughtHandler.class usr/share/man/man1/kestrel-pack.1.gz; do
+    echo old >"$old/$f"
+  done
+  dpkg-deb --root-owner-group -b "$old" "$work/velkor_1.0.0.deb" >/dev/null
+  up=$work/upgrade
+  mkdir -p "$up/var/lib/dpkg/updates" "$up/var/lib/dpkg/info" "$up/var/log"
+  touch "$up/var/lib/dpkg/status"
+  in_root() { dpkg --root="$up" --log="$up/var/log/dpkg.log" --force-depends --force-script-chrootless "$@"; }
+  in_root -i "$work/velkor_1.0.0.deb" >"$work/dpkg.log" 2>&1 || fail "installing 1.0.0: $(cat "$work/dpkg.log")"
+  in_root -i "$deb" "$kestrel_deb" >"$work/dpkg.log" 2>&1 || fail "upgrade: $(cat "$work/dpkg.log")"
+  for p in velkor kestrel; do
+    [[ $(dpkg-query --admindir="$up/var/lib/dpkg" -W -f='${db:Status-Abbrev}${Version}' $p) == "ii 1.1.0" ]] ||
+      fail "$p not installed at 1.1.0 after the upgrade"
+  done
+  [[ $(dpkg-query --admindir="$up/var/lib/dpkg" -S /usr/bin/kestrel-pack) == "kestrel: /usr/bin/kestrel-pack" ]] ||
+    fail "kestrel-pack is not kestrel's after the upgrade"
+  cmp -s "$up/usr/bin/kestrel-pack" "$root/usr/bin/kestrel-pack" || fail "the upgrade left the old kestrel-pack"
+
   id=org.kestrelproject.Velkor
   entry=$root/usr/share/applications/$id.desktop
   desktop-file-validate "$entry" || fail "desktop-file-validate"
   grep -qx 'Exec=velkor %f' "$entry" || fail "the desktop entry does not pass a file: $(grep Exec "$entry")"
   grep -qx "Icon=$id" "$entry" || fail "the desktop entry's icon is not $id"
-  appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
-    fail "appstreamcli: $(cat "$work/as.log")"
+  wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+  [[ -n $wm_class ]] || fail "the desktop entry names no StartupWMClass"
+  metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+  appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1 || fail "appstreamcli: $(cat "$work/as.log")"
   ! grep -E '^[EW]:' "$work/as.log" || fail "appstreamcli warnings"
+  grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "AppStream: no project_license MIT"
+  grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "AppStream: metadata_license"
   for png in "$root"/usr/share/icons/hicolor/*/apps/$id.png; do
     size=$(basename "$(dirname "$(dirname "$png")")")
     [[ $(png_size "$png") == "$size" ]] || fail "$png is $(png_size "$png")"
@@ -158,6 +223,45 @@ deb)
   for f in kestrel Loader.class Toolkit.class FileLogStream.class UncaughtHandler.class; do
     [[ -f $root/usr/lib/kestrel/$f ]] || fail "no usr/lib/kestrel/$f"
   done
+
+  # The options, without a display: output on standard output (not the log), status as the
+  # save tool's. A good save (all zero, so every checksum matches) and a bad one.
+  cp "$work/saves/blank.sav" "$work/saves/bad.sav"
+  printf '\x07' | dd of="$work/saves/bad.sav" bs=1 seek=112 conv=notrunc status=none
+  option() {
+    local expect=$1 status=0
+    shift
+    (cd "$work/saves" && exec setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env \
+      env HOME="$work/saves" XDG_STATE_HOME="$work/saves/state" JAVA_HOME="$java_home" \
+      PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$root/usr/bin/velkor" "$@") >"$work/opt.out" 2>"$work/opt.err" ||
+      status=$?
+    [[ $status == "$expect" ]] || fail "velkor $*: status $status, not $expect: $(cat "$work/opt.out" "$work/opt.err")"
+  }
+  option 0 --help
+  for o in --dump --set --diff --check --version; do
+    grep -q -- "$o" "$work/opt.out" || fail "velkor --help does not name $o: $(cat "$work/opt.out")"
+  done
+  zcat "$root/usr/share/man/man1/velkor.1.gz" | sed 's/\\-/-/g' >"$work/velkor.1"
+  for o in --dump --set --diff --check --help --version --area; do
+    grep -q -- "$o" "$work/velkor.1" || fail "velkor(1) does not describe $o"
+  done
+  option 0 --version
+  [[ $(cat "$work/opt.out") == "velkor 1.1.0" ]] || fail "velkor --version printed $(cat "$work/opt.out")"
+  option 0 --check blank.sav
+  grep -q 'save1 .* ok ' "$work/opt.out" || fail "velkor --check of a good save: $(cat "$work/opt.out")"
+  option 1 --check bad.sav
+  option 2 --no-such-option
+  [[ ! -s $work/opt.out && $(wc -l <"$work/opt.err") == 1 ]] ||
+    fail "an unknown option: $(cat "$work/opt.out" "$work/opt.err")"
+
+  # The window: its class is the one the desktop entry names, its icon is ours.
+  window_shown() {
+    local class
+    class=$(xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+    [[ $class == "$wm_class" ]] || fail "the window's class is '$class', the desktop entry's '$wm_class'"
+    python3 "$here/frame_icon.py" "$1" "$here/../../launcher/resources/icons" >"$work/icon.log" ||
+      fail "$(cat "$work/icon.log")"
+  }
   start "$root/usr/bin/velkor"
   catalogs_found || fail "catalogs not found: $(grep -a 'カタログ' "$log")"
   ;;

@@ -32,10 +32,13 @@ resources=$(awk '
   /Leaf:/ { size = $(NF - 2); sub(/,$/, "", size); print type, name, size }
 ' <<<"$headers" | while read -r type name size; do echo "$type $name $((size))"; done)
 size() { stat -c %s "$1"; }
-# Icons 1 and 2 are the 32x32 and 16x16 images of velkor.ico (32 bits per pixel), group 1 lists them.
+# Icons 1 to 4 are the 32x32, 16x16 and 48x48 bitmaps and the 256x256 PNG of velkor.ico (32 bits
+# per pixel), group 1 lists them.
 # EXTFLAGS is "CDS" and its terminator; MINJAVA is "8" and its terminator.
 expect_eq "resource list" "0x000003 0x000001 4264
 0x000003 0x000002 1128
+0x000003 0x000003 9640
+0x000003 0x000004 6916
 0x00000a EXTFLAGS 4
 0x00000a FILELOG $(size "$W32_JAVA_DIR/runtime/FileLogStream.class")
 0x00000a HANDLER $(size "$W32_JAVA_DIR/runtime/UncaughtHandler.class")
@@ -43,7 +46,7 @@ expect_eq "resource list" "0x000003 0x000001 4264
 0x00000a LOADER $(size "$W32_JAVA_DIR/runtime/Loader.class")
 0x00000a MINJAVA 2
 0x00000a TOOLKIT $(size "$W32_JAVA_DIR/runtime/Toolkit.class")
-0x00000e 0x000001 34
+0x00000e 0x000001 62
 0x000010 0x000001 $(awk '$1=="0x000010" {print $3}' <<<"$resources")
 0x000018 0x000001 $(size "$W32_SOURCE/launcher/resources/velkor.manifest")" "$resources"
 # The launcher edits its EXTFLAGS and VMARGS texts in place: the section must be writable.
