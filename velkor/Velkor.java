@@ -50,10 +50,6 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
     static final int[] BASES = VKCalculate.BASES;
 
-    static {
-        JapaneseTexts.install(); // before any component is made
-    }
-
     VKCalculate c;
     VKMenuBar menubar;
     BasicInfoPanel basicPanel;
@@ -79,6 +75,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
 
     public Velkor() {
         super("Velkor");
+        JapaneseTexts.install(); // again for windows made without main (the same texts)
         setIconImages(WindowIcons.images());
         setSize(WIDTH, HEIGHT);
         Dimension screen = Toolkit.getDefaultToolkit().getScreenSize();
@@ -157,6 +154,9 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         if (!line.opensWindow()) {
             System.exit(line.status);
         }
+        // Before any component is made; here rather than in a class initializer, so the first use
+        // of the toolkit is by main (the window's class name is taken from that thread's stack).
+        JapaneseTexts.install();
         Runnable show = new Runnable() {
             public void run() {
                 final Velkor v = new Velkor();
