@@ -5,7 +5,11 @@ import java.io.InputStream;
 import java.net.MalformedURLException;
 import java.net.URL;
 import java.net.URLStreamHandler;
+import java.io.File;
 import java.security.AccessController;
+import java.security.CodeSource;
+import java.security.ProtectionDomain;
+import java.security.cert.Certificate;
 import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
 import java.util.ArrayList;
@@ -14,6 +18,8 @@ import java.util.HashMap;
 import java.util.HashSet;
 import java.util.Hashtable;
 import java.util.Map;
+import java.util.Set;
+import java.util.jar.Attributes;
 import java.util.Vector;
 import java.util.jar.JarEntry;
 import java.util.jar.JarInputStream;
@@ -55,6 +61,20 @@ public class Loader extends ClassLoader {
     private static HashMap<String, Integer> oddClasses = new HashMap<String, Integer>(); // ".CLASS" and such
     private static HashMap<String, String> lazyDependencies = new HashMap<String, String>();
 
+    // What java -jar gives the archive's classes: the manifest's package attributes, a code
+    // source naming the executable, and on runtime 9 or later the versioned entries of a
+    // multi-release archive.
+    private static Manifest manifest;
+    private static URL codeBase;
+    private static ProtectionDomain domain;
+    private static int feature = 8;
+    private static boolean multiRelease;
+
+    /** Packages of the runtime's boot layer (9 and later); set by RuntimePackages, else null. */
+    public static Set<String> runtimePackages;
+    // Class file of RuntimePackages in hexadecimal, filled in by the build (compiled for 9).
+    private static final String RUNTIME_PACKAGES = "";
+
     public Loader() {
         super();
     }
@@ -71,6 +91,8 @@ public class Loader extends ClassLoader {
         }
         if (manifest != null) {
             mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+            archiveFound(manifest);
+            selectVersions(names, bytes, resources);
         }
 
         // Without a main class to look for, nothing is worth defining: say what is missing.
@@ -84,7 +106,7 @@ public class Loader extends ClassLoader {
         if (mainClassName == null || mainClassName.trim().length() == 0) {
             throw new ClassNotFoundException("no Main-Class in the archive's manifest");
         }
-        mainClassName = mainClassName.trim();
+        mainClassName = mainClassName.trim().replace('/', '.'); // "a/b/Main" is accepted as java -jar accepts it
 
         definePasses(names, bytes, dependencies);
 
@@ -123,6 +145,7 @@ public class Loader extends ClassLoader {
             } else {
                 Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
                 mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+                archiveFound(manifest);
                 if (mainClassName == null || mainClassName.trim().length() == 0) {
                     problem = "no Main-Class in the archive's manifest";
                 }
@@ -134,7 +157,7 @@ public class Loader extends ClassLoader {
                 oddClasses.clear();
                 throw new ClassNotFoundException(problem);
             }
-            mainClassName = mainClassName.trim();
+            mainClassName = mainClassName.trim().replace('/', '.');
         }
         Thread.currentThread().setContextClassLoader(loader);
         try {
@@ -165,7 +188,10 @@ public class Loader extends ClassLoader {
             return super.findClass(name);
         }
         // loadClass holds this loader's lock
-        int entry = findEntry(name.replace('.', '/') + ".class");
+        if (providedByRuntime(name, false)) {
+            throw new ClassNotFoundException(name); // the runtime's package: never the archive's copy
+        }
+        int entry = findVersionedEntry(name.replace('.', '/') + ".class");
         if (entry < 0) {
             Integer odd = oddClasses.get(name);
             entry = odd == null ? -1 : odd.intValue();
@@ -198,7 +224,10 @@ public class Loader extends ClassLoader {
                 return null; // classes and the manifest are no resources, as in the eager reading
             }
             // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
-            int entry = Math.max(findEntry(key), findEntry(key.substring(1)));
+            int entry = findVersionedEntry(key.substring(1));
+            if (entry < 0) {
+                entry = Math.max(findEntry(key), findEntry(key.substring(1)));
+            }
             if (entry < 0 || taken[entry]) {
                 return null;
             }
@@ -212,6 +241,10 @@ public class Loader extends ClassLoader {
                 return null;
             }
         }
+    }
+
+    private static boolean isManifestName(String name) {
+        return name.equalsIgnoreCase("META-INF/MANIFEST.MF");
     }
 
     private static boolean isClassName(String name) {
@@ -229,10 +262,15 @@ public class Loader extends ClassLoader {
     static Manifest readStream(byte[] jar, ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table)
             throws IOException {
         JarInputStream in = new JarInputStream(new ByteArrayInputStream(jar));
-        Manifest manifest = in.getManifest(); // the one before the entries (a later one is an entry)
+        Manifest manifest = in.getManifest(); // only one that comes first, or after "META-INF/"
         byte[] buffer = new byte[8192];
         for (JarEntry entry = in.getNextJarEntry(); entry != null; entry = in.getNextJarEntry()) {
-            sortEntry(entry.getName(), readEntry(in, buffer), names, bytes, table);
+            byte[] data = readEntry(in, buffer);
+            if (manifest == null && isManifestName(entry.getName())) {
+                manifest = new Manifest(new ByteArrayInputStream(data)); // anywhere, as JarFile finds it
+                continue;
+            }
+            sortEntry(entry.getName(), data, names, bytes, table);
         }
         return manifest;
     }
@@ -257,7 +295,7 @@ public class Loader extends ClassLoader {
      * taken nothing, when the archive is not plain, so that the stream reading takes it with its
      * own errors. Plain: entries stored or deflated, one after the other from the first byte up to
      * the central directory, each local header agreeing with its directory record (data descriptors
-     * included), ASCII names, the manifest first (or after "META-INF/"), no index and no signature
+     * included), ASCII names, a manifest, no index and no signature
      * files.
      */
     static Manifest readPlain(byte[] b, ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table) {
@@ -372,8 +410,11 @@ public class Loader extends ClassLoader {
             inflater.end();
         }
 
-        int first = entryNames[0].equalsIgnoreCase("META-INF/") ? 1 : 0;
-        if (first >= count || !entryNames[first].equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+        int first = 0; // the manifest: found by name wherever it lies, as JarFile finds it
+        while (first < count && !isManifestName(entryNames[first])) {
+            first++;
+        }
+        if (first == count) {
             return null;
         }
         for (String name : entryNames) {
@@ -394,8 +435,11 @@ public class Loader extends ClassLoader {
         } catch (IOException e) {
             return null;
         }
-        for (int i = first + 1; i < count; i++) {
-            sortEntry(entryNames[i], contents[i], names, bytes, table);
+        // A leading "META-INF/" is no entry, as the stream reading skips it.
+        for (int i = entryNames[0].equalsIgnoreCase("META-INF/") ? 1 : 0; i < count; i++) {
+            if (i != first) {
+                sortEntry(entryNames[i], contents[i], names, bytes, table);
+            }
         }
         return manifest;
     }
@@ -436,6 +480,23 @@ public class Loader extends ClassLoader {
             h = h * 31 + b[at + length - 9];
         }
         return h ^ (h >>> 15);
+    }
+
+    /**
+     * In a multi-release archive the entry under META-INF/versions/N/ for the highest N from the
+     * running version down to 9, as JarFile gives it; otherwise, and where there is none, the
+     * entry of the name itself. -1 when there is neither.
+     */
+    private static int findVersionedEntry(String name) {
+        if (multiRelease && !name.startsWith("META-INF/")) {
+            for (int v = feature; v >= 9; v--) {
+                int entry = findEntry("META-INF/versions/" + v + "/" + name);
+                if (entry >= 0) {
+                    return entry;
+                }
+            }
+        }
+        return findEntry(name);
     }
 
     /** The entry of this name (the latest, when the archive has several), or -1. */
@@ -593,16 +654,144 @@ public class Loader extends ClassLoader {
 
     /** Defines one class of the archive and its package; called by the definition passes. */
     Class<?> defineArchiveClass(String name, byte[] b) {
-        Class<?> c = defineClass(name, b, 0, b.length);
         int dot = name.lastIndexOf('.');
         if (dot >= 0) {
             String packageName = name.substring(0, dot);
             if (getPackage(packageName) == null) {
-                definePackage(packageName, null, null, null, null, null, null, null);
+                defineArchivePackage(packageName);
             }
         }
-        return c;
+        return defineClass(name, b, 0, b.length, domain);
     }
+
+    /**
+     * Defines a package as the JDK's jar loading does: each attribute from the manifest's section
+     * of the package ("a/b/"), else from its main section; sealed with the executable as its base.
+     */
+    private void defineArchivePackage(String packageName) {
+        Attributes main = manifest == null ? null : manifest.getMainAttributes();
+        Attributes own = manifest == null ? null : manifest.getAttributes(packageName.replace('.', '/') + "/");
+        String sealed = attribute(own, main, Attributes.Name.SEALED);
+        try {
+            definePackage(packageName, attribute(own, main, Attributes.Name.SPECIFICATION_TITLE),
+                    attribute(own, main, Attributes.Name.SPECIFICATION_VERSION),
+                    attribute(own, main, Attributes.Name.SPECIFICATION_VENDOR),
+                    attribute(own, main, Attributes.Name.IMPLEMENTATION_TITLE),
+                    attribute(own, main, Attributes.Name.IMPLEMENTATION_VERSION),
+                    attribute(own, main, Attributes.Name.IMPLEMENTATION_VENDOR),
+                    "true".equalsIgnoreCase(sealed) ? codeBase : null);
+        } catch (IllegalArgumentException e) {
+            // defined meanwhile by another thread
+        }
+    }
+
+    private static String attribute(Attributes own, Attributes main, Attributes.Name name) {
+        String value = own == null ? null : own.getValue(name);
+        if (value == null && main != null) {
+            value = main.getValue(name);
+        }
+        return value;
+    }
+
+    /**
+     * Takes note of the archive's manifest and of the executable that carries it (the system
+     * properties java.application.path and java.application.name that the launcher sets).
+     */
+    private static void archiveFound(Manifest m) {
+        manifest = m;
+        feature = featureVersion(System.getProperty("java.specification.version"));
+        String release = m.getMainAttributes().getValue("Multi-Release");
+        multiRelease = feature >= 9 && release != null && release.trim().equalsIgnoreCase("true");
+        codeBase = null;
+        String folder = System.getProperty("java.application.path");
+        String file = System.getProperty("java.application.name");
+        if (folder != null && file != null) {
+            try {
+                codeBase = new File(folder, file).toURI().toURL();
+            } catch (MalformedURLException e) {
+                e.printStackTrace();
+            }
+        }
+        domain = new ProtectionDomain(new CodeSource(codeBase, (Certificate[]) null), null, loader, null);
+        if (feature >= 9) {
+            runtimePackages();
+        }
+    }
+
+    /** "1.8" gives 8, "17" gives 17; anything else 8. */
+    static int featureVersion(String text) {
+        try {
+            return Integer.parseInt(text.startsWith("1.") ? text.substring(2) : text);
+        } catch (RuntimeException e) {
+            return 8;
+        }
+    }
+
+    /**
+     * The eager reading's counterpart of {@link #findVersionedEntry}: versioned classes and
+     * module-info are never classes of their own name (they are neither defined nor reported);
+     * in a multi-release archive each versioned class and resource for the highest version up to
+     * the running one takes the place of its base entry. Versioned resources stay readable by
+     * their own names too, as JarFile gives them.
+     */
+    private static void selectVersions(ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table) {
+        HashMap<String, Integer> versions = new HashMap<String, Integer>();
+        HashMap<String, byte[]> classes = new HashMap<String, byte[]>();
+        for (int i = names.size() - 1; i >= 0; i--) {
+            String name = names.get(i);
+            boolean versioned = name.startsWith("META-INF.versions.");
+            if (versioned || name.equals("module-info")) {
+                if (versioned && multiRelease) {
+                    choose(name.substring(18), '.', bytes.get(i), versions, classes);
+                }
+                names.remove(i);
+                bytes.remove(i);
+            }
+        }
+        classes.remove("module-info");
+        for (Map.Entry<String, byte[]> e : classes.entrySet()) {
+            int at = names.indexOf(e.getKey());
+            if (at >= 0) {
+                bytes.set(at, e.getValue());
+            } else {
+                names.add(e.getKey());
+                bytes.add(e.getValue());
+            }
+        }
+        if (multiRelease) {
+            HashMap<String, byte[]> others = new HashMap<String, byte[]>();
+            versions.clear();
+            for (Map.Entry<String, byte[]> e : table.entrySet()) {
+                if (e.getKey().startsWith("/META-INF/versions/")) {
+                    choose(e.getKey().substring(19), '/', e.getValue(), versions, others);
+                }
+            }
+            for (Map.Entry<String, byte[]> e : others.entrySet()) {
+                if (!e.getKey().endsWith("/")) { // a version's folder leaves the base folder as it is
+                    table.put("/" + e.getKey(), e.getValue());
+                }
+            }
+        }
+    }
+
+    /** Keeps `data` for the name after "N" + separator when N is the best version so far. */
+    private static void choose(String versioned, char separator, byte[] data, HashMap<String, Integer> versions,
+            HashMap<String, byte[]> chosen) {
+        int at = versioned.indexOf(separator);
+        int version;
+        try {
+            version = Integer.parseInt(versioned.substring(0, at));
+        } catch (RuntimeException e) {
+            return;
+        }
+        String name = versioned.substring(at + 1);
+        Integer known = versions.get(name);
+        if (version >= 9 && version <= feature && name.length() > 0 && (known == null || known.intValue() < version)) {
+            versions.put(name, Integer.valueOf(version));
+            chosen.put(name, data);
+        }
+    }
+
 
     /** True when the bytes begin like a zip file (a local entry, or the end of an empty one). */
     private static boolean isZip(byte[] b) {
@@ -739,6 +928,14 @@ public class Loader extends ClassLoader {
      */
     private static void definePasses(ArrayList<String> names, ArrayList<byte[]> bytes,
             HashMap<String, String> dependencies) {
+        HashMap<String, Boolean> parentHas = new HashMap<String, Boolean>();
+        for (int i = names.size() - 1; i >= 0; i--) {
+            if (providedByRuntime(names.get(i), true)) {
+                // java -jar asks the parent first: the runtime's class is the class.
+                names.remove(i);
+                bytes.remove(i);
+            }
+        }
         int count = names.size();
         ArrayList<String[]> supertypes = new ArrayList<String[]>(count);
         HashSet<String> archived = new HashSet<String>(names);
@@ -747,13 +944,16 @@ public class Loader extends ClassLoader {
             supertypes.add(names.get(i).startsWith("java.") ? null : supertypes(names.get(i), bytes.get(i), maxMajor));
         }
         HashSet<String> defined = new HashSet<String>();
-        HashMap<String, Boolean> parentHas = new HashMap<String, Boolean>();
+        HashSet<String> broken = new HashSet<String>(); // refused by the VM: reported, not tried again
         boolean allReal = false;
         while (!names.isEmpty()) {
             int size = names.size();
             boolean skipped = false;
             for (int i = size - 1; i >= 0; i--) {
                 String name = names.get(i);
+                if (broken.contains(name)) {
+                    continue;
+                }
                 if (!allReal) {
                     String missing = missingSupertype(supertypes.get(i), archived, defined, parentHas);
                     if (missing != null) {
@@ -772,6 +972,8 @@ public class Loader extends ClassLoader {
                     dependencies.put(name, String.valueOf(e.getMessage()).replace('/', '.'));
                 } catch (UnsupportedClassVersionError e) {
                     throw unsupportedVersion(name);
+                } catch (LinkageError e) {
+                    broken.add(name); // this class's failure (a bad class file, a duplicate), not the end of load
                 }
             }
             if (names.size() == size) {
@@ -801,6 +1003,47 @@ public class Loader extends ClassLoader {
             }
         }
         return null;
+    }
+
+    /**
+     * True when java -jar would take the class from the runtime rather than from the archive: on
+     * 9 and later every class of a package of a module of the boot layer, whether the module has
+     * it or not; on 8 (or without the package list) a class the parent loader finds, which the
+     * eager reading asks for (`askParent`); lazy definition leaves that to loadClass.
+     */
+    private static boolean providedByRuntime(String name, boolean askParent) {
+        if (name.startsWith("java.")) {
+            return true; // the runtime's, and never definable by an application's loader
+        }
+        Set<String> packages = runtimePackages;
+        if (packages != null) {
+            int dot = name.lastIndexOf('.');
+            return dot > 0 && packages.contains(name.substring(0, dot));
+        }
+        if (!askParent) {
+            return false;
+        }
+        try {
+            Class.forName(name, false, loader.getParent());
+            return true;
+        } catch (ClassNotFoundException e) {
+            return false;
+        } catch (LinkageError e) {
+            return true;
+        }
+    }
+
+    /** Fills {@link #runtimePackages} once through RuntimePackages, compiled for runtime 9. */
+    private static synchronized void runtimePackages() {
+        if (runtimePackages == null && RUNTIME_PACKAGES.length() > 0) {
+            try {
+                Loader support = new Loader();
+                support.defineSupportClass(RUNTIME_PACKAGES);
+                Class.forName("RuntimePackages", true, support);
+            } catch (Throwable e) {
+                e.printStackTrace();
+            }
+        }
     }
 
     private static boolean parentHas(String name, HashMap<String, Boolean> known) {

@@ -279,7 +279,7 @@ class LaunchE2eTest {
 
         Path uncaught = pack(dir(jdk, "uncaught"), "uncaught", jar("Uncaught", "Uncaught"));
         run = launch(jdk, uncaught);
-        assertEquals(0, run.exit(), run::toString);
+        assertEquals(255, run.exit(), run::toString); // a failure, as for an exception out of main
         assertEquals("uncaught: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
         String log = Files.readString(uncaught.resolveSibling("uncaught.log"));
         assertTrue(log.startsWith("Exception in thread \"worker-1\" java.lang.IllegalStateException: worker failed\n"
@@ -323,12 +323,12 @@ class LaunchE2eTest {
         Path jdk = jdk(home);
         Path exe = pack(dir(jdk, "hooked"), "hooked", jar("HookedUncaught", "HookedUncaught"));
         Fixtures.Run run = launch(jdk, exe);
-        assertEquals(0, run.exit(), run::toString);
+        assertEquals(255, run.exit(), run::toString);
         assertEquals("hooked: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
         assertEquals("the last flush\n", Files.readString(exe.resolveSibling("flushed.txt")));
 
-        // Thrown by a shutdown hook: the shutdown under way finishes (exiting again would wait
-        // for that very hook for ever).
+        // Thrown by a shutdown hook: the shutdown under way finishes with its own status (exiting
+        // again would wait for that very hook for ever).
         Path hook = pack(dir(jdk, "hook"), "throwinghook", jar("ThrowingHook", "ThrowingHook"));
         run = launch(jdk, hook);
         assertEquals(0, run.exit(), run::toString);
