@@ -53,9 +53,11 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         return -3;
     }
 
-    // 7: console output into the log file (silent: whatever it throws is cleared here).
+    // 7: console output into the log file (silent: whatever it throws is cleared here). An
+    // installed program logs in the user's state folder, never beside itself in a system folder.
     if (jclass fileLog = defineFromResource(systemLoader, "FileLogStream", "FILELOG")) {
-        jmethodID init = env->GetStaticMethodID(fileLog, "initialize", "(Ljava/lang/String;)V");
+        jmethodID init = env->GetStaticMethodID(
+            fileLog, launchFlags.installed ? "initializeInstalled" : "initialize", "(Ljava/lang/String;)V");
         const std::string exe = platform::executablePath();
         jstring path = init != nullptr ? toJavaString(env, exe.c_str()) : nullptr;
         if (path != nullptr) env->CallStaticVoidMethod(fileLog, init, path);

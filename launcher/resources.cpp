@@ -71,6 +71,7 @@ LaunchFlags parseLaunchFlags(char* text) {
     flags.single = std::strstr(text, "SINGLE") != nullptr;
     flags.sharing = std::strstr(text, "CDS") != nullptr;
     flags.lazy = std::strstr(text, "LAZY") != nullptr;
+    flags.installed = std::strstr(text, "INSTALLED") != nullptr;
     return flags;
 }
 

@@ -25,8 +25,9 @@ char* getResourceText(const char* name);
 struct LaunchFlags {
     bool ddeConnect = false;
     bool single = false;
-    bool sharing = false; // CDS: a class-data archive per application and runtime
-    bool lazy = false;    // LAZY: the archive's classes are defined on first use
+    bool sharing = false;   // CDS: a class-data archive per application and runtime
+    bool lazy = false;      // LAZY: the archive's classes are defined on first use
+    bool installed = false; // INSTALLED: packed for a package; the log goes to the state folder
 };
 
 // The flags of this start, set by the launch before the VM is created.

@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,24 +24,6 @@ std::string readSmallFile(const std::string& path) {
         std::fclose(f);
     }
     return text;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeSmallFile(const std::string& path, const std::string& text, unsigned processId) {
-    const std::string temp = path + "." + std::to_string(processId) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    std::remove(path.c_str()); // Windows renames over no existing file
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 // 64-bit FNV-1a over bytes, continued from `h`.
@@ -75,10 +58,12 @@ void archiveSummary(const unsigned char* jar, std::size_t size, const unsigned c
     }
 }
 
-// What keepArchive does at exit.
+// What keepArchive does at exit. Every file is reached through the cache folder opened and
+// checked at the start; the names are file names in it.
 struct Pending {
+    platform::CheckedFolder folder;
     std::string archive;
-    std::string recordPath;    // the identity of the archive that the VM wrote
+    std::string record;        // the identity of the archive that the VM wrote
     std::string writeTo;       // 13 to 18: the VM's output, renamed over the archive
     std::string startIdentity; // of a usable archive at the start
     bool recordChange = false; // 19 and later: the VM may rewrite the archive itself
@@ -88,19 +73,22 @@ Pending& pending = *new Pending; // read by the exit handler: never destroyed
 
 void keepArchive() {
     const Pending& p = pending;
+    // The VM wrote by path: only what it wrote into the folder that was checked is kept.
+    if (!p.folder.stillAt()) {
+        trace("class-data cache: " + p.folder.path() + " changed during the run, archive not kept");
+        return;
+    }
     if (!p.writeTo.empty()) {
-        if (!platform::pathExists(p.writeTo)) return; // the VM wrote nothing (a crash, a kill)
-        std::remove(p.archive.c_str());
-        if (std::rename(p.writeTo.c_str(), p.archive.c_str()) != 0) {
-            std::remove(p.writeTo.c_str());
+        if (!p.folder.rename(p.writeTo, p.archive)) { // nothing written (a crash, a kill), or no file
+            p.folder.remove(p.writeTo);
             return;
         }
     } else if (!p.recordChange) {
         return;
     }
-    const std::string identity = platform::fileIdentity(p.archive);
+    const std::string identity = p.folder.identity(p.archive);
     if (!identity.empty() && identity != p.startIdentity)
-        writeSmallFile(p.recordPath, identity + "\n", p.processId);
+        p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
 }
 
 } // namespace
@@ -183,36 +171,47 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     const std::string base = platform::userCacheDir();
     if (base.empty()) return;
     const std::string dir = base + sep + "kestrel";
-    // The cache folder and any missing folders above it, as a fresh account may lack them.
+    // Any missing folders above the cache folder, as a fresh account may lack them.
     for (std::size_t cut = base.find(sep, 1); cut != std::string::npos; cut = base.find(sep, cut + 1))
         platform::makeDirectory(base.substr(0, cut));
     platform::makeDirectory(base);
-    if (!platform::makeDirectory(dir) || !platform::isWritableDirectory(dir)) return;
+    std::string reason;
+    platform::CheckedFolder folder = platform::CheckedFolder::open(dir, true, reason);
+    if (!folder.isOpen()) {
+        trace("class-data cache passed over, open to other users: " + reason);
+        return;
+    }
+    if (!platform::isWritableDirectory(dir)) return;
 
     const ExeLocation exe = thisExecutable();
     const std::string digest =
         archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
-    const std::string archive = dir + sep + exe.fileName + "-" + digest + ".jsa";
+    const std::string archive = exe.fileName + "-" + digest + ".jsa";
     const std::string record = archive + ".id";
 
     // Only an archive that is exactly what the VM wrote is handed to it: a damaged one can
-    // crash a runtime while it maps the file.
-    const std::string identity = platform::fileIdentity(archive);
-    const bool usable = !identity.empty() && identity + "\n" == readSmallFile(record);
-    if (!usable && !identity.empty()) {
-        std::remove(archive.c_str());
-        std::remove(record.c_str());
+    // crash a runtime while it maps the file. Anything else under its name (a link included)
+    // goes before the VM may write there.
+    const std::string identity = folder.identity(archive);
+    const bool usable = !identity.empty() && identity + "\n" == folder.read(record, 1u << 16).value_or("");
+    if (!usable) {
+        folder.remove(archive);
+        folder.remove(record);
     }
 
     const unsigned pid = platform::currentProcessId();
-    Plan p = plan(version, archive, usable, pid);
+    Plan p = plan(version, dir + sep + archive, usable, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
     pending.archive = archive;
-    pending.recordPath = record;
-    pending.writeTo = p.writeTo;
+    pending.record = record;
+    if (!p.writeTo.empty()) {
+        pending.writeTo = p.writeTo.substr(dir.size() + 1);
+        folder.remove(pending.writeTo);
+    }
     pending.startIdentity = usable ? identity : std::string();
     pending.recordChange = p.record;
     pending.processId = pid;
+    pending.folder = std::move(folder);
     std::atexit(keepArchive);
 }
 

@@ -54,6 +54,10 @@ std::vector<std::string> readUserOptions(const std::string& path) {
         trace("options file: " + path + " is a folder, not read");
         return {};
     }
+    if (const std::string reason = platform::untrustedReason(path); !reason.empty()) {
+        trace("options file: " + path + " passed over, open to other users: " + reason);
+        return {};
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         trace("options file: " + path + " cannot be opened, not read");

@@ -26,8 +26,18 @@ void buildVmOptions() {
     o.appPathOption = "-Djava.application.path=" + loc.exeDir;
     o.appNameOption = "-Djava.application.name=" + loc.fileName;
 
+    // Whatever is taken from beside the executable or one level up must be out of other users'
+    // reach: what they could change is passed over as if it were not there.
+    auto trusted = [](const char* what, const std::string& path) {
+        const std::string reason = platform::untrustedReason(path);
+        if (!reason.empty()) trace(std::string(what) + " passed over, open to other users: " + reason);
+        return reason.empty();
+    };
+
     const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
-    o.policyOption = platform::pathExists(policy) ? "-Djava.security.policy=" + policy : "";
+    o.policyOption = platform::pathExists(policy) && trusted("policy file", policy)
+                         ? "-Djava.security.policy=" + policy
+                         : "";
 
     // A runtime placed beside the executable, or one level up.
     std::vector<std::string> besides{loc.exeDir + sep + "jre"};
@@ -37,12 +47,20 @@ void buildVmOptions() {
             traceRuntimeCandidate("beside the executable", jre, "no such folder");
             continue;
         }
+        // The runtime's root and the folder its VM library is loaded from.
+        const std::string jvmDir = platform::sideBySideJvmDir(jre);
+        std::string reason = platform::untrustedReason(jre);
+        if (reason.empty() && platform::isDirectory(jvmDir)) reason = platform::untrustedReason(jvmDir);
+        if (!reason.empty()) {
+            traceRuntimeCandidate("beside the executable", jre, ("open to other users: " + reason).c_str());
+            continue;
+        }
         if (const std::string refused = checkRuntimeVersion("beside the executable", jre); !refused.empty()) {
             traceRuntimeCandidate("beside the executable", jre, refused.c_str());
             continue;
         }
         platform::setEnv("JAVA_HOME", jre);
-        o.jvmDir = platform::sideBySideJvmDir(jre);
+        o.jvmDir = jvmDir;
         o.javaHome = jre;
         traceRuntimeCandidate("beside the executable", jre, nullptr);
         break;
@@ -68,7 +86,7 @@ void buildVmOptions() {
     o.libraryPathOption = "-Djava.library.path=" + self + list;
 
     auto addLib = [&](const std::string& lib) {
-        if (!platform::isDirectory(lib)) return;
+        if (!platform::isDirectory(lib) || !trusted("lib folder", lib)) return;
         if (!launchFlags.sharing) o.classPathOption += list + lib;
         o.extDirsOption += lib + list;
         o.libraryPathOption += lib + list;

@@ -50,6 +50,65 @@ bool isWritableDirectory(const std::string& path);
 // no such file.
 std::string fileIdentity(const std::string& path);
 
+// ---- trust ------------------------------------------------------------------------------------
+
+// Empty when no other user can change `path` or any part of its resolved path, from the root down;
+// otherwise a short reason for the start-up trace (a missing path is untrusted too). POSIX: every
+// part (links included) owned by this user or root, and no folder or file writable by group or
+// others unless it is a sticky folder of root's. Windows: no write, create, delete or
+// ownership-change right in the access list of the path for anyone but this user, Administrators,
+// SYSTEM and TrustedInstaller, and no right to delete or rename anything below a folder above it.
+std::string untrustedReason(const std::string& path);
+
+// A folder held open once it passed untrustedReason: files in it are read, written, renamed and
+// removed by name through the opened folder, never through a link, so that a path swapped after
+// the check changes nothing. Names are single file names (no separator). Move-only.
+class CheckedFolder {
+public:
+    CheckedFolder() = default;
+    CheckedFolder(CheckedFolder&& other) noexcept;
+    CheckedFolder& operator=(CheckedFolder&& other) noexcept;
+    CheckedFolder(const CheckedFolder&) = delete;
+    CheckedFolder& operator=(const CheckedFolder&) = delete;
+    ~CheckedFolder();
+
+    // Opens the folder `path` when it passes untrustedReason; with `create` a missing last part is
+    // made first, open to this user alone (its parent must exist). Closed, with `reason` set, when
+    // the folder is missing or untrusted.
+    static CheckedFolder open(const std::string& path, bool create, std::string& reason);
+
+    bool isOpen() const { return handle_ != -1; }
+    const std::string& path() const { return path_; }
+
+    // True while path() still names this very folder and still passes untrustedReason: checked
+    // again after a call that had to pass a path (the VM opens its archive by name).
+    bool stillAt() const;
+
+    // The whole of the regular file `name` (a link, a FIFO or a device is not read); none when it
+    // is missing, not regular or larger than `limit` bytes.
+    std::optional<std::string> read(const std::string& name, std::size_t limit) const;
+
+    // Writes `text` to the new file `temp` (never an existing one: a link there makes it fail)
+    // and renames it over `name`, so that a reader never sees half a file.
+    bool write(const std::string& name, const std::string& temp, const std::string& text) const;
+
+    // Renames the regular file `from` over `to`; a link or anything else at `from` is refused.
+    bool rename(const std::string& from, const std::string& to) const;
+
+    // Removes `name` (a link itself, never what it points to). True when nothing is there after.
+    bool remove(const std::string& name) const;
+
+    // fileIdentity of the regular file `name`, not through a link; empty when there is none.
+    std::string identity(const std::string& name) const;
+
+    // The platform's handle of the opened folder (POSIX: a descriptor), for its own code.
+    std::intptr_t handle() const { return handle_; }
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string path_;
+};
+
 // ---- resources --------------------------------------------------------------------------------
 
 // The bytes of the executable's named resource, as the packers wrote it. The memory is writable

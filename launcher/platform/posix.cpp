@@ -5,6 +5,7 @@
 #include "../resource_block.h"
 #include "../threads.h"
 #include "../trace.h"
+#include "posix/trust.h"
 #include "posix_channel.h"
 
 #include <algorithm>
@@ -134,15 +135,19 @@ bool isWritableDirectory(const std::string& path) {
 }
 
 // Device, inode, size, modification and change times.
-std::string fileIdentity(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+std::string posix::identityOf(const struct stat& st) {
     char text[160];
     std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
                   static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                   static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
                   st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
     return text;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return posix::identityOf(st);
 }
 
 // ---- resources --------------------------------------------------------------------------------
@@ -666,8 +671,9 @@ std::string libraryPath(void* library) {
 
 // The single-instance name lives in a folder that only this user can enter: kestrel/ in the
 // user's runtime folder (XDG_RUNTIME_DIR), else kestrel-<uid>/ in the temporary folder, each
-// checked for its owner and mode (a folder another user made first is refused, and the start
-// then runs as if it were the only one). In it, "<name>.lock" held with flock is the mutex (the
+// opened once, checked for its owner and mode and for every folder above it (a folder another
+// user made first or could swap is refused, and the start then runs as if it were the only one),
+// and reached only through that opened folder afterwards. In it, "<name>.lock" held with flock is the mutex (the
 // system releases it when the process ends, however it ends) and the stream socket "<name>",
 // listening, is the forwarding server. Exchanges:
 //   request: 'R'                      -> 4 bytes, the server's process id, little-endian
@@ -688,50 +694,66 @@ constexpr int maxConversations = 32;
 std::atomic<int> conversations{0};
 
 // A folder of the user's own: a real folder (no link), of this user, closed to everyone else.
-bool isPrivateFolder(const std::string& dir) {
+bool isPrivateFolder(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+// Opens `dir`, made if it is missing, when it and every folder above it pass the trust check
+// and it is private; closed otherwise, the reason traced.
+CheckedFolder privateFolderAt(const std::string& dir) {
+    std::string reason;
+    CheckedFolder folder = CheckedFolder::open(dir, true, reason);
     struct stat st;
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-// Makes `dir` if it is missing and says whether it is private.
-bool privateFolderAt(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return isPrivateFolder(dir);
-}
-
-// The folder of single-instance names, or empty when there is none that is safe.
-std::string instanceFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && isPrivateFolder(runtime)) {
-        const std::string dir = std::string(runtime) + "/kestrel";
-        if (privateFolderAt(dir)) return dir;
+    if (folder.isOpen() && (fstat(int(folder.handle()), &st) != 0 || !isPrivateFolder(st))) {
+        folder = CheckedFolder();
+        reason = dir + " is open to other users";
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    const std::string dir = base + "/kestrel-" + std::to_string(getuid());
-    return privateFolderAt(dir) ? dir : std::string();
+    if (!folder.isOpen()) trace("single instance: folder passed over: " + reason);
+    return folder;
 }
 
-// The socket's path for `name` (a name too long for the address becomes a prefix and a hash of
-// the whole name), or empty when there is no safe folder or no room even for that.
-std::string socketPath(const std::string& name) {
-    const std::string dir = instanceFolder();
-    if (dir.empty()) return {};
+// The folder of single-instance names, opened once and held for the life of the process (every
+// file in it is reached through it); null when there is none that is safe.
+const CheckedFolder* instanceFolder() {
+    static const CheckedFolder* const held = []() -> const CheckedFolder* {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat st;
+        if (runtime != nullptr && runtime[0] == '/' && lstat(runtime, &st) == 0 && isPrivateFolder(st)) {
+            CheckedFolder dir = privateFolderAt(std::string(runtime) + "/kestrel");
+            if (dir.isOpen()) return new CheckedFolder(std::move(dir));
+        }
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+        CheckedFolder dir = privateFolderAt(base + "/kestrel-" + std::to_string(getuid()));
+        return dir.isOpen() ? new CheckedFolder(std::move(dir)) : nullptr;
+    }();
+    return held;
+}
+
+// The socket's name in the instance folder for `name`, and its path through the opened folder
+// (/proc/self/fd/N/NAME: a folder swapped after the check is never reached). A name too long for
+// the address becomes a prefix and a hash of the whole name. Empty when there is no safe folder.
+struct SocketName {
+    std::string file;
+    std::string path;
+};
+SocketName socketName(const std::string& name) {
+    const CheckedFolder* folder = instanceFolder();
+    if (folder == nullptr) return {};
+    const std::string dir = "/proc/self/fd/" + std::to_string(folder->handle());
     constexpr std::size_t room = sizeof(sockaddr_un::sun_path) - 1; // the terminating NUL
     std::string file = name;
     for (char& c : file)
         if (c == '/') c = '_';
-    if (dir.size() + 1 + file.size() > room) {
+    if (dir.size() + 1 + file.size() > room || file.empty() || file == "." || file == "..") {
         std::uint64_t hash = 1469598103934665603ull;
         for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
         const std::size_t keep = room > dir.size() + 1 + 17 ? room - dir.size() - 1 - 17 : 0;
         file = file.substr(0, std::min(keep, std::size_t(16))) + "#" + hex;
-        if (dir.size() + 1 + file.size() > room) return {};
     }
-    return dir + "/" + file;
+    return {file, dir + "/" + file};
 }
 
 socklen_t makeAddress(const std::string& path, sockaddr_un& addr) {
@@ -871,9 +893,11 @@ void serverLoop() {
 
 InstanceLock acquireInstanceLock(const std::string& name) {
     if (instanceLock >= 0) return InstanceLock::Acquired;
-    const std::string path = socketPath(name);
-    if (path.empty()) return InstanceLock::Failed;
-    const int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const SocketName socket = socketName(name);
+    if (socket.file.empty()) return InstanceLock::Failed;
+    const int dir = int(instanceFolder()->handle());
+    const int lock =
+        openat(dir, (socket.file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) return InstanceLock::Failed;
     if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -882,11 +906,14 @@ InstanceLock acquireInstanceLock(const std::string& name) {
     }
     instanceLock = lock; // never closed: the name stays taken until the process ends
     // A socket left by an instance that was killed is in the way; the lock says it is stale.
-    unlink(path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unlinkat(dir, socket.file.c_str(), 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr;
-    const socklen_t len = makeAddress(path, addr);
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0)
+    const socklen_t len = makeAddress(socket.path, addr);
+    struct stat st;
+    // Bound by its path through the opened folder, and found there after.
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        fstatat(dir, socket.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode))
         instanceSocket = fd;
     else if (fd >= 0)
         close(fd);
@@ -903,12 +930,12 @@ bool startForwardServer(const std::string& name, ForwardReceiver received) {
 
 bool forwardToRunningInstance(const std::string& name, const char* payload, std::size_t size) {
     if (size > maxPayload) return false;
-    const std::string path = socketPath(name);
-    if (path.empty()) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SocketName socket = socketName(name);
+    if (socket.file.empty()) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un addr;
-    const socklen_t len = makeAddress(path, addr);
+    const socklen_t len = makeAddress(socket.path, addr);
     bool taken = false;
     // Before connecting: a full accept queue (a first instance that no longer accepts) would
     // otherwise hold connect without limit; the send time-out bounds that wait too.

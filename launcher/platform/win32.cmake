@@ -8,6 +8,7 @@ set(_resources ${_launcher}/resources)
 
 target_sources(kestrel_core PRIVATE ${_launcher}/platform/win32.cpp
                                    ${_launcher}/platform/win32_console.cpp
+                                   ${_launcher}/platform/win32_trust.cpp
                                    ${_launcher}/platform/win32_vendors.cpp)
 target_link_libraries(kestrel_core PUBLIC user32 advapi32)
 

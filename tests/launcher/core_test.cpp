@@ -89,7 +89,7 @@ TEST(LaunchFlags, FoundAnywhereInAnyCase) {
         const char* text;
         bool dde, single;
         const char* upper;
-        bool cds = false, lazy = false;
+        bool cds = false, lazy = false, installed = false;
     };
     const Case cases[] = {
         {"", false, false, ""},
@@ -101,6 +101,7 @@ TEST(LaunchFlags, FoundAnywhereInAnyCase) {
         {"cds Lazy", false, false, "CDS LAZY", true, true},
         {"single,lazy", false, true, "SINGLE,LAZY", false, true},
         {"la zy c ds", false, false, "LA ZY C DS"},
+        {"CDS installed", false, false, "CDS INSTALLED", true, false, true},
     };
     for (const Case& c : cases) {
         std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
@@ -109,6 +110,7 @@ TEST(LaunchFlags, FoundAnywhereInAnyCase) {
         EXPECT_EQ(f.single, c.single) << c.text;
         EXPECT_EQ(f.sharing, c.cds) << c.text;
         EXPECT_EQ(f.lazy, c.lazy) << c.text;
+        EXPECT_EQ(f.installed, c.installed) << c.text;
         EXPECT_STREQ(text.data(), c.upper);
     }
     EXPECT_FALSE(parseLaunchFlags(nullptr).single);
