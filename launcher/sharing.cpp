@@ -13,6 +13,9 @@
 namespace kestrel::sharing {
 namespace {
 
+// A zip file without entries: its end record alone.
+constexpr char emptyZip[22] = {'P', 'K', 5, 6};
+
 // A small text file whole (the runtime's release file, an identity record); empty when missing.
 std::string readSmallFile(const std::string& path) {
     std::string text;
@@ -136,8 +139,14 @@ std::string archiveDigest(const unsigned char* jar, std::size_t size, const std:
     return hex;
 }
 
-std::string classPathOption(const std::string& exePath) {
-    return "-Djava.class.path=" + exePath + ".no-class-path";
+std::string classPathOption(const std::vector<std::string>& libJars, const std::string& emptyJar, char list) {
+    std::string option = "-Djava.class.path=";
+    for (const std::string& jar : libJars) option += jar + list;
+    if (libJars.empty())
+        option += emptyJar;
+    else
+        option.pop_back();
+    return option;
 }
 
 Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId) {
@@ -160,8 +169,8 @@ Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsig
     return p;
 }
 
-void appendOptions(std::vector<std::string>& options, const std::string& javaHome,
-                   const std::string& jvmDir) {
+void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
+                   const std::string& jvmDir, const std::vector<std::string>& libJars) {
     if (!launchFlags.sharing || javaHome.empty()) return;
     const char sep = platform::pathSeparator();
     const std::string release = readSmallFile(javaHome + sep + "release");
@@ -200,6 +209,16 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     }
 
     const unsigned pid = platform::currentProcessId();
+    static const char emptyJar[] = "kestrel-empty.jar";
+    if (libJars.empty() && folder.read(emptyJar, 64) != std::string(emptyZip, sizeof emptyZip)) {
+        const std::string temp = std::string(emptyJar) + "." + std::to_string(pid) + ".tmp";
+        folder.remove(temp);
+        if (!folder.write(emptyJar, temp, std::string(emptyZip, sizeof emptyZip))) {
+            trace("class-data sharing left out: no empty jar for the class path");
+            return;
+        }
+    }
+    options[classPath] = classPathOption(libJars, dir + sep + emptyJar, platform::listSeparator());
     Plan p = plan(version, dir + sep + archive, usable, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
     pending.archive = archive;

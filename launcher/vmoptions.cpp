@@ -80,14 +80,18 @@ void buildVmOptions() {
     // The executable's own folder where a bare "." would name the working directory.
     const std::string self = selfContainedDir(loc.exeDir, sep);
     // With class-data sharing the application comes from memory alone: no folder on the class path.
-    o.classPathOption = launchFlags.sharing ? sharing::classPathOption(platform::executablePath())
-                                            : "-Djava.class.path=" + self;
+    o.classPathOption = "-Djava.class.path=" + self;
+    o.libJars.clear();
     o.extDirsOption = "-Djava.ext.dirs=" + self + list;
     o.libraryPathOption = "-Djava.library.path=" + self + list;
 
     auto addLib = [&](const std::string& lib) {
         if (!platform::isDirectory(lib) || !trusted("lib folder", lib)) return;
-        if (!launchFlags.sharing) o.classPathOption += list + lib;
+        o.classPathOption += list + lib;
+        if (launchFlags.sharing) {
+            const std::vector<std::string> jars = platform::jarsIn(lib); // the folder's stand-ins with CDS
+            o.libJars.insert(o.libJars.end(), jars.begin(), jars.end());
+        }
         o.extDirsOption += lib + list;
         o.libraryPathOption += lib + list;
         prependPath(lib);
@@ -113,6 +117,7 @@ std::vector<std::string> composeVmOptions(char* text) {
     std::vector<std::string> options;
     options.push_back(o.appPathOption);
     options.push_back(o.appNameOption);
+    const std::size_t classPath = options.size();
     options.push_back(o.classPathOption);
     if (!modular) options.push_back(o.extDirsOption);
     options.push_back(o.libraryPathOption);
@@ -120,7 +125,8 @@ std::vector<std::string> composeVmOptions(char* text) {
         options.emplace_back("-Djava.security.manager");
         options.push_back(o.policyOption);
     }
-    sharing::appendOptions(options, o.javaHome, o.jvmDir); // before VMARGS, which may override
+    sharing::appendOptions(options, classPath, o.javaHome, o.jvmDir,
+                           o.libJars); // before VMARGS, which may override
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
     // The user's own options last: they override the packed ones.

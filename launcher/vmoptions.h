@@ -15,6 +15,7 @@ struct VmOptionState {
     std::string appNameOption;
     std::string policyOption;
     std::string classPathOption;
+    std::vector<std::string> libJars; // with CDS: the jars of the lib folders, in their place
     std::string extDirsOption;
     std::string libraryPathOption;
     // Set by buildVmOptions when a required runtime version was asked for and no runtime has it:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kestrel::platform {
 
@@ -49,6 +50,10 @@ bool isWritableDirectory(const std::string& path);
 // A text that changes whenever the file at `path` is replaced or written; empty when there is
 // no such file.
 std::string fileIdentity(const std::string& path);
+
+// Full paths of the regular files directly in `folder` whose names end in ".jar" (any case),
+// sorted by name; none when the folder cannot be read.
+std::vector<std::string> jarsIn(const std::string& folder);
 
 // ---- trust ------------------------------------------------------------------------------------
 

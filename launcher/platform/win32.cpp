@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <fstream>
@@ -92,6 +93,23 @@ bool pathExists(const std::string& path) {
 bool isDirectory(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> jarsIn(const std::string& folder) {
+    std::vector<std::string> jars;
+    WIN32_FIND_DATAA found;
+    // The pattern also matches longer endings (".jarx") through short names: checked again below.
+    HANDLE search = FindFirstFileA((folder + "\\*.jar").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return jars;
+    do {
+        const std::size_t n = std::strlen(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && n > 4 &&
+            lstrcmpiA(found.cFileName + n - 4, ".jar") == 0)
+            jars.push_back(folder + '\\' + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(jars.begin(), jars.end());
+    return jars;
 }
 
 std::string userCacheDir() {
