@@ -3,6 +3,8 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.MalformedURLException;
+import java.net.URI;
+import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLStreamHandler;
 import java.io.File;
@@ -19,6 +21,9 @@ import java.util.HashSet;
 import java.util.Hashtable;
 import java.util.Map;
 import java.util.Set;
+import java.util.function.Function;
+import java.util.jar.JarFile;
+import java.util.zip.ZipFile;
 import java.util.jar.Attributes;
 import java.util.Vector;
 import java.util.jar.JarEntry;
@@ -47,6 +52,7 @@ public class Loader extends ClassLoader {
     // the build. The launcher defines only this class, so the URL support travels inside it.
     private static final String MEMORY_URL_CONNECTION = "";
     private static final String MEMORY_URL_HANDLER = "";
+    private static final String MEMORY_JAR_URL_CONNECTION = "";
     private static boolean urlSupportTried;
 
     // Lazy definition: the archive and a hash index over the entry names of its central
@@ -69,6 +75,17 @@ public class Loader extends ClassLoader {
     private static ProtectionDomain domain;
     private static int feature = 8;
     private static boolean multiRelease;
+
+    // The jars the manifest's Class-Path names (and theirs, in turn), searched after the archive
+    // as java -jar searches them: each open jar with its URL, manifest and protection domain.
+    private static Set<String> eagerClasses = new HashSet<String>(); // the eager reading's classes
+    private static ArrayList<JarFile> classPathJars = new ArrayList<JarFile>();
+    private static ArrayList<URL> classPathURLs = new ArrayList<URL>();
+    private static ArrayList<ProtectionDomain> classPathDomains = new ArrayList<ProtectionDomain>();
+
+    /** The launcher's trust rule for files it takes from its surroundings; set by FolderTrust. */
+    public static Function<String, String> folderTrust;
+    private static final String FOLDER_TRUST = "";
 
     /** Packages of the runtime's boot layer (9 and later); set by RuntimePackages, else null. */
     public static Set<String> runtimePackages;
@@ -184,20 +201,32 @@ public class Loader extends ClassLoader {
 
     /** Lazy definition: a class of the archive, defined on its first request. */
     protected Class<?> findClass(String name) throws ClassNotFoundException {
-        if (this != loader || entryRecord == null) {
+        if (this != loader) {
             return super.findClass(name);
         }
         // loadClass holds this loader's lock
         if (providedByRuntime(name, false)) {
             throw new ClassNotFoundException(name); // the runtime's package: never the archive's copy
         }
+        Class<?> c = entryRecord == null ? null : findLazily(name);
+        if (c == null) {
+            c = findOnClassPath(name);
+        }
+        if (c == null) {
+            throw new ClassNotFoundException(name);
+        }
+        return c;
+    }
+
+    /** A class of the archive defined on its first request; null when the archive has none. */
+    private Class<?> findLazily(String name) throws ClassNotFoundException {
         int entry = findVersionedEntry(name.replace('.', '/') + ".class");
         if (entry < 0) {
             Integer odd = oddClasses.get(name);
             entry = odd == null ? -1 : odd.intValue();
         }
         if (entry < 0 || taken[entry]) {
-            throw new ClassNotFoundException(name);
+            return null;
         }
         byte[] b;
         try {
@@ -669,6 +698,10 @@ public class Loader extends ClassLoader {
      * of the package ("a/b/"), else from its main section; sealed with the executable as its base.
      */
     private void defineArchivePackage(String packageName) {
+        defineJarPackage(packageName, manifest, codeBase);
+    }
+
+    private void defineJarPackage(String packageName, Manifest manifest, URL codeBase) {
         Attributes main = manifest == null ? null : manifest.getMainAttributes();
         Attributes own = manifest == null ? null : manifest.getAttributes(packageName.replace('.', '/') + "/");
         String sealed = attribute(own, main, Attributes.Name.SEALED);
@@ -716,6 +749,153 @@ public class Loader extends ClassLoader {
         if (feature >= 9) {
             runtimePackages();
         }
+        if (codeBase != null) {
+            openClassPath(codeBase, m);
+        }
+    }
+
+    /**
+     * Opens the jars that a manifest's Class-Path names, relative to `base` (the executable, as
+     * java -jar takes them relative to its jar), then those that theirs name; each jar once.
+     * Entries that are no file, do not exist or cannot be opened are skipped as java -jar skips
+     * them, and so is a jar that another user could change (the launcher's folder rule).
+     */
+    private static void openClassPath(URL base, Manifest m) {
+        ArrayList<URL> pending = new ArrayList<URL>();
+        addClassPath(base, m, pending);
+        for (int i = 0; i < pending.size(); i++) {
+            URL url = pending.get(i);
+            if (classPathURLs.contains(url)) {
+                continue;
+            }
+            try {
+                File file = new File(url.toURI());
+                if (!file.isFile()) {
+                    continue;
+                }
+                String untrusted = trustReason(file.getPath());
+                if (untrusted.length() > 0) {
+                    System.err.println("Class-Path entry passed over, open to other users: " + untrusted);
+                    continue;
+                }
+                JarFile jar = new JarFile(file, true, ZipFile.OPEN_READ);
+                classPathJars.add(jar);
+                classPathURLs.add(url);
+                classPathDomains.add(new ProtectionDomain(new CodeSource(url, (Certificate[]) null), null, loader, null));
+                Manifest own = jar.getManifest();
+                if (own != null) {
+                    addClassPath(url, own, pending);
+                }
+            } catch (Exception e) {
+                // not a file URL, or no jar: skipped
+            }
+        }
+    }
+
+    private static void addClassPath(URL base, Manifest m, ArrayList<URL> pending) {
+        String path = m.getMainAttributes().getValue(Attributes.Name.CLASS_PATH);
+        if (path == null) {
+            return;
+        }
+        for (String entry : path.trim().split("\\s+")) {
+            try {
+                URL url = new URL(base, entry);
+                if ("file".equals(url.getProtocol())) {
+                    pending.add(url);
+                }
+            } catch (MalformedURLException e) {
+                // skipped, as java -jar skips it
+            }
+        }
+    }
+
+    /** Why another user could change the file, or "" when no one can; "" also without the check. */
+    private static String trustReason(String path) {
+        synchronized (Loader.class) {
+            if (folderTrust == null && FOLDER_TRUST.length() > 0) {
+                try {
+                    Loader support = new Loader();
+                    support.defineSupportClass(FOLDER_TRUST);
+                    Class.forName("FolderTrust", true, support);
+                } catch (Throwable e) {
+                    e.printStackTrace();
+                }
+            }
+        }
+        return folderTrust == null ? "the check is missing" : folderTrust.apply(path);
+    }
+
+    /** A class of a Class-Path jar, defined by this loader; null when none has it. */
+    private Class<?> findOnClassPath(String name) throws ClassNotFoundException {
+        if (eagerClasses.contains(name)) {
+            return null; // the archive's own class, not defined yet: never a Class-Path jar's copy
+        }
+        String path = name.replace('.', '/') + ".class";
+        for (int i = 0; i < classPathJars.size(); i++) {
+            JarFile jar = classPathJars.get(i);
+            JarEntry entry = versionedEntry(jar, path);
+            if (entry == null) {
+                continue;
+            }
+            try {
+                InputStream in = jar.getInputStream(entry);
+                byte[] b;
+                try {
+                    b = readEntry(in, new byte[8192]);
+                } finally {
+                    in.close();
+                }
+                int dot = name.lastIndexOf('.');
+                if (dot >= 0) {
+                    String packageName = name.substring(0, dot);
+                    Package p = getPackage(packageName);
+                    if (p == null) {
+                        defineJarPackage(packageName, jar.getManifest(), classPathURLs.get(i));
+                    } else if (p.isSealed() && !p.isSealed(classPathURLs.get(i))) {
+                        throw new SecurityException("sealing violation: package " + packageName + " is sealed");
+                    }
+                }
+                return defineClass(name, b, 0, b.length, classPathDomains.get(i));
+            } catch (IOException e) {
+                throw new ClassNotFoundException(name, e);
+            }
+        }
+        return null;
+    }
+
+    /** The entry for the running version of a multi-release jar, else the entry itself. */
+    private static JarEntry versionedEntry(JarFile jar, String path) {
+        try {
+            Manifest m = jar.getManifest();
+            String release = m == null ? null : m.getMainAttributes().getValue("Multi-Release");
+            if (feature >= 9 && release != null && release.trim().equalsIgnoreCase("true")) {
+                for (int v = feature; v >= 9; v--) {
+                    JarEntry e = jar.getJarEntry("META-INF/versions/" + v + "/" + path);
+                    if (e != null) {
+                        return e;
+                    }
+                }
+            }
+        } catch (IOException e) {
+            // the manifest cannot be read: the entry itself
+        }
+        return jar.getJarEntry(path);
+    }
+
+    /** URLs of a resource in the Class-Path jars ("jar:" + jar + "!/" + name), the first or all. */
+    private static ArrayList<URL> classPathResources(String name, boolean first) {
+        ArrayList<URL> found = new ArrayList<URL>();
+        for (int i = 0; i < classPathJars.size() && !(first && !found.isEmpty()); i++) {
+            if (versionedEntry(classPathJars.get(i), name) != null) {
+                try {
+                    found.add(new URL("jar:" + classPathURLs.get(i).toExternalForm() + "!/"
+                            + new URI(null, null, name, null).getRawPath()));
+                } catch (Exception e) {
+                    // a name no URL can carry
+                }
+            }
+        }
+        return found;
     }
 
     /** "1.8" gives 8, "17" gives 17; anything else 8. */
@@ -863,7 +1043,8 @@ public class Loader extends ClassLoader {
                 e.printStackTrace();
             }
         }
-        return null;
+        ArrayList<URL> found = classPathResources(name, true);
+        return found.isEmpty() ? null : found.get(0);
     }
 
     /**
@@ -872,10 +1053,14 @@ public class Loader extends ClassLoader {
      */
     protected Enumeration<URL> findResources(String name) {
         Vector<URL> found = new Vector<URL>(1);
-        URL url = findResource(name);
-        if (url != null) {
-            found.add(url);
+        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
+            try {
+                found.add(memoryURL(name));
+            } catch (MalformedURLException e) {
+                e.printStackTrace();
+            }
         }
+        found.addAll(classPathResources(name, false));
         return found.elements();
     }
 
@@ -893,7 +1078,12 @@ public class Loader extends ClassLoader {
         return super.getResourceAsStream(name);
     }
 
-    /** "file:///" + name, opened from {@link #resources} where the URL support is available. */
+    /**
+     * The URL of an archive entry: "jar:" + the executable's file URL + "!/" + name, the form
+     * java -jar gives (its text, turned back into a URL, opens the executable as a jar and reads
+     * the same entry); "file:///" + name where the executable is not known. Both are opened from
+     * {@link #resources} where the URL support is available.
+     */
     private static URL memoryURL(final String name) throws MalformedURLException {
         if (System.getSecurityManager() == null) {
             return newMemoryURL(name);
@@ -909,10 +1099,42 @@ public class Loader extends ClassLoader {
 
     private static URL newMemoryURL(String name) throws MalformedURLException {
         URLStreamHandler handler = memoryURLHandler();
-        if (handler == null) {
-            return new URL("file:///" + name);
+        String text = "file:///" + name;
+        if (codeBase != null) {
+            try {
+                // The entry name quoted as a URL path, as the JDK's jar loading quotes it.
+                text = "jar:" + codeBase.toExternalForm() + "!/" + new URI(null, null, name, null).getRawPath();
+            } catch (URISyntaxException e) {
+                throw new MalformedURLException(e.getMessage());
+            }
         }
-        return new URL(null, "file:///" + name, handler);
+        return handler == null ? new URL(text) : new URL(null, text, handler);
+    }
+
+    /**
+     * The bytes of the archive entry that a URL of {@link #getResource} names, in either form
+     * (also the text of one turned back into a URL); null for any other URL. For Toolkit and the
+     * URL support.
+     */
+    public static byte[] resourceOf(URL url) {
+        String key = url.getFile();
+        if ("jar".equals(url.getProtocol())) {
+            URL base = codeBase;
+            String prefix = base == null ? null : base.toExternalForm() + "!/";
+            if (prefix == null || !key.startsWith(prefix)) {
+                return null;
+            }
+            key = key.substring(prefix.length());
+            try {
+                key = "/" + new URI("x:/" + key).getPath().substring(1);
+            } catch (URISyntaxException e) {
+                key = "/" + key; // not quoted at all: the name as it stands
+            }
+        } else if (!"file".equals(url.getProtocol())) {
+            return null;
+        }
+        byte[] data = resources.get(key);
+        return data != null ? data : lazyResource(key);
     }
 
     /**
@@ -939,6 +1161,7 @@ public class Loader extends ClassLoader {
         int count = names.size();
         ArrayList<String[]> supertypes = new ArrayList<String[]>(count);
         HashSet<String> archived = new HashSet<String>(names);
+        eagerClasses = archived;
         int maxMajor = runtimeClassMajor();
         for (int i = 0; i < count; i++) {
             supertypes.add(names.get(i).startsWith("java.") ? null : supertypes(names.get(i), bytes.get(i), maxMajor));
@@ -1201,6 +1424,7 @@ public class Loader extends ClassLoader {
                     // A loader of their own keeps the two names out of the application's way.
                     Loader support = new Loader();
                     support.defineSupportClass(MEMORY_URL_CONNECTION);
+                    support.defineSupportClass(MEMORY_JAR_URL_CONNECTION);
                     support.defineSupportClass(MEMORY_URL_HANDLER);
                     // Initializing the handler class sets urlHandler.
                     Class.forName("MemoryURLHandler", true, support);

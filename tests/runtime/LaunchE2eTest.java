@@ -66,6 +66,10 @@ class LaunchE2eTest {
                         URL url = Images.class.getResource("/img/box.png");
                         System.out.println(url + " " + new ImageIcon(url).getIconWidth() + "x" + new ImageIcon(url).getIconHeight());
                         System.out.println("toolkit " + new ImageIcon(new Toolkit().getImage(url)).getIconWidth());
+                        URL old = new URL("file:///img/box.png"); // the form of earlier launchers
+                        System.out.println("old form " + new ImageIcon(new Toolkit().getImage(old)).getIconWidth());
+                        URL again = new URL(url.toString());
+                        System.out.println("round trip " + new ImageIcon(again).getIconWidth());
                         new Toolkit().getImage("missing.png");
                         URL disk = new File("disk.png").toURI().toURL();
                         System.out.println("disk " + new ImageIcon(new Toolkit().getImage(disk)).getIconWidth());
@@ -251,8 +255,8 @@ class LaunchE2eTest {
                 .add("img/box.png", png).add("notes/read-me.txt", "text from the archive\n"));
         // An image on disk is no key of the archive's table: the platform toolkit reads the file.
         ImageIO.write(new BufferedImage(7, 7, BufferedImage.TYPE_INT_RGB), "png", exe.resolveSibling("disk.png").toFile());
-        String expected = "file:///img/box.png 5x3\ntoolkit 5\nToolkit.getImage(String missing.png)\ndisk 7\n"
-                + "text from the archive\n";
+        String expected = "jar:" + exe.toFile().toURI().toURL() + "!/img/box.png 5x3\ntoolkit 5\nold form 5\n"
+                + "round trip 5\nToolkit.getImage(String missing.png)\ndisk 7\ntext from the archive\n";
         Fixtures.Run run = launch(jdk, exe);
         assertEquals(0, run.exit(), run::toString);
         assertEquals(expected, Files.readString(exe.resolveSibling("images.log")));
