@@ -1,4 +1,5 @@
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.IOException;
@@ -27,6 +28,7 @@ import java.util.zip.ZipOutputStream;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.DynamicTest;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -46,6 +48,7 @@ class JarFidelityE2eTest {
     private static final Map<String, Case> cases = new LinkedHashMap<>();
     private static final Map<String, Future<String>> runs = new LinkedHashMap<>();
     private static ExecutorService pool;
+    private static Path selfAware;
 
     /** An archive (null when a Debian package is missing), its arguments, its launcher exit status. */
     record Case(Path jar, String missing, List<String> args, Integer launcherExit) {
@@ -106,7 +109,7 @@ class JarFidelityE2eTest {
             "aware/Which", "package aware; class Which { static String one() { return \"nine\"; } }").get("aware/Which.class");
 
         // Project-made: its own archive, packages, URLs, a multi-release class and resource.
-        Path selfAware = zip(work.resolve("self-aware.jar"), new String[][] {
+        selfAware = zip(work.resolve("self-aware.jar"), new String[][] {
             {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: aware/Main\r\nMulti-Release: true\r\n"
                 + "Implementation-Title: aware\r\nImplementation-Version: 4.5.6\r\n\r\nName: aware/\r\n"
                 + "Specification-Version: 7.8\r\nSealed: true\r\n\r\n"},
@@ -122,8 +125,8 @@ class JarFidelityE2eTest {
         Path artifact = Path.of(DEBIAN + "maven3-artifact.jar");
         Path jaxp = Path.of(DEBIAN + "jaxp-1.4.jar");
         add("Class-Path, multi-release, services (JUnit console, as it is)", debian("junit-platform-console-standalone.jar",
-            "libjunit5-java"), List.of("--disable-banner", "--list-engines"), null);
-        add("usage and status of its own (JUnit console, as it is)", debian("junit-platform-console.jar", "libjunit5-java"),
+            "junit5"), List.of("--disable-banner", "--list-engines"), null);
+        add("usage and status of its own (JUnit console, as it is)", debian("junit-platform-console.jar", "junit5"),
             List.of("--help"), null);
         add("exits with a status of its own (plexus-classworlds, as it is)",
             debian("plexus-classworlds.jar", "libplexus-classworlds-java"), List.of(), null);
@@ -166,6 +169,50 @@ class JarFidelityE2eTest {
                         "Debian package missing: " + c.getValue().missing()))),
             runs.entrySet().stream().map(r -> DynamicTest.dynamicTest(r.getKey(),
                 () -> assertEquals("", r.getValue().get(5, TimeUnit.MINUTES)))));
+    }
+
+    /**
+     * The packed executable is the application's jar for JarFile and ZipFile, as packed and after
+     * what packaging does to it, and still starts. (The JDK's java -jar and unzip read no zip with
+     * bytes after its end, and JarInputStream reads none with bytes before it: neither is tried.)
+     */
+    @Test
+    void thePackedExecutableOpensAsAJarAfterStripAndInstall() throws Exception {
+        Path jdk = Path.of(System.getProperty("java17.home", "/usr/lib/jvm/java-17-openjdk-amd64"));
+        assumeTrue(Files.isExecutable(jdk.resolve("bin/java")), "no runtime 17");
+        Path dir = Files.createDirectories(work.resolve("stripped"));
+        Path packed = dir.resolve("packed");
+        pack(dir, packed, selfAware, "eager");
+        List<String> names;
+        try (ZipFile jar = new ZipFile(selfAware.toFile())) {
+            names = jar.stream().map(ZipEntry::getName).collect(Collectors.toList());
+        }
+        String[][] treatments = {{"as packed"}, {"strip", "@"}, {"strip", "--strip-all", "@"},
+            {"strip", "--strip-unneeded", "--remove-section=.comment", "@"}, {"install", "-s", "-m", "0755", "@in", "@"}};
+        for (String[] t : treatments) {
+            String name = String.join("-", t).replaceAll("[^a-z-]", "");
+            Path exe = Files.createDirectories(dir.resolve(name)).resolve("app");
+            Files.copy(packed, exe);
+            if (t.length > 1) {
+                Files.copy(packed, exe.resolveSibling("appin"));
+                List<String> cmd = new ArrayList<>();
+                for (String a : t) {
+                    cmd.add(a.equals("@") ? exe.toString() : a.equals("@in") ? exe.resolveSibling("appin").toString() : a);
+                }
+                assertEquals(0, run(dir, cmd, Map.of()).exit(), name);
+                Files.delete(exe.resolveSibling("appin"));
+            }
+            try (JarFile jar = new JarFile(exe.toFile())) {
+                assertEquals("aware/Main", jar.getManifest().getMainAttributes().getValue("Main-Class"), name);
+                assertEquals(names, jar.stream().map(ZipEntry::getName).collect(Collectors.toList()), name);
+                assertEquals("key=value from the archive\n",
+                        new String(jar.getInputStream(jar.getEntry("conf/app.properties")).readAllBytes(),
+                                StandardCharsets.UTF_8), name);
+            }
+            Result r = run(exe.getParent(), List.of(exe.toString()), Map.of("JAVA_HOME", jdk.toString()));
+            assertEquals(0, r.exit(), name + ": " + r.output());
+            assertTrue(Files.readString(exe.resolveSibling("app.log")).contains("own jar: aware/Main, conf true\n"), name);
+        }
     }
 
     private static void add(String name, Path jar, String missing, List<String> args) {
