@@ -220,7 +220,11 @@ public class Loader extends ClassLoader {
 
     /** A class of the archive defined on its first request; null when the archive has none. */
     private Class<?> findLazily(String name) throws ClassNotFoundException {
-        int entry = findVersionedEntry(name.replace('.', '/') + ".class");
+        String path = name.replace('.', '/') + ".class";
+        int entry = findVersionedEntry(path);
+        if (entry < 0) {
+            entry = findEntry(path);
+        }
         if (entry < 0) {
             Integer odd = oddClasses.get(name);
             entry = odd == null ? -1 : odd.intValue();
@@ -252,9 +256,9 @@ public class Loader extends ClassLoader {
             if (entryRecord == null || isClassName(key) || key.equalsIgnoreCase("/META-INF/MANIFEST.MF")) {
                 return null; // classes and the manifest are no resources, as in the eager reading
             }
-            // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
             int entry = findVersionedEntry(key.substring(1));
             if (entry < 0) {
+                // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
                 entry = Math.max(findEntry(key), findEntry(key.substring(1)));
             }
             if (entry < 0 || taken[entry]) {
@@ -513,8 +517,8 @@ public class Loader extends ClassLoader {
 
     /**
      * In a multi-release archive the entry under META-INF/versions/N/ for the highest N from the
-     * running version down to 9, as JarFile gives it; otherwise, and where there is none, the
-     * entry of the name itself. -1 when there is neither.
+     * running version down to 9, as JarFile gives it in place of the name's own; -1 when there is
+     * none (or the archive is no multi-release one).
      */
     private static int findVersionedEntry(String name) {
         if (multiRelease && !name.startsWith("META-INF/")) {
@@ -525,7 +529,7 @@ public class Loader extends ClassLoader {
                 }
             }
         }
-        return findEntry(name);
+        return -1;
     }
 
     /** The entry of this name (the latest, when the archive has several), or -1. */

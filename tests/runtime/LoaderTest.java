@@ -128,6 +128,61 @@ class LoaderTest {
         assertEquals("", run.err(), run::toString);
     }
 
+    /**
+     * What java -jar gives, in both modes: the runtime's classes over the archive's copies (also a
+     * class the runtime's package lacks stays out), a class the VM refuses reported without ending
+     * the load, the manifest found last, a Main-Class written with "/", the manifest's package
+     * attributes, and the entries for the running version of a multi-release archive.
+     */
+    @Test
+    void archiveIsSeenAsJavaJarShowsIt() throws Exception {
+        Map<String, byte[]> c = Fixtures.compile(work.resolve("jarlike"), 8,
+            "org/xml/sax/helpers/DefaultHandler", "package org.xml.sax.helpers; public class DefaultHandler { }",
+            "org/xml/sax/helpers/Extra", "package org.xml.sax.helpers; public class Extra extends DefaultHandler { }",
+            "app/Which", "package app; class Which { static String one() { return \"base\"; } }",
+            "app/Main", """
+                package app;
+                public class Main {
+                    public static void main(String[] a) throws Exception {
+                        Package p = Main.class.getPackage();
+                        System.out.println("package " + p.getImplementationVersion() + " " + p.getSpecificationTitle());
+                        System.out.println("handler from the runtime: "
+                            + (org.xml.sax.helpers.DefaultHandler.class.getClassLoader() != Main.class.getClassLoader()));
+                        try {
+                            Class.forName("org.xml.sax.helpers.Extra");
+                            System.out.println("extra from the archive");
+                        } catch (ClassNotFoundException e) {
+                            System.out.println("extra not found");
+                        }
+                        System.out.println("version " + Which.one() + ", text "
+                            + new java.io.BufferedReader(new java.io.InputStreamReader(
+                                Main.class.getResourceAsStream("/which.txt"))).readLine());
+                    }
+                }""");
+        byte[] nine = Fixtures.compile(work.resolve("jarlike9"), 9,
+            "app/Which", "package app; class Which { static String one() { return \"nine\"; } }").get("app/Which.class");
+        byte[] broken = {(byte) 0xca, (byte) 0xfe, (byte) 0xba, (byte) 0xbe, 0, 0, 0, 52, 0};
+        String manifest = "Manifest-Version: 1.0\r\nMain-Class: app/Main\r\nMulti-Release: true\r\n"
+                + "Implementation-Version: 2.5\r\n\r\nName: app/\r\nSpecification-Title: own section\r\n\r\n";
+        Path jar = work.resolve("jarlike.jar");
+        Files.write(jar, zip(false, "org/xml/sax/helpers/DefaultHandler.class", c.get("org/xml/sax/helpers/DefaultHandler.class"),
+                "org/xml/sax/helpers/Extra.class", c.get("org/xml/sax/helpers/Extra.class"),
+                "app/Main.class", c.get("app/Main.class"), "app/Which.class", c.get("app/Which.class"),
+                "META-INF/versions/9/app/Which.class", nine, "module-info.class", broken, "Broken.class", broken,
+                "which.txt", "base", "META-INF/versions/11/which.txt", "eleven", "META-INF/MANIFEST.MF", manifest));
+        String expected = "package 2.5 own section\nhandler from the runtime: true\nextra not found\n"
+                + "version nine, text eleven\n";
+        for (String mode : new String[] {"load", "loadLazily"}) {
+            Fixtures.Run run = Fixtures.harness(work, mode, jar.toString());
+            // Only the class the VM refuses is reported (its empty line on System.out), and only
+            // where every class is defined at start.
+            boolean eager = mode.equals("load");
+            assertTrue(run.out().startsWith((eager ? "\n" : "") + "main: app.Main (context loader)\n"), mode + ": " + run);
+            assertTrue(run.out().endsWith(expected), mode + ": " + run);
+            assertEquals(eager ? "NoClassDefFoundError: Broken\n" : "", run.err(), mode + ": " + run);
+        }
+    }
+
     /** Classes and interfaces R0 to R(count-1), each extending or implementing earlier ones. */
     private static Map<String, byte[]> randomHierarchy(Path dir, Random random, int count) throws Exception {
         String[] sources = new String[2 * count];
