@@ -183,6 +183,55 @@ class LoaderTest {
         }
     }
 
+    /**
+     * The manifest's Class-Path, relative to the executable's folder: searched after the archive,
+     * missing entries skipped, and a jar in a folder that others can write passed over.
+     */
+    @Test
+    void classPathJarsComeAfterTheArchiveAndOnlyFromSafeFolders() throws Exception {
+        Map<String, byte[]> c = Fixtures.compile(work.resolve("cp"), 8,
+            "lib/Helper", "package lib; public class Helper { public static String say() { return \"from the lib jar\"; } }",
+            "app/Shadow", "package app; public class Shadow { public static String who() { return \"the archive's\"; } }",
+            "app/Main", """
+                package app;
+                public class Main {
+                    public static void main(String[] a) throws Exception {
+                        System.out.println("shadow: " + Shadow.who());
+                        try {
+                            System.out.println("helper: " + Class.forName("lib.Helper").getMethod("say").invoke(null));
+                        } catch (ClassNotFoundException e) {
+                            System.out.println("helper: not found");
+                        }
+                        java.net.URL url = Main.class.getResource("/lib.txt");
+                        System.out.println("resource: " + (url == null ? "none" : url.getProtocol()));
+                    }
+                }""");
+        Path dir = Files.createDirectories(work.resolve("cpapp"));
+        Path lib = Files.createDirectories(dir.resolve("lib"));
+        Files.write(lib.resolve("lib.jar"), zip(false, "lib/Helper.class", c.get("lib/Helper.class"),
+                "app/Shadow.class", "not a class: the archive's own comes first", "lib.txt", "text"));
+        Path jar = dir.resolve("app.jar");
+        Files.write(jar, zip(false, "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n"
+                + "Class-Path: missing.jar lib/lib.jar\r\n\r\n", "app/Main.class", c.get("app/Main.class"),
+                "app/Shadow.class", c.get("app/Shadow.class")));
+        List<String> exe = List.of("-Djava.application.path=" + dir, "-Djava.application.name=app");
+        for (String mode : new String[] {"load", "loadLazily"}) {
+            Fixtures.Run run = Fixtures.harness(work, exe, mode, jar.toString());
+            assertTrue(run.out().endsWith("shadow: the archive's\nhelper: from the lib jar\nresource: jar\n"),
+                    mode + ": " + run);
+            assertEquals("", run.err(), mode + ": " + run);
+        }
+        Files.setPosixFilePermissions(lib, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+        try {
+            Fixtures.Run run = Fixtures.harness(work, exe, "load", jar.toString());
+            assertTrue(run.out().endsWith("shadow: the archive's\nhelper: not found\nresource: none\n"), run::toString);
+            assertEquals("Class-Path entry passed over, open to other users: " + lib + " is writable by others\n",
+                    run.err(), run::toString);
+        } finally {
+            Files.setPosixFilePermissions(lib, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+        }
+    }
+
     /** Classes and interfaces R0 to R(count-1), each extending or implementing earlier ones. */
     private static Map<String, byte[]> randomHierarchy(Path dir, Random random, int count) throws Exception {
         String[] sources = new String[2 * count];
