@@ -3,8 +3,6 @@
 #include "platform/platform.h"
 #include "resources.h"
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace kestrel {
@@ -67,13 +65,8 @@ std::string runtimeVersionText(const std::string& javaHome) {
     if (!platform::pathExists(path) && cut != std::string::npos && cut > 0 &&
         javaHome.compare(cut + 1, std::string::npos, "jre") == 0)
         path = javaHome.substr(0, cut) + sep + "release";
-    if (!platform::pathExists(path) || platform::isDirectory(path)) return {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return {};
-    std::string text(maxReleaseSize + 1, '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get()) || got > maxReleaseSize) return {};
-    text.resize(got);
+    std::string text;
+    if (platform::readRegularFile(path, maxReleaseSize, text) != platform::FileRead::Done) return {};
     const std::string key = "JAVA_VERSION=";
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);

@@ -5,7 +5,9 @@
 #include "resources.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +18,11 @@ namespace {
 // A zip file without entries: its end record alone.
 constexpr char emptyZip[22] = {'P', 'K', 5, 6};
 
-// A small text file whole (the runtime's release file, an identity record); empty when missing.
+// A small text file whole (the runtime's release file, an identity record); empty when missing
+// or no regular file.
 std::string readSmallFile(const std::string& path) {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 16))
-            text.append(buffer, n);
-        std::fclose(f);
-    }
+    platform::readRegularFile(path, 1u << 16, text);
     return text;
 }
 
@@ -65,6 +62,7 @@ void archiveSummary(const unsigned char* jar, std::size_t size, const unsigned c
 // checked at the start; the names are file names in it.
 struct Pending {
     platform::CheckedFolder folder;
+    std::string exeName;
     std::string archive;
     std::string record;        // the identity of the archive that the VM wrote
     std::string writeTo;       // 13 to 18: the VM's output, renamed over the archive
@@ -90,11 +88,81 @@ void keepArchive() {
         return;
     }
     const std::string identity = p.folder.identity(p.archive);
-    if (!identity.empty() && identity != p.startIdentity)
-        p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
+    if (identity.empty() || identity == p.startIdentity) return;
+    p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
+    // A new archive: the folder is brought back within its bound.
+    std::vector<CacheFile> files;
+    for (const platform::FolderFile& f : platform::listFiles(p.folder))
+        files.push_back({f.name, f.size, f.modified});
+    for (const std::string& name : cacheRemovals(files, p.exeName, p.archive, cacheBound))
+        p.folder.remove(name);
+}
+
+// The archive a cache file belongs with: its name less ".PID.tmp" and ".id".
+std::string stemOf(std::string name) {
+    auto endsWith = [&name](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    if (endsWith(".tmp")) {
+        const std::string rest = name.substr(0, name.size() - 4);
+        const std::size_t dot = rest.rfind('.');
+        if (dot != std::string::npos && dot + 1 < rest.size() &&
+            rest.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+            name = rest.substr(0, dot);
+    }
+    if (endsWith(".id")) name.erase(name.size() - 3);
+    return name;
+}
+
+// True when `stem` is an archive name of the executable `exeName`: EXE-DIGEST.jsa.
+bool isArchiveOf(const std::string& stem, const std::string& exeName) {
+    const std::size_t digits = 16;
+    if (stem.size() != exeName.size() + 1 + digits + 4 || stem.compare(0, exeName.size(), exeName) != 0 ||
+        stem[exeName.size()] != '-' || stem.compare(stem.size() - 4, 4, ".jsa") != 0)
+        return false;
+    return stem.find_first_not_of("0123456789abcdef", exeName.size() + 1) == stem.size() - 4;
 }
 
 } // namespace
+
+std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
+                                       const std::string& current, std::uint64_t bound) {
+    struct Group {
+        std::vector<std::string> names;
+        std::uint64_t size = 0;
+        std::int64_t lastUse = 0;
+    };
+    std::map<std::string, Group> groups;
+    std::uint64_t total = 0;
+    for (const CacheFile& f : files) {
+        Group& g = groups[stemOf(f.name)];
+        g.names.push_back(f.name);
+        g.size += f.size;
+        g.lastUse = g.names.size() == 1 ? f.lastUse : std::max(g.lastUse, f.lastUse);
+        total += f.size;
+    }
+    std::vector<std::string> removed;
+    auto remove = [&](const Group& g) {
+        removed.insert(removed.end(), g.names.begin(), g.names.end());
+        total -= g.size;
+    };
+    std::vector<const Group*> rest;
+    for (const auto& [stem, g] : groups) {
+        if (stem == current) continue;
+        if (isArchiveOf(stem, exeName))
+            remove(g);
+        else
+            rest.push_back(&g);
+    }
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const Group* a, const Group* b) { return a->lastUse < b->lastUse; });
+    for (const Group* g : rest) {
+        if (total <= bound) break;
+        remove(*g);
+    }
+    return removed;
+}
 
 int runtimeFeatureVersion(const std::string& releaseText) {
     const char key[] = "JAVA_VERSION=\"";
@@ -149,13 +217,16 @@ std::string classPathOption(const std::vector<std::string>& libJars, const std::
     return option;
 }
 
-Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId) {
+std::uint64_t roomForArchive(std::uint64_t jarSize) { return (std::uint64_t(64) << 20) + 8 * jarSize; }
+
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool mayWrite,
+          unsigned processId) {
     Plan p;
-    if (featureVersion < 13) return p;
+    if (featureVersion < 13 || (!usable && !mayWrite)) return p;
     // The runtime's notes about classes it cannot archive (those defined from memory by the
     // launcher) would reach the console on every first start.
     p.options.emplace_back("-Xlog:cds=off");
-    if (featureVersion >= 19) {
+    if (featureVersion >= 19 && mayWrite) {
         // The VM writes the archive at exit when it is missing or out of date.
         p.options.emplace_back("-XX:+AutoCreateSharedArchive");
         p.options.push_back("-XX:SharedArchiveFile=" + archivePath);
@@ -187,7 +258,7 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     std::string reason;
     platform::CheckedFolder folder = platform::CheckedFolder::open(dir, true, reason);
     if (!folder.isOpen()) {
-        trace("class-data cache passed over, open to other users: " + reason);
+        trace("class-data cache passed over: " + reason);
         return;
     }
     if (!platform::isWritableDirectory(dir)) return;
@@ -208,6 +279,9 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
         folder.remove(record);
     }
 
+    const std::optional<std::uint64_t> free = platform::freeSpace(dir);
+    const bool mayWrite = free && *free >= roomForArchive(getResourceSize("JAR"));
+    if (!mayWrite) trace("class-data archive: too little room in " + dir + " to write one");
     const unsigned pid = platform::currentProcessId();
     static const char emptyJar[] = "kestrel-empty.jar";
     if (libJars.empty() && folder.read(emptyJar, 64) != std::string(emptyZip, sizeof emptyZip)) {
@@ -219,8 +293,10 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
         }
     }
     options[classPath] = classPathOption(libJars, dir + sep + emptyJar, platform::listSeparator());
-    Plan p = plan(version, dir + sep + archive, usable, pid);
+    Plan p = plan(version, dir + sep + archive, usable, mayWrite, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
+    if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
+    pending.exeName = exe.fileName;
     pending.archive = archive;
     pending.record = record;
     if (!p.writeTo.empty()) {

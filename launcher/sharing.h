@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,35 @@ struct Plan {
     std::string writeTo;              // file the VM writes at exit (13 to 18), renamed over the archive
     bool record = false;              // record the archive's identity at exit when the VM wrote it
 };
-// `usable`: the archive exists and its identity is the recorded one.
-Plan plan(int featureVersion, const std::string& archivePath, bool usable, unsigned processId);
+// `usable`: the archive exists and its identity is the recorded one. `mayWrite`: the cache has room
+// for a new archive. A VM that fails to write its archive at exit ends with status 1 whatever the
+// program's own, so without room nothing is written: a usable archive is only read.
+Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool mayWrite, unsigned processId);
+
+// Free bytes the cache must have before a VM is asked to write an archive for an application
+// archive of `jarSize` bytes: far more than any archive of it takes.
+std::uint64_t roomForArchive(std::uint64_t jarSize);
+
+// The most the cache folder holds, in bytes, counting every file in it (archives, their records,
+// temporaries, any other kind of cache): when an archive is written, the least recently used
+// files beyond it are removed.
+inline constexpr std::uint64_t cacheBound = std::uint64_t(256) << 20;
+
+// A file of the cache folder: name, size in bytes, last use (its modification time; an identity
+// record is touched whenever its archive is used).
+struct CacheFile {
+    std::string name;
+    std::uint64_t size = 0;
+    std::int64_t lastUse = 0;
+};
+
+// The files to remove once the archive `current` was written for the executable `exeName`: the
+// archives of that name for another runtime or build (with their records and temporaries), then
+// the least recently used of the rest while the folder would hold more than `bound` bytes. A file
+// belongs with the archive whose name it extends (".id", ".PID.tmp"), and goes with it; the files
+// of `current` are never removed.
+std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
+                                       const std::string& current, std::uint64_t bound);
 
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
 // or without a writable cache folder) and arranges for the archive to be kept at exit. When it

@@ -4,9 +4,6 @@
 #include "platform/platform.h"
 #include "trace.h"
 
-#include <cstdio>
-#include <memory>
-
 namespace kestrel {
 
 namespace {
@@ -50,33 +47,26 @@ std::vector<std::string> parseUserOptions(const std::string& text) {
 
 std::vector<std::string> readUserOptions(const std::string& path) {
     if (!platform::pathExists(path)) return {};
-    if (platform::isDirectory(path)) {
-        trace("options file: " + path + " is a folder, not read");
-        return {};
-    }
     if (const std::string reason = platform::untrustedReason(path); !reason.empty()) {
         trace("options file: " + path + " passed over, open to other users: " + reason);
         return {};
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        trace("options file: " + path + " cannot be opened, not read");
-        return {};
+    std::string text;
+    std::string refused;
+    switch (platform::readRegularFile(path, maxFileSize, text)) {
+        case platform::FileRead::Done: trace("options file: " + path); return parseUserOptions(text);
+        case platform::FileRead::Missing: return {};
+        case platform::FileRead::NotRegular:
+            refused =
+                platform::isDirectory(path) ? " is a folder, not read" : " is not a regular file, not read";
+            break;
+        case platform::FileRead::Unreadable: refused = " cannot be read, not read"; break;
+        case platform::FileRead::TooLarge:
+            refused = " is larger than " + std::to_string(maxFileSize) + " bytes, not read";
+            break;
     }
-    std::string text(maxFileSize + 1, '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get())) {
-        trace("options file: " + path + " cannot be read, not read");
-        return {};
-    }
-    if (got > maxFileSize) {
-        trace("options file: " + path + " is larger than " + std::to_string(maxFileSize) +
-              " bytes, not read");
-        return {};
-    }
-    text.resize(got);
-    trace("options file: " + path);
-    return parseUserOptions(text);
+    trace("options file: " + path + refused);
+    return {};
 }
 
 } // namespace kestrel

@@ -16,8 +16,9 @@ std::string userOptionsPath(const std::string& exePath, char separator);
 // not an option (does not start with '-', or holds a NUL) is skipped with a trace line.
 std::vector<std::string> parseUserOptions(const std::string& text);
 
-// Reads and parses the options file at `path`; no file, an unreadable one or one larger than
-// 64 KiB gives no options (the last two with a trace line).
+// Reads and parses the options file at `path`; no file, one that is no regular file (a folder, a
+// FIFO, a device: never waited on), an unreadable one or one larger than 64 KiB gives no options
+// (all but the first with a trace line).
 std::vector<std::string> readUserOptions(const std::string& path);
 
 } // namespace kestrel

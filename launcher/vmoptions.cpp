@@ -35,7 +35,8 @@ void buildVmOptions() {
     };
 
     const std::string policy = loc.exeDir + sep + loc.baseName + ".policy";
-    o.policyOption = platform::pathExists(policy) && trusted("policy file", policy)
+    // The VM reads the policy itself: a folder, FIFO or device there would fail or hold up its start.
+    o.policyOption = platform::isRegularFile(policy) && trusted("policy file", policy)
                          ? "-Djava.security.policy=" + policy
                          : "";
 

@@ -198,7 +198,8 @@ public class FileLogStream extends OutputStream {
             if (folder instanceof SecureDirectoryStream) {
                 @SuppressWarnings("unchecked")
                 SecureDirectoryStream<Path> secure = (SecureDirectoryStream<Path>) folder;
-                return Channels.newOutputStream(secure.newByteChannel(dir.getFileSystem().getPath(name), options));
+                Path file = dir.getFileSystem().getPath(name);
+                return Channels.newOutputStream(secure.newByteChannel(file, options));
             }
         } catch (IOException | RuntimeException e) {
             return null;
@@ -313,7 +314,8 @@ public class FileLogStream extends OutputStream {
             if (entry.type() != AclEntryType.ALLOW || entry.flags().contains(AclEntryFlag.INHERIT_ONLY)) {
                 continue; // a denial grants nothing; an inherit-only entry is for objects below
             }
-            if (!Collections.disjoint(entry.permissions(), rights) && !windowsTrusted(entry.principal(), self)) {
+            if (!Collections.disjoint(entry.permissions(), rights)
+                    && !windowsTrusted(entry.principal(), self)) {
                 return part + " may be changed by " + entry.principal().getName();
             }
         }

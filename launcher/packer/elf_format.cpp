@@ -17,11 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kestrel::pack {
 namespace {
@@ -33,27 +30,20 @@ std::string stubMarker() {
     return m;
 }
 
-// A private scratch folder, removed with what it holds.
+// A private scratch folder, removed with what it holds (see Leftover).
 class ScratchFolder {
 public:
     ScratchFolder() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kestrel-pack-XXXXXX";
-        if (mkdtemp(base.data()) != nullptr) path_ = base;
+        ok_ = folder_.make(std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kestrel-pack-XXXXXX",
+                           Leftover::Folder) == 0;
     }
-    ~ScratchFolder() {
-        for (const std::string& f : files_) std::remove(f.c_str());
-        if (!path_.empty()) rmdir(path_.c_str());
-    }
-    bool ok() const { return !path_.empty(); }
-    std::string file(const std::string& name) {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
+    bool ok() const { return ok_; }
+    std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
 
 private:
-    std::string path_;
-    std::vector<std::string> files_;
+    Leftover folder_;
+    bool ok_ = false;
 };
 
 std::uint64_t get(const Bytes& b, std::size_t at, int width) {
@@ -121,8 +111,8 @@ bool runTool(const std::vector<std::string>& args, std::string& error) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    int pid = 0;
+    const int spawned = spawnChild(argv.data(), pid);
     if (spawned != 0) {
         error = "cannot run " + args[0] + " (binutils): " + std::strerror(spawned);
         return false;
@@ -130,10 +120,12 @@ bool runTool(const std::vector<std::string>& args, std::string& error) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
+            childEnded();
             error = "lost " + args[0] + ": " + std::strerror(errno);
             return false;
         }
     }
+    childEnded();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = args[0] + " failed to write the resource section";
         return false;

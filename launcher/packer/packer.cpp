@@ -1,12 +1,20 @@
 #include "packer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #ifndef KESTREL_VERSION
 #define KESTREL_VERSION "unknown"
@@ -41,6 +49,89 @@ std::string upper(std::string s) {
     return s;
 }
 
+// No input or resource can be larger than what both formats store (4 GiB less a margin).
+constexpr std::uint64_t maxFileSize = 0xFFFFFFF0u;
+
+// What the signal handler removes: paths owned by live Leftover objects. Slots are claimed and
+// cleared on the main thread; the handler only reads them.
+struct Tracked {
+    std::atomic<const char*> path{nullptr};
+    std::atomic<bool> folder{false};
+};
+constexpr int trackedSlots = 8; // the packer has at most three at a time
+Tracked tracked[trackedSlots];
+std::atomic<int> runningChild{0};
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the files in the folder `path` and then the folder. Only calls that a signal handler
+// may make (the folder is read with getdents64 into a buffer on the stack).
+void removeFolder(const char* path) {
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+                const char* name = e->d_name;
+                if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                    unlinkat(fd, name, 0);
+                at += e->d_reclen;
+            }
+        }
+        close(fd);
+    }
+    rmdir(path);
+}
+
+void removeTracked(const Tracked& t) {
+    const char* path = t.path.load();
+    if (path == nullptr) return;
+    if (t.folder.load())
+        removeFolder(path);
+    else
+        unlink(path);
+}
+
+extern "C" void onEndingSignal(int signal) {
+    const int saved = errno;
+    // The child (objcopy) first, so that nothing is written into the scratch folder after it.
+    if (const int child = runningChild.load(); child > 0) {
+        kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    for (const Tracked& t : tracked) removeTracked(t);
+    errno = saved;
+    // SA_RESETHAND restored the default action: the packer ends by the signal it got.
+    raise(signal);
+}
+
+// Holds the ending signals for its lifetime.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : endingSignals) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    const sigset_t& previous() const { return old_; }
+
+private:
+    sigset_t old_;
+};
+
+// An existing file that its mode or its owner protects from writing (the packer would replace it
+// by a rename, which only the folder's mode governs).
+bool isReadOnly(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & 0222) == 0 || (access(path.c_str(), W_OK) != 0 && errno == EACCES);
+}
+
 } // namespace
 
 bool parseArguments(const std::vector<std::string>& args, Request& request, std::string& error) {
@@ -62,6 +153,11 @@ bool parseArguments(const std::vector<std::string>& args, Request& request, std:
         }
         if (a == "--remove-signature") {
             request.removeSignature = true;
+            ++i;
+            continue;
+        }
+        if (a == "--force") {
+            request.force = true;
             ++i;
             continue;
         }
@@ -138,7 +234,7 @@ std::string usageText(const std::string& program, const std::string& description
            " [--flag WORD]... [--min-java N] [--allow-incomplete]\n"
            "       " +
            pad +
-           " [--remove-signature]\n"
+           " [--remove-signature] [--force]\n"
            "       " +
            program + " --help | --version\n\n" + description +
            "\n\n"
@@ -156,26 +252,36 @@ std::string usageText(const std::string& program, const std::string& description
            "  --remove-signature   a signed Windows executable is unsigned first (repacking it\n"
            "                       would break its signature; it is refused without this);\n"
            "                       sign OUT again afterwards\n"
+           "  --force              replace OUT even when it is read-only (refused without this)\n"
            "  --help, --version    print this text or the version and end\n\n"
            "Names have 1 to 32 characters of printable ASCII without blanks. IN may be OUT.\n"
            "Exit status: 0 done, 1 failed (OUT is left as it was), 2 usage error.\n";
 }
 
 bool readFile(const std::string& path, Bytes& out, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO or a terminal is refused below instead of waited on at the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+    const char* why = nullptr;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else if (std::uint64_t(st.st_size) > maxFileSize)
+        why = "larger than 4 GiB, more than an executable can hold";
+    if (why != nullptr) {
+        error = "cannot read " + path + ": " + why;
         if (fd >= 0) close(fd);
         return false;
     }
     out.clear();
+    out.reserve(std::size_t(st.st_size));
     unsigned char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
+        if (n < 0 || out.size() + std::size_t(n) > maxFileSize) {
+            error = "cannot read " + path + ": " + (n < 0 ? std::strerror(errno) : "it grew while read");
             close(fd);
             return false;
         }
@@ -186,9 +292,75 @@ bool readFile(const std::string& path, Bytes& out, std::string& error) {
     return true;
 }
 
+int Leftover::make(std::string pattern, Kind kind) {
+    remove();
+    SignalsHeld held;
+    int slot = 0;
+    while (slot < trackedSlots && tracked[slot].path.load() != nullptr) ++slot;
+    if (slot == trackedSlots) {
+        errno = EMFILE;
+        return -1;
+    }
+    const int result = kind == File ? mkstemp(pattern.data()) : (mkdtemp(pattern.data()) ? 0 : -1);
+    if (result < 0) return -1;
+    path_ = std::move(pattern);
+    slot_ = slot;
+    tracked[slot].folder.store(kind == Folder);
+    tracked[slot].path.store(path_.c_str());
+    return result;
+}
+
+void Leftover::release() {
+    if (slot_ >= 0) tracked[slot_].path.store(nullptr);
+    slot_ = -1;
+    path_.clear();
+}
+
+void Leftover::remove() {
+    if (slot_ < 0) return;
+    removeTracked(tracked[slot_]);
+    release();
+}
+
+void handleEndingSignals() {
+    for (int sig : endingSignals) {
+        struct sigaction old {};
+        // A signal ignored by whoever started the packer (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        for (int other : endingSignals) sigaddset(&action.sa_mask, other);
+        sigaction(sig, &action, nullptr);
+    }
+    // Beyond `ulimit -f` a write fails with EFBIG instead of ending the packer where it stands.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int spawnChild(char* const argv[], int& pid) {
+    SignalsHeld held;
+    posix_spawnattr_t attributes;
+    int result = posix_spawnattr_init(&attributes);
+    if (result != 0) return result;
+    // The child runs with the signal mask the packer had before it held the ending signals.
+    posix_spawnattr_setsigmask(&attributes, &held.previous());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    result = posix_spawnp(&child, argv[0], nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (result == 0) {
+        pid = child;
+        runningChild.store(child);
+    }
+    return result;
+}
+
+void childEnded() { runningChild.store(0); }
+
 bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& error) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    Leftover temp;
+    const int fd = temp.make(path + ".XXXXXX", Leftover::File);
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
@@ -207,9 +379,11 @@ bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& e
     ok = ok && fsync(fd) == 0;
     const int saved = errno;
     ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok && std::rename(temp.path().c_str(), path.c_str()) == 0) {
+        temp.release();
+        return true;
+    }
     error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
-    std::remove(temp.c_str());
     return false;
 }
 
@@ -231,10 +405,13 @@ int runPacker(int argc, char** argv, const std::string& program, const std::stri
         return std::fflush(stdout) == 0 ? exitDone : exitFailed;
     }
 
+    handleEndingSignals();
     auto fail = [&](const std::string& message) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
         return exitFailed;
     };
+    if (!request.force && isReadOnly(request.out))
+        return fail(request.out + " is read-only; --force replaces it");
     Bytes input;
     if (!readFile(request.in, input, error)) return fail(error);
     std::vector<Resource> resources;

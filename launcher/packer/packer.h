@@ -4,10 +4,11 @@
 // format reads and writes its named resources behind `Format`.
 //
 //   PROGRAM IN OUT [--file NAME PATH]... [--text NAME TEXT]... [--remove NAME]...
-//           [--flag WORD]... [--min-java N] [--allow-incomplete] [--remove-signature]
+//           [--flag WORD]... [--min-java N] [--allow-incomplete] [--remove-signature] [--force]
 //   PROGRAM --help | --version
 //
-// Exit status: 0 done, 1 failed (OUT untouched), 2 usage error.
+// Exit status: 0 done, 1 failed (OUT untouched), 2 usage error. Nothing the packer writes while it
+// works is left behind on any end it can see (see Leftover).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct Request {
     std::vector<Operation> operations;
     bool allowIncomplete = false;
     bool removeSignature = false;
+    bool force = false; // a read-only OUT is replaced
 };
 
 inline constexpr int exitDone = 0;
@@ -53,6 +55,43 @@ std::string usageText(const std::string& program, const std::string& description
 // JAR, LOADER and TOOLKIT must be present, JAR a zip archive whose manifest names a Main-Class
 // (found where the launcher's loader reads it), LOADER and TOOLKIT class files.
 std::string incompleteness(const std::vector<Resource>& resources);
+
+// A file or folder the packer makes while it works (a temporary output, a scratch folder), removed
+// on every end the packer can see: by its owner's destructor when the work ends or fails, and on
+// SIGINT, SIGTERM or SIGHUP by a handler that removes every one (after ending the child process
+// that may be writing into it) and then ends the packer by the signal. SIGXFSZ is ignored, so a
+// write beyond `ulimit -f` fails with an error like any other and the destructors run.
+class Leftover {
+public:
+    enum Kind { File, Folder }; // a folder is removed with the files in it
+    Leftover() = default;
+    ~Leftover() { remove(); }
+    Leftover(const Leftover&) = delete;
+    Leftover& operator=(const Leftover&) = delete;
+
+    // Makes the file (mkstemp; returns its open descriptor) or the folder (mkdtemp; returns 0)
+    // named by `pattern` ("...XXXXXX") and takes it in charge, with the ending signals held so
+    // that none falls between the two. -1 with errno when it cannot be made.
+    int make(std::string pattern, Kind kind);
+    const std::string& path() const { return path_; }
+    // Removes it now.
+    void remove();
+    // It is no longer the packer's to remove (renamed into place).
+    void release();
+
+private:
+    std::string path_;
+    int slot_ = -1;
+};
+
+// Installs the handlers of the ending signals (once, at the start).
+void handleEndingSignals();
+
+// Starts `argv` (posix_spawnp, searched in PATH) as the child process that a handler ends before
+// removing what it may be writing into, with no ending signal falling between the two; `pid` is
+// set on success. posix_spawnp's result. childEnded() once it has been waited for.
+int spawnChild(char* const argv[], int& pid);
+void childEnded();
 
 // Writes `bytes` to `path` through a temporary file beside it that is renamed over it, so that
 // `path` holds either its old content or all of the new one. Mode 0755 less the umask.

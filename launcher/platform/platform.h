@@ -36,6 +36,9 @@ bool pathExists(const std::string& path);
 // True when `path` exists and is a folder.
 bool isDirectory(const std::string& path);
 
+// True when `path` names a regular file (not a folder, a FIFO or a device). Never waits.
+bool isRegularFile(const std::string& path);
+
 // Folder for the user's cached data, where the platform's conventions put it; empty when the
 // environment names none.
 std::string userCacheDir();
@@ -47,6 +50,9 @@ bool makeDirectory(const std::string& path);
 // True when `path` is a folder in which this process can create files.
 bool isWritableDirectory(const std::string& path);
 
+// Bytes that this process can still write on the file system holding `path`; none when unknown.
+std::optional<std::uint64_t> freeSpace(const std::string& path);
+
 // A text that changes whenever the file at `path` is replaced or written; empty when there is
 // no such file.
 std::string fileIdentity(const std::string& path);
@@ -54,6 +60,20 @@ std::string fileIdentity(const std::string& path);
 // Full paths of the regular files directly in `folder` whose names end in ".jar" (any case),
 // sorted by name; none when the folder cannot be read.
 std::vector<std::string> jarsIn(const std::string& folder);
+
+// What readRegularFile found.
+enum class FileRead {
+    Done,       // `text` holds the whole file
+    Missing,    // nothing at the path
+    NotRegular, // a folder, a FIFO, a device or a socket: never read, so never waited on
+    Unreadable, // it could not be opened or read
+    TooLarge    // larger than the limit
+};
+
+// Reads the file at `path` whole into `text` when it is a regular file of at most `limit` bytes.
+// The type is checked on the opened file, which is opened without waiting (a FIFO with no writer,
+// a terminal), so nothing at the path can hold up the caller. `text` is empty unless Done.
+FileRead readRegularFile(const std::string& path, std::size_t limit, std::string& text);
 
 // ---- trust ------------------------------------------------------------------------------------
 
@@ -113,6 +133,21 @@ private:
     std::intptr_t handle_ = -1;
     std::string path_;
 };
+
+// A regular file in a checked folder: its name, its size in bytes and its last modification time
+// (in a unit of the platform's own; later times are larger).
+struct FolderFile {
+    std::string name;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+
+// The regular files of the opened folder, not through links (links and folders in it are left
+// out). Empty when the folder cannot be read.
+std::vector<FolderFile> listFiles(const CheckedFolder& folder);
+
+// Sets the modification time of the regular file `name` in the folder to now (not through a link).
+bool touchFile(const CheckedFolder& folder, const std::string& name);
 
 // ---- resources --------------------------------------------------------------------------------
 

@@ -34,6 +34,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,11 @@ std::vector<std::string> jarsIn(const std::string& folder) {
     return jars;
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string userCacheDir() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return xdg; // a relative value is to be ignored
@@ -152,6 +158,12 @@ bool isWritableDirectory(const std::string& path) {
     return isDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+std::optional<std::uint64_t> freeSpace(const std::string& path) {
+    struct statvfs fs;
+    if (statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+    return std::uint64_t(fs.f_bavail) * fs.f_frsize;
+}
+
 // Device, inode, size, modification and change times.
 std::string posix::identityOf(const struct stat& st) {
     char text[160];
@@ -166,6 +178,61 @@ std::string fileIdentity(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return posix::identityOf(st);
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+    text.clear();
+    // O_NONBLOCK: opening a FIFO without a writer or a terminal returns at once.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
+    struct stat st;
+    FileRead result = FileRead::Done;
+    if (fstat(fd, &st) != 0)
+        result = FileRead::Unreadable;
+    else if (!S_ISREG(st.st_mode))
+        result = FileRead::NotRegular;
+    else if (static_cast<unsigned long long>(st.st_size) > limit)
+        result = FileRead::TooLarge;
+    char buffer[16384];
+    while (result == FileRead::Done) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = FileRead::Unreadable;
+        if (n <= 0) break;
+        if (text.size() + std::size_t(n) > limit) result = FileRead::TooLarge; // grew while read
+        text.append(buffer, std::size_t(n));
+    }
+    close(fd);
+    if (result != FileRead::Done) text.clear();
+    return result;
+}
+
+std::vector<FolderFile> listFiles(const CheckedFolder& folder) {
+    std::vector<FolderFile> files;
+    if (!folder.isOpen()) return files;
+    // A descriptor of its own for the listing: closedir closes it, the folder's stays open.
+    const int fd = openat(int(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        if (fd >= 0) close(fd);
+        return files;
+    }
+    while (const dirent* e = readdir(dir)) {
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        files.push_back({e->d_name, std::uint64_t(st.st_size),
+                         std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
+    closedir(dir);
+    return files;
+}
+
+bool touchFile(const CheckedFolder& folder, const std::string& name) {
+    if (!folder.isOpen() || name.empty() || name.find('/') != std::string::npos) return false;
+    struct stat st;
+    return fstatat(int(folder.handle()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) &&
+           utimensat(int(folder.handle()), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // ---- resources --------------------------------------------------------------------------------
@@ -691,9 +758,9 @@ std::string libraryPath(void* library) {
 // user's runtime folder (XDG_RUNTIME_DIR), else kestrel-<uid>/ in the temporary folder, each
 // opened once, checked for its owner and mode and for every folder above it (a folder another
 // user made first or could swap is refused, and the start then runs as if it were the only one),
-// and reached only through that opened folder afterwards. In it, "<name>.lock" held with flock is the mutex (the
-// system releases it when the process ends, however it ends) and the stream socket "<name>",
-// listening, is the forwarding server. Exchanges:
+// and reached only through that opened folder afterwards. In it, "<name>.lock" held with flock
+// is the mutex (the system releases it when the process ends, however it ends) and the stream
+// socket "<name>", listening, is the forwarding server. Exchanges:
 //   request: 'R'                      -> 4 bytes, the server's process id, little-endian
 //   poke:    'P', u32 size, payload   -> 'A' once the payload was taken (nothing when refused)
 // Any other byte ends the conversation. Only peers of the same user id are served, and a client

@@ -112,6 +112,12 @@ std::vector<std::string> jarsIn(const std::string& folder) {
     return jars;
 }
 
+bool isRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 std::string userCacheDir() {
     const char* local = std::getenv("LOCALAPPDATA");
     return local != nullptr ? std::string(local) : std::string();
@@ -133,6 +139,12 @@ bool isWritableDirectory(const std::string& path) {
     return true;
 }
 
+std::optional<std::uint64_t> freeSpace(const std::string& path) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+}
+
 // Size, creation and last write times.
 std::string fileIdentity(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -147,6 +159,73 @@ std::string fileIdentity(const std::string& path) {
                   static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
                   static_cast<unsigned long>(data.ftLastWriteTime.dwLowDateTime));
     return text;
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+    text.clear();
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileRead::Missing;
+        return isDirectory(path) ? FileRead::NotRegular : FileRead::Unreadable;
+    }
+    // A disk file only: a console, a pipe or a device (CON, NUL, COM1) is not read.
+    BY_HANDLE_FILE_INFORMATION info{};
+    FileRead result = FileRead::Done;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        result = FileRead::NotRegular;
+    else if (!GetFileInformationByHandle(file, &info))
+        result = FileRead::Unreadable;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        result = FileRead::NotRegular;
+    else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit)
+        result = FileRead::TooLarge;
+    char buffer[16384];
+    while (result == FileRead::Done) {
+        DWORD n = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) result = FileRead::Unreadable;
+        if (result != FileRead::Done || n == 0) break;
+        if (text.size() + n > limit) result = FileRead::TooLarge; // grew while read
+        text.append(buffer, n);
+    }
+    CloseHandle(file);
+    if (result != FileRead::Done) text.clear();
+    return result;
+}
+
+std::vector<FolderFile> listFiles(const CheckedFolder& folder) {
+    std::vector<FolderFile> files;
+    if (!folder.isOpen()) return files;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder.path() + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do {
+        // Folders and links (reparse points) are left out.
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        files.push_back({found.cFileName, (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                         std::int64_t((std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      found.ftLastWriteTime.dwLowDateTime)});
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+bool touchFile(const CheckedFolder& folder, const std::string& name) {
+    if (!folder.isOpen() || name.empty() || name.find_first_of("\\/:") != std::string::npos) return false;
+    HANDLE file = CreateFileA((folder.path() + "\\" + name).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const bool done = GetFileInformationByHandle(file, &info) &&
+                      !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+                      SetFileTime(file, nullptr, nullptr, &now);
+    CloseHandle(file);
+    return done;
 }
 
 // ---- resources --------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using harness::Sandbox;
 
@@ -94,6 +97,22 @@ TEST(Options, PolicyIsNamedAfterTheBaseName) {
     ASSERT_EQ(o.size(), 7u);
     EXPECT_EQ(o[1], "-Djava.application.name=tool.bin");
     EXPECT_EQ(o[6], "-Djava.security.policy=" + s.path("app/tool.policy"));
+}
+
+// The VM reads the policy by its name: a folder or a FIFO there would fail or hold up its start.
+TEST(Options, PolicyThatIsNoRegularFileIsPassedOver) {
+    Sandbox s;
+    s.installRuntime("app/jre");
+    s.packFull("app/velkor");
+    for (const bool fifo : {false, true}) {
+        std::filesystem::remove_all(s.path("app/velkor.policy"));
+        if (fifo)
+            ASSERT_EQ(mkfifo(s.path("app/velkor.policy").c_str(), 0600), 0);
+        else
+            harness::makeDirs(s.path("app/velkor.policy"));
+        EXPECT_EQ(s.launch("app/velkor").exitCode, 0);
+        EXPECT_EQ(s.options().size(), 5u) << fifo;
+    }
 }
 
 TEST(Options, VmArgsFollowTheLauncherOptions) {
@@ -253,22 +272,46 @@ TEST(Options, UserOptionsFileFollowsVmArgs) {
         << r.err;
 }
 
+// Nothing but a regular file is read, and nothing at the path holds up the start: a FIFO without
+// a writer and a terminal would block an open that waits.
 TEST(Options, UserOptionsFileThatIsNoOptionListIsNotRead) {
     Sandbox s;
     s.installRuntime("app/jre");
     s.packFull("app/velkor");
-    for (const bool folder : {false, true}) {
-        const std::string file = s.path("app/velkor.vmoptions");
+    const std::string file = s.path("app/velkor.vmoptions");
+    const std::pair<const char*, const char*> cases[] = {
+        {"oversize", "bytes, not read"},
+        {"folder", "is a folder, not read"},
+        {"fifo", "is not a regular file, not read"},
+        {"device", "is not a regular file, not read"}, // the null device, this user's alone
+        // Devices every user may write are passed over before any read.
+        {"/dev/null", "velkor.vmoptions passed over"},
+        {"/dev/tty", "velkor.vmoptions passed over"},
+    };
+    for (const auto& [kind, trace] : cases) {
         std::filesystem::remove_all(file);
-        if (folder)
-            harness::makeDirs(file);
-        else
+        const std::string what = kind;
+        if (what == "oversize") {
             harness::writeFile(file, "-Xmx512m\n" + std::string(70 * 1024, '#'));
-        const auto r = s.launch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(s.options().size(), 5u) << folder;
-        EXPECT_NE(r.err.find(folder ? "is a folder, not read" : "bytes, not read"), std::string::npos)
-            << r.err;
+        } else if (what == "folder") {
+            harness::makeDirs(file);
+        } else if (what == "fifo") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else if (what == "device") {
+            if (mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+                std::cout << "device case skipped: mknod needs root\n";
+                continue;
+            }
+        } else {
+            std::filesystem::create_symlink(what, file);
+        }
+        std::filesystem::remove(s.path("vm.log"));
+        harness::Process p = s.startLaunch("app/velkor", {}, {{"KESTREL_DEBUG", "1"}});
+        const auto r = harness::finishWithin(p, 30);
+        EXPECT_EQ(r.exitCode, 0) << kind << ": " << r.err;
+        EXPECT_EQ(s.options().size(), 5u) << kind;
+        EXPECT_NE(r.err.find("kestrel: options file: " + file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(trace), std::string::npos) << kind << ": " << r.err;
     }
 }
 

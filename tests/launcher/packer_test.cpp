@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using harness::Sandbox;
 
@@ -36,8 +38,9 @@ TEST_P(PackerRefuses, WithAMessageAndWritesNothing) {
     const Refusal& c = GetParam();
     Sandbox s;
     harness::writeFile(s.path("jar"), "PK");
-    std::vector<std::string> args{c.in.empty() ? harness::stubPath() : c.in, s.path("out"),
-                                  "--allow-incomplete"};
+    ASSERT_EQ(mkfifo(s.path("fifo").c_str(), 0600), 0); // no writer: opening it for reading waits
+    const std::string in = c.in.rfind("@", 0) == 0 ? s.root() + c.in.substr(1) : c.in;
+    std::vector<std::string> args{in.empty() ? harness::stubPath() : in, s.path("out"), "--allow-incomplete"};
     for (std::string a : c.args) {
         if (a.rfind("@", 0) == 0) a = s.root() + a.substr(1);
         args.push_back(a);
@@ -55,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingInputFile", {"--file", "JAR", "@/no-such.jar"}, "", "cannot read", 1},
         Refusal{"MissingStub", {"--file", "JAR", "@/jar"}, "/no/such/stub", "cannot read", 1},
         Refusal{"InputIsAFolder", {"--file", "JAR", "@/jar"}, "/tmp", "not a regular file", 1},
+        Refusal{"InputIsAFifo", {"--file", "JAR", "@/jar"}, "@/fifo", "/fifo: not a regular file", 1},
+        Refusal{"FileIsAFifo", {"--file", "JAR", "@/fifo"}, "", "/fifo: not a regular file", 1},
+        Refusal{"FileIsADevice", {"--file", "JAR", "/dev/zero"}, "", "/dev/zero: not a regular file", 1},
+        Refusal{"FileIsATerminal", {"--file", "JAR", "/dev/tty"}, "", "cannot read /dev/tty: ", 1},
         Refusal{"NotTheLauncher", {"--file", "JAR", "@/jar"}, "/bin/true", "not a kestrel launcher", 1},
         Refusal{"NameOver32", {"--text", std::string(33, 'N'), "x"}, "", "longer than 32", 2},
         Refusal{"NameNotPrintable", {"--text", "BAD\tNAME", "x"}, "", "printable ASCII", 2},
@@ -103,6 +110,82 @@ TEST(Packer, LeavesTheOutputAsItWasWhenItCannotBeReplaced) {
     EXPECT_NE(r.err.find("cannot write " + s.path("out")), std::string::npos) << r.err;
     EXPECT_EQ(harness::readFile(s.path("out/kept")), "kept");
     EXPECT_TRUE(noneStartsWith(s.root(), "out.")); // no temporary beside it
+}
+
+// A read-only output is a file someone meant to keep: replaced only when asked.
+TEST(Packer, ReplacesAReadOnlyOutputOnlyWithForce) {
+    Sandbox s;
+    harness::writeFile(s.path("out"), "kept");
+    chmod(s.path("out").c_str(), 0444);
+    const std::vector<std::string> args{harness::stubPath(), s.path("out"), "--allow-incomplete"};
+    const auto refused = s.pack(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(s.path("out") + " is read-only; --force replaces it"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(harness::readFile(s.path("out")), "kept");
+
+    std::vector<std::string> forced = args;
+    forced.push_back("--force");
+    EXPECT_EQ(s.pack(forced).exitCode, 0);
+    EXPECT_GT(fs::file_size(s.path("out")), 4u); // the stub, no longer "kept"
+    EXPECT_TRUE(noneStartsWith(s.root(), "out."));
+}
+
+// Every end the packer can see leaves neither its scratch folder nor a temporary output: a failed
+// objcopy, a write beyond the file size limit, and the ending signals while objcopy runs (it is
+// ended too).
+TEST(Packer, LeavesNothingBehindOnAnyEnd) {
+    struct End {
+        const char* name;
+        int signal;            // sent once objcopy runs; 0: none
+        std::string fileLimit; // prlimit --fsize; "" for none
+        int status;            // exit status, or -signal
+    };
+    const End ends[] = {
+        {"objcopy fails", 0, "", 1},
+        {"file size limit, the packer's write", 0, "2000000", 1},
+        {"file size limit, objcopy's write", 0, "5000000", 1},
+        {"SIGTERM", SIGTERM, "", -SIGTERM},
+        {"SIGINT", SIGINT, "", -SIGINT},
+        {"SIGHUP", SIGHUP, "", -SIGHUP},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        Sandbox s;
+        harness::makeDirs(s.path("tmp"));
+        harness::makeDirs(s.path("dest"));
+        harness::writeFile(s.path("big"), std::string(3000000, 'B'));
+        // Stands in for objcopy: leaves a file of its own in the scratch folder, then fails at once
+        // or waits to be ended; the real one runs for the size limits.
+        const std::string pidFile = s.path("objcopy.pid");
+        harness::writeFile(s.path("objcopy"), "#!/bin/sh\nfor last; do :; done\necho partial >\"$last.tmp\"\n"
+                                              "echo $$ >" +
+                                                  pidFile + ".new && mv " + pidFile + ".new " + pidFile +
+                                                  "\n" + (e.signal != 0 ? "exec sleep 60\n" : "exit 1\n"));
+        chmod(s.path("objcopy").c_str(), 0755);
+        std::vector<std::string> args{
+            harness::stubPath(), s.path("dest/out"), "--allow-incomplete", "--file", "BIG", s.path("big")};
+        std::string program = harness::packerPath();
+        if (!e.fileLimit.empty()) {
+            args.insert(args.begin(), {"--fsize=" + e.fileLimit, "--", program});
+            program = "/usr/bin/prlimit";
+        }
+        std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}, {"TMPDIR", s.path("tmp")}};
+        if (e.fileLimit.empty()) env["OBJCOPY"] = s.path("objcopy");
+        harness::Process p = harness::start(program, args, env);
+        int objcopy = 0;
+        if (e.signal != 0) {
+            for (int i = 0; i < 3000 && !fs::exists(pidFile); ++i) usleep(10000);
+            ASSERT_TRUE(fs::exists(pidFile));
+            objcopy = std::stoi(harness::readFile(pidFile));
+            kill(p.pid, e.signal);
+        }
+        const auto r = harness::finishWithin(p, 60);
+        EXPECT_EQ(r.exitCode, e.status) << r.err;
+        EXPECT_TRUE(fs::is_empty(s.path("tmp"))) << fs::directory_iterator(s.path("tmp"))->path();
+        EXPECT_TRUE(fs::is_empty(s.path("dest")));
+        if (objcopy != 0) EXPECT_NE(kill(objcopy, 0), 0) << "objcopy still runs";
+    }
 }
 
 // A zip archive of stored entries, as a fixture for the archive checks.

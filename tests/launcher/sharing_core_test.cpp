@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace kestrel;
@@ -28,19 +29,78 @@ TEST(Sharing, FeatureVersionFromTheReleaseFile) {
 TEST(Sharing, OptionsForEachRuntimeVersion) {
     using V = std::vector<std::string>;
     const std::string a = "/c/kestrel/app-0123456789abcdef.jsa";
-    EXPECT_EQ(sharing::plan(11, a, true, 7).options, V{});
-    EXPECT_EQ(sharing::plan(12, a, false, 7).options, V{});
-    const auto first17 = sharing::plan(17, a, false, 7);
-    EXPECT_EQ(first17.options, (V{"-Xlog:cds=off", "-XX:ArchiveClassesAtExit=" + a + ".7.tmp"}));
-    EXPECT_EQ(first17.writeTo, a + ".7.tmp");
-    const auto later13 = sharing::plan(13, a, true, 7);
-    EXPECT_EQ(later13.options, (V{"-Xlog:cds=off", "-XX:SharedArchiveFile=" + a}));
-    EXPECT_EQ(later13.writeTo, "");
-    for (bool usable : {false, true}) {
-        const auto p = sharing::plan(19, a, usable, 7);
-        EXPECT_EQ(p.options,
-                  (V{"-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + a}));
-        EXPECT_TRUE(p.record);
+    const std::string use = "-XX:SharedArchiveFile=" + a;
+    struct Case {
+        int version;
+        bool usable, mayWrite;
+        V options; // after -Xlog:cds=off, which comes first whenever there are any
+        std::string writeTo;
+        bool record;
+    };
+    const Case cases[] = {
+        {11, true, true, {}, "", false},
+        {12, false, true, {}, "", false},
+        {17, false, true, {"-XX:ArchiveClassesAtExit=" + a + ".7.tmp"}, a + ".7.tmp", false},
+        {13, true, true, {use}, "", false},
+        {19, false, true, {"-XX:+AutoCreateSharedArchive", use}, "", true},
+        {25, true, true, {"-XX:+AutoCreateSharedArchive", use}, "", true},
+        // No room to write: an archive is only read, never written.
+        {17, false, false, {}, "", false},
+        {17, true, false, {use}, "", false},
+        {25, false, false, {}, "", false},
+        {25, true, false, {use}, "", false},
+    };
+    for (const Case& c : cases) {
+        const auto p = sharing::plan(c.version, a, c.usable, c.mayWrite, 7);
+        V expected = c.options;
+        if (!expected.empty()) expected.insert(expected.begin(), "-Xlog:cds=off");
+        EXPECT_EQ(p.options, expected) << c.version << " " << c.usable << c.mayWrite;
+        EXPECT_EQ(p.writeTo, c.writeTo) << c.version << " " << c.usable << c.mayWrite;
+        EXPECT_EQ(p.record, c.record) << c.version << " " << c.usable << c.mayWrite;
+    }
+}
+
+TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
+    const std::string now = "velkor-aaaaaaaaaaaaaaaa.jsa";
+    const std::vector<sharing::CacheFile> files{
+        {now, 40, 50},
+        {now + ".id", 1, 50},
+        {now + ".77.tmp", 5, 51}, // another start writing it now
+        // The same executable, another build or runtime: always removed.
+        {"velkor-bbbbbbbbbbbbbbbb.jsa", 30, 90},
+        {"velkor-bbbbbbbbbbbbbbbb.jsa.id", 1, 90},
+        {"velkor-bbbbbbbbbbbbbbbb.jsa.id.12.tmp", 1, 91},
+        // Other executables and other kinds of cache, by last use.
+        {"velkor-x-cccccccccccccccc.jsa", 30, 10},
+        {"velkor-x-cccccccccccccccc.jsa.id", 1, 80}, // used lately: the pair counts as recent
+        {"other-dddddddddddddddd.jsa", 30, 20},
+        {"other-dddddddddddddddd.jsa.id", 1, 20},
+        {"app.aot", 30, 5},
+        {"velkor-0123.jsa", 30, 60}, // no digest: not one of velkor's archives
+    };
+    struct Case {
+        std::uint64_t bound;
+        std::vector<std::string> removed;
+    };
+    const std::vector<std::string> sameName{"velkor-bbbbbbbbbbbbbbbb.jsa", "velkor-bbbbbbbbbbbbbbbb.jsa.id",
+                                            "velkor-bbbbbbbbbbbbbbbb.jsa.id.12.tmp"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), sameName.begin(), sameName.end());
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    const Case cases[] = {
+        {1000, with({})},
+        {140, with({"app.aot"})},
+        {110, with({"app.aot", "other-dddddddddddddddd.jsa", "other-dddddddddddddddd.jsa.id"})},
+        // Even the current archive alone over the bound: it stays, all else goes.
+        {10, with({"app.aot", "other-dddddddddddddddd.jsa", "other-dddddddddddddddd.jsa.id",
+                   "velkor-0123.jsa", "velkor-x-cccccccccccccccc.jsa", "velkor-x-cccccccccccccccc.jsa.id"})},
+    };
+    for (const Case& c : cases) {
+        auto removed = sharing::cacheRemovals(files, "velkor", now, c.bound);
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(removed, c.removed) << c.bound;
     }
 }
 

@@ -133,6 +133,53 @@ TEST(Sharing, Runtime19AndLaterCreateTheArchiveThemselves) {
     EXPECT_EQ(a.archives(), (std::vector<std::string>{name, name + ".id"}));
 }
 
+// The cache never grows without bound: a rebuilt executable or another runtime replaces the
+// archive of its name, and archives of many executables (and any other file there) are removed
+// least recently used first once the folder holds more than 256 MiB.
+TEST(Sharing, TheCacheStaysWithinItsBound) {
+    SharingApp a("17.0.9");
+    const std::string cache = a.s.path("cache/kestrel");
+    for (int build = 0; build < 20; ++build) {
+        SCOPED_TRACE("build " + std::to_string(build));
+        harness::writeFile(a.s.path("build.jar"), "PK build " + std::to_string(build));
+        a.s.packFull("app/velkor", {"--flag", "CDS", "--file", "JAR", a.s.path("build.jar")});
+        a.setVersion(build % 2 == 0 ? "17.0.9" : "25.0.1");
+        ASSERT_EQ(a.launch().exitCode, 0);
+        const std::string name = a.archiveName();
+        EXPECT_EQ(a.archives(), (std::vector<std::string>{name, name + ".id"}));
+    }
+
+    // Twenty executables of archives of 20 MiB (sparse), after a large foreign cache file.
+    harness::writeFile(cache + "/other.aot", "");
+    fs::resize_file(cache + "/other.aot", 100u << 20);
+    auto env = a.env;
+    env["SCRIPTEDJVM_ARCHIVE_SIZE"] = std::to_string(20u << 20);
+    auto start = [&](int n) {
+        const std::string exe = "app/tool" + std::to_string(n);
+        if (!fs::exists(a.s.path(exe))) a.s.packFull(exe, {"--flag", "CDS"});
+        ASSERT_EQ(a.s.launch(exe, {}, env).exitCode, 0);
+    };
+    auto hasArchive = [&](int n) {
+        for (const std::string& name : a.archives())
+            if (name.rfind("tool" + std::to_string(n) + "-", 0) == 0 && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".jsa") == 0)
+                return true;
+        return false;
+    };
+    for (int n = 0; n < 20; ++n) {
+        start(n);
+        if (n == 9) start(0); // used again: tool1 is now the least recently used
+        std::uintmax_t total = 0;
+        for (const auto& e : fs::directory_iterator(cache)) total += fs::file_size(e.path());
+        EXPECT_LE(total, 256u << 20) << n;
+        EXPECT_TRUE(hasArchive(n)) << n;
+    }
+    EXPECT_FALSE(fs::exists(cache + "/other.aot"));
+    EXPECT_TRUE(hasArchive(0));
+    EXPECT_FALSE(hasArchive(1));
+    EXPECT_TRUE(hasArchive(19));
+}
+
 TEST(Sharing, NoArchiveOptionWithoutCdsOrWithoutAWritableCache) {
     struct Case {
         const char* what;

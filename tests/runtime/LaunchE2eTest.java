@@ -597,6 +597,61 @@ class LaunchE2eTest {
         }
     }
 
+    /**
+     * A full cache disk never changes the program's status: a VM that cannot write its archive at
+     * exit ends with 1 ("Unable to use shared archive"), so none is asked to write without room;
+     * once there is room the archive is written, and a disk full later only keeps it from being
+     * written again.
+     */
+    @ParameterizedTest
+    @MethodSource("runtimes")
+    void classDataSharingOnAFullCacheDiskKeepsTheExitStatus(String home) throws Exception {
+        Path jdk = jdk(home);
+        Path dir = dir(jdk, "cds-full");
+        Path exe = pack(dir, "full", jar("Exiter", "Exiter", "Leaf", "Sub", "Base"), "--flag", "CDS");
+        Path cache = Files.createDirectories(dir.resolve("cache"));
+        assumeTrue(mount(cache, "size=64k").exit() == 0, "cannot mount a tmpfs (needs root): skipped");
+        try {
+            Map<String, String> env = Map.of("XDG_CACHE_HOME", cache.toString());
+            Path log = dir.resolve("full.log");
+            Path filler = cache.resolve("filler");
+            // 64 KiB; then room enough (the archive is written); then every byte taken.
+            for (String stage : new String[] {"small", "room", "full"}) {
+                if (stage.equals("room")) {
+                    assertEquals(0, mount(cache, "remount,size=128m").exit());
+                } else if (stage.equals("full")) {
+                    try (java.io.OutputStream out = Files.newOutputStream(filler)) {
+                        byte[] block = new byte[1 << 16];
+                        while (true) {
+                            out.write(block);
+                        }
+                    } catch (java.io.IOException full) {
+                        // no space left: what is under test
+                    }
+                }
+                for (String[] args : new String[][] {{"3"}, {}, {"5"}}) {
+                    Files.deleteIfExists(log);
+                    List<String> cmd = new ArrayList<>(List.of(exe.toString()));
+                    cmd.addAll(List.of(args));
+                    Fixtures.Run run = launchWith(jdk, dir, cmd, env);
+                    String what = stage + " " + List.of(args) + "\n" + run;
+                    assertEquals(args.length == 0 ? 0 : Integer.parseInt(args[0]), run.exit(), what);
+                    assertEquals("", run.out() + run.err(), what);
+                    assertEquals("leaf of sub of base\n", Files.readString(log), what);
+                }
+                if (!stage.equals("small")) {
+                    assertTrue(Files.size(archiveIn(cache.resolve("kestrel"))) > 4096, stage);
+                }
+            }
+        } finally {
+            Fixtures.run(work, List.of("umount", cache.toString()), Map.of());
+        }
+    }
+
+    private static Fixtures.Run mount(Path at, String options) throws Exception {
+        return Fixtures.run(work, List.of("mount", "-t", "tmpfs", "-o", options, "tmpfs", at.toString()), Map.of());
+    }
+
     private static Path archiveIn(Path folder) throws Exception {
         try (Stream<Path> files = Files.list(folder)) {
             List<Path> archives = files.filter(p -> p.toString().endsWith(".jsa")).toList();

@@ -30,6 +30,7 @@
 //   SCRIPTEDJVM_SAY_LATER TEXT - DestroyJavaVM writes TEXT through the vfprintf hook first
 //   SCRIPTEDJVM_LOAD      NAME - JNI_CreateJavaVM loads the library NAME by plain name, as a VM
 //                         loads its own libraries, and logs whether it was found
+//   SCRIPTEDJVM_ARCHIVE_SIZE N - a class-data archive written at exit has N bytes (sparse)
 //
 // The hooks of the invocation interface (options "vfprintf", "exit", "abort" with the function
 // as extraInfo) are logged as "  hook NAME"; System.exit (UncaughtHandler.shutdown here) ends the
@@ -53,6 +54,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -666,6 +668,11 @@ void writeArchiveAtExit() {
     if (std::FILE* f = std::fopen(archiveAtExit.c_str(), "wb")) {
         std::fputs("scripted class-data archive\n", f);
         std::fclose(f);
+    }
+    // As large as a real archive, without writing the bytes.
+    if (const char* size = std::getenv("SCRIPTEDJVM_ARCHIVE_SIZE")) {
+        std::error_code ignored;
+        std::filesystem::resize_file(archiveAtExit, std::strtoull(size, nullptr, 10), ignored);
     }
 }
 

@@ -25,4 +25,28 @@ expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions)
 kestrel: options file: line 5 skipped, not an option: Xss2m" \
   "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
 
+# Wine builds a file's access list from its Unix mode: "others may write" is a write right of
+# Everyone, so the trust check can be seen here (real Windows access lists cannot).
+case_ "options file that anyone may write: passed over"
+chmod 666 app/opts.vmoptions
+KESTREL_DEBUG=1 w32_launch app/opts.exe
+expect_outcome 0x00000000
+expect_eq "options after the launcher's" "-Xmx64m
+-Da=packed" "$(w32_options | tail -n +6)"
+expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) passed over, open to other users: $(winpath app/opts.vmoptions) may be changed by S-1-1-0" \
+  "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
+
+for kind in folder fifo; do
+  case_ "an options file that is a $kind: not read, the start goes on"
+  rm -rf app/opts.vmoptions
+  if [[ $kind == folder ]]; then mkdir app/opts.vmoptions; else mkfifo app/opts.vmoptions; fi
+  KESTREL_DEBUG=1 w32_launch app/opts.exe
+  expect_outcome 0x00000000
+  expect_eq "options after the launcher's" "-Xmx64m
+-Da=packed" "$(w32_options | tail -n +6)"
+  expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) is $([[ $kind == folder ]] && echo "a folder" || echo "not a regular file"), not read" \
+    "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
+done
+rm -rf app/opts.vmoptions
+
 finish
