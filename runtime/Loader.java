@@ -1,5 +1,6 @@
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.MalformedURLException;
@@ -7,13 +8,12 @@ import java.net.URI;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLStreamHandler;
-import java.io.File;
 import java.security.AccessController;
 import java.security.CodeSource;
-import java.security.ProtectionDomain;
-import java.security.cert.Certificate;
 import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
+import java.security.ProtectionDomain;
+import java.security.cert.Certificate;
 import java.util.ArrayList;
 import java.util.Enumeration;
 import java.util.HashMap;
@@ -21,18 +21,18 @@ import java.util.HashSet;
 import java.util.Hashtable;
 import java.util.Map;
 import java.util.Set;
-import java.util.function.Function;
-import java.util.jar.JarFile;
-import java.util.zip.ZipFile;
-import java.util.jar.Attributes;
 import java.util.Vector;
+import java.util.function.Function;
+import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 import java.util.jar.JarInputStream;
 import java.util.jar.Manifest;
 import java.util.zip.CRC32;
 import java.util.zip.DataFormatException;
 import java.util.zip.Inflater;
 import java.util.zip.ZipException;
+import java.util.zip.ZipFile;
 
 /**
  * Defines the classes of an application archive handed over as bytes and serves its other
@@ -76,9 +76,9 @@ public class Loader extends ClassLoader {
     private static int feature = 8;
     private static boolean multiRelease;
 
-    // The jars the manifest's Class-Path names (and theirs, in turn), searched after the archive
-    // as java -jar searches them: each open jar with its URL, manifest and protection domain.
     private static Set<String> eagerClasses = new HashSet<String>(); // the eager reading's classes
+    // The jars the manifest's Class-Path names (and theirs, in turn), searched after the archive
+    // as java -jar searches them: each open jar with its URL and protection domain.
     private static ArrayList<JarFile> classPathJars = new ArrayList<JarFile>();
     private static ArrayList<URL> classPathURLs = new ArrayList<URL>();
     private static ArrayList<ProtectionDomain> classPathDomains = new ArrayList<ProtectionDomain>();
