@@ -1,9 +1,11 @@
-// Runs one command and prints "WALL_US PEAK_RSS_KIB STATUS" on one line.
+// Runs one command and prints "WALL_US PEAK_RSS_KIB STATUS EXIT_US" on one line.
 //
 //   measure CMD [ARG]...            wall time from spawn to exit
 //   measure --window CMD [ARG]...   wall time from spawn to the first top-level window mapped on
 //                                   $DISPLAY; the command is then sent SIGTERM and waited for
-//                                   (so whatever it writes at exit is written before the next run)
+//                                   (so whatever it writes at exit is written before the next run);
+//                                   EXIT_US is the time from that signal to its end (0 without
+//                                   --window)
 //
 // Peak RSS is the child's maximum resident set size (wait4). Standard output and error of the
 // command go to /dev/null.
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     long long end = -1;
+    long long closed = -1;
     int status = 0;
     struct rusage usage {};
     if (window) {
@@ -88,11 +91,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "measure: no window within 120 s\n");
             return 1;
         }
+        closed = nowMicros();
         kill(pid, SIGTERM);
     }
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     if (!window) end = nowMicros();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%lld %ld %d\n", end - start, usage.ru_maxrss, code);
+    std::printf("%lld %ld %d %lld\n", end - start, usage.ru_maxrss, code, closed < 0 ? 0 : nowMicros() - closed);
     return 0;
 }

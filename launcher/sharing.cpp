@@ -3,14 +3,15 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "sharing_aot.h"
 #include "trace.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace kestrel::sharing {
 namespace {
@@ -90,12 +91,7 @@ void keepArchive() {
     const std::string identity = p.folder.identity(p.archive);
     if (identity.empty() || identity == p.startIdentity) return;
     p.folder.write(p.record, p.record + "." + std::to_string(p.processId) + ".tmp", identity + "\n");
-    // A new archive: the folder is brought back within its bound.
-    std::vector<CacheFile> files;
-    for (const platform::FolderFile& f : platform::listFiles(p.folder))
-        files.push_back({f.name, f.size, f.modified});
-    for (const std::string& name : cacheRemovals(files, p.exeName, p.archive, cacheBound))
-        p.folder.remove(name);
+    keepWithinBound(p.folder, p.exeName, p.archive);
 }
 
 // The archive a cache file belongs with: its name less ".PID.tmp" and ".id".
@@ -112,19 +108,30 @@ std::string stemOf(std::string name) {
             name = rest.substr(0, dot);
     }
     if (endsWith(".id")) name.erase(name.size() - 3);
+    if (endsWith(".aot.conf")) name.erase(name.size() - 5); // an AOT cache's class record
     return name;
 }
 
-// True when `stem` is an archive name of the executable `exeName`: EXE-DIGEST.jsa.
+// True when `stem` is an archive name of the executable `exeName`: EXE-DIGEST.jsa, or
+// EXE-DIGEST.aot for an AOT cache.
 bool isArchiveOf(const std::string& stem, const std::string& exeName) {
     const std::size_t digits = 16;
     if (stem.size() != exeName.size() + 1 + digits + 4 || stem.compare(0, exeName.size(), exeName) != 0 ||
-        stem[exeName.size()] != '-' || stem.compare(stem.size() - 4, 4, ".jsa") != 0)
+        stem[exeName.size()] != '-' ||
+        (stem.compare(stem.size() - 4, 4, ".jsa") != 0 && stem.compare(stem.size() - 4, 4, ".aot") != 0))
         return false;
     return stem.find_first_not_of("0123456789abcdef", exeName.size() + 1) == stem.size() - 4;
 }
 
 } // namespace
+
+void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,
+                     const std::string& current) {
+    std::vector<CacheFile> files;
+    for (const platform::FolderFile& f : platform::listFiles(folder))
+        files.push_back({f.name, f.size, f.modified});
+    for (const std::string& name : cacheRemovals(files, exeName, current, cacheBound)) folder.remove(name);
+}
 
 std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
                                        const std::string& current, std::uint64_t bound) {
@@ -266,7 +273,9 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     const ExeLocation exe = thisExecutable();
     const std::string digest =
         archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
-    const std::string archive = exe.fileName + "-" + digest + ".jsa";
+    // Runtimes with an AOT cache that they can assemble get one under the archive's rules.
+    const std::string java = aot::supported(version) ? aot::assembler(javaHome) : std::string();
+    const std::string archive = exe.fileName + "-" + digest + (java.empty() ? ".jsa" : ".aot");
     const std::string record = archive + ".id";
 
     // Only an archive that is exactly what the VM wrote is handed to it: a damaged one can
@@ -282,10 +291,12 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     const std::optional<std::uint64_t> free = platform::freeSpace(dir);
     const bool mayWrite = free && *free >= roomForArchive(getResourceSize("JAR"));
     if (!mayWrite) trace("class-data archive: too little room in " + dir + " to write one");
-    const unsigned pid = platform::currentProcessId();
+    if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
+    // Both kinds of archive refuse a folder on the class path.
     static const char emptyJar[] = "kestrel-empty.jar";
     if (libJars.empty() && folder.read(emptyJar, 64) != std::string(emptyZip, sizeof emptyZip)) {
-        const std::string temp = std::string(emptyJar) + "." + std::to_string(pid) + ".tmp";
+        const std::string temp =
+            std::string(emptyJar) + "." + std::to_string(platform::currentProcessId()) + ".tmp";
         folder.remove(temp);
         if (!folder.write(emptyJar, temp, std::string(emptyZip, sizeof emptyZip))) {
             trace("class-data sharing left out: no empty jar for the class path");
@@ -293,9 +304,13 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
         }
     }
     options[classPath] = classPathOption(libJars, dir + sep + emptyJar, platform::listSeparator());
+    if (!java.empty()) {
+        aot::arrange(options, std::move(folder), exe.fileName, archive, usable, mayWrite, java);
+        return;
+    }
+    const unsigned pid = platform::currentProcessId();
     Plan p = plan(version, dir + sep + archive, usable, mayWrite, pid);
     options.insert(options.end(), p.options.begin(), p.options.end());
-    if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
     pending.exeName = exe.fileName;
     pending.archive = archive;
     pending.record = record;

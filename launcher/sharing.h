@@ -7,6 +7,8 @@
 // (damaged, truncated, replaced) is removed before the VM could map it and is written again.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,6 +65,10 @@ struct CacheFile {
 // of `current` are never removed.
 std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
                                        const std::string& current, std::uint64_t bound);
+
+// Removes what cacheRemovals names once `current` was written into the cache folder.
+void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,
+                     const std::string& current);
 
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
 // or without a writable cache folder) and arranges for the archive to be kept at exit. When it

@@ -2,6 +2,7 @@
 
 #include "kestrel.h"
 #include "platform/platform.h"
+#include "sharing_aot.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -53,6 +54,8 @@ jint JNICALL vfprintfHook(std::FILE* stream, const char* fmt, va_list args) {
     const std::string text = format(fmt, args);
     // A log file the VM was told to write (-Xlog:...:file=) gets its own lines.
     if (platform::writeVmFileStream(stream, text.data(), text.size())) return jint(text.size());
+    // The VM's note that it recorded a first start's classes for the AOT cache: not the user's.
+    if (stream == stdout && sharing::aot::dropVmText(text)) return jint(text.size());
     // While the VM starts, all it says goes into the held output, in order: its refusal may be
     // spread over both streams. The VM's stream belongs to its own C library on Windows:
     // only its identity is used.

@@ -5,6 +5,7 @@
 #include "required_version.h"
 #include "resources.h"
 #include "sharing.h"
+#include "sharing_aot.h"
 #include "trace.h"
 #include "user_options.h"
 
@@ -133,6 +134,7 @@ std::vector<std::string> composeVmOptions(char* text) {
     // The user's own options last: they override the packed ones.
     for (std::string& option : readUserOptions(userOptionsPath(platform::executablePath(), sep)))
         options.push_back(std::move(option));
+    sharing::aot::useVmOptions(options);
     return options;
 }
 

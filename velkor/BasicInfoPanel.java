@@ -40,6 +40,26 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
             main.edits.watch(f);
         }
         main.edits.addSource(this);
+        FieldCheck.attach(tf[0], text -> {
+            if (current() && !text.equals(time_old)) {
+                FieldRules.parseTime(text);
+            }
+        });
+        FieldCheck.attach(tf[1], text -> {
+            if (current()) {
+                FieldRules.parseMoney(text);
+            }
+        });
+        FieldCheck.attach(tf[3], text -> {
+            if (current()) {
+                FieldRules.parseLocation(text);
+            }
+        });
+    }
+
+    /** The fields were filled from the current image and area, so writeData would write them. */
+    private boolean current() {
+        return loaded && loadedStamp == main.getImageStamp();
     }
 
     /** Fills the four fields from the current save area. */
@@ -67,7 +87,7 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
      * another value than the image holds, or one that would be refused.
      */
     public boolean hasPendingEdits() {
-        if (!loaded || loadedStamp != main.getImageStamp()) {
+        if (!current()) {
             return false;
         }
         if (!tf[0].getText().equals(time_old)) {
@@ -80,8 +100,8 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         if (money == null || money.intValue() != (int) main.readData4(MONEY)) {
             return true;
         }
-        Integer location = FieldRules.parseInt(tf[3].getText());
-        return location == null || (location.intValue() & 0xFF) != main.readData1(LOCATION);
+        Integer location = FieldRules.inRange(tf[3].getText(), 0, FieldRules.LOCATION_MAX);
+        return location == null || location.intValue() != main.readData1(LOCATION);
     }
 
     /**
@@ -99,7 +119,7 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
      * write-back would store.
      */
     void writeInto(SaveArea to, boolean report) {
-        if (!loaded || loadedStamp != main.getImageStamp()) {
+        if (!current()) {
             return;
         }
         if (!tf[0].getText().equals(time_old)) {
@@ -109,14 +129,14 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
             }
         }
         try {
-            to.writeData4(MONEY, FieldRules.parseValue(LABELS[1], tf[1].getText()));
+            to.writeData4(MONEY, FieldRules.parseMoney(tf[1].getText()));
         } catch (Refusal r) {
             if (report) {
                 r.show();
             }
         }
         try {
-            to.writeData1(LOCATION, FieldRules.parseValue(LABELS[3], tf[3].getText()));
+            to.writeData1(LOCATION, FieldRules.parseLocation(tf[3].getText()));
         } catch (Refusal r) {
             if (report) {
                 r.show();

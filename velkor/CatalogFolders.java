@@ -9,10 +9,12 @@ import java.util.Collections;
 import java.util.List;
 
 /**
- * Where the item catalogs are looked for: the working folder's itemData first; when that holds
- * no catalog, the catalogs beside the program ({@code <program folder>/itemData}, then, on
- * systems with the shared-data layout, the installed {@code <program folder>/../share/velkor/itemData}).
- * A program started from a desktop menu runs in the home folder and still finds its catalogs.
+ * Where the item catalogs are looked for: the working folder's itemData first, then the
+ * catalogs beside the program ({@code <program folder>/itemData}, then, on systems with the
+ * shared-data layout, the installed {@code <program folder>/../share/velkor/itemData}). Each
+ * catalog file is read from the first folder that holds it, so a working folder that holds some
+ * catalogs takes the others from beside the program. A program started from a desktop menu runs
+ * in the home folder and still finds its catalogs.
  *
  * <p>The program folder is the system property {@code java.application.path}, which the
  * launcher sets to the folder of its executable; without it (a plain java start) only the
@@ -86,8 +88,21 @@ public final class CatalogFolders {
         return searched;
     }
 
-    /** The folder the catalogs are read from. */
+    /** The first folder searched that holds any catalog (the working folder's when none does). */
     public String chosen() {
         return chosen;
+    }
+
+    /**
+     * The folder the catalog {@code name} (without ".txt") is read from: the first folder
+     * searched that holds it, else the working folder's, where it is then reported missing.
+     */
+    public String folderFor(String name) {
+        for (String folder : searched) {
+            if (new File(folder, name + ".txt").isFile()) {
+                return folder;
+            }
+        }
+        return searched.get(0);
     }
 }

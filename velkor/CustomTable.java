@@ -48,6 +48,7 @@ public class CustomTable extends JTable {
         for (int i = 0; i < WIDTHS.length; i++) {
             cm.getColumn(i).setPreferredWidth(WIDTHS[i]);
         }
+        cm.getColumn(KOSU).setCellEditor(new CountEditor());
         setAutoResizeMode(AUTO_RESIZE_OFF);
     }
 
@@ -73,10 +74,21 @@ public class CustomTable extends JTable {
         }
     }
 
-    /** Flags and counts are editable, names are not, wherever the user has moved the column. */
+    /**
+     * Flags and counts are editable, names are not, wherever the user has moved the column. A
+     * row the window never writes is read-only as a whole: the first row of every table, and a
+     * row whose code has no count byte.
+     */
     @Override
     public boolean isCellEditable(int row, int column) {
-        return convertColumnIndexToModel(column) != NAME;
+        return convertColumnIndexToModel(column) != NAME && isWritten(convertRowIndexToModel(row));
+    }
+
+    /** Whether writeData writes the row (model index): not the first, with a count byte. */
+    boolean isWritten(int row) {
+        int[] codes = items.getItemNums();
+        return row >= 1 && row < codes.length && codes[row] >= 0
+                && codes[row] <= REGION_END - REGION_START;
     }
 
     /**
@@ -114,8 +126,9 @@ public class CustomTable extends JTable {
 
     /**
      * Writes every row but the first into its count byte: the count, plus 128 when the row's
-     * flag is set. A count that is not a decimal integer leaves its byte alone, and so does a
-     * code outside the inventory region (a bad catalog line must not reach other save data).
+     * flag is set. A count that is not a decimal integer, or that the byte cannot hold with the
+     * row's flag (it would read back as another count or flag), leaves its byte alone, and so
+     * does a code outside the inventory region (a bad catalog line must not reach other save data).
      */
     public void writeData() {
         for (int[] w : pendingWrites()) {
@@ -139,7 +152,7 @@ public class CustomTable extends JTable {
             } catch (NumberFormatException e) {
                 continue;
             }
-            if (codes[r] < 0 || codes[r] > REGION_END - REGION_START) {
+            if (!isWritten(r) || !FieldRules.countStorable(count, sell[r])) {
                 continue;
             }
             writes.add(new int[] {REGION_START + codes[r], ItemManager.countByte(count, sell[r])});
@@ -159,8 +172,18 @@ public class CustomTable extends JTable {
         int row = getEditingRow();
         int col = getEditingColumn();
         Component c = getEditorComponent();
-        if (getCellEditor().stopCellEditing()) {
-            return;
+        CountEditor counts = getCellEditor() instanceof CountEditor ? (CountEditor) getCellEditor() : null;
+        if (counts != null) {
+            counts.quiet = true;
+        }
+        try {
+            if (getCellEditor().stopCellEditing()) {
+                return;
+            }
+        } finally {
+            if (counts != null) {
+                counts.quiet = false;
+            }
         }
         getCellEditor().cancelCellEditing();
         if (keepRefused && c instanceof JTextComponent) {

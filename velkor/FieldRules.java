@@ -1,5 +1,7 @@
 package velkor;
 
+import java.util.regex.Pattern;
+
 /**
  * How the editor shows the values of a save area and which texts it accepts for them, shared by
  * the panels and the save tool so that both store and refuse exactly the same. Nothing here
@@ -43,48 +45,139 @@ final class FieldRules {
         return t < 10 ? "0" + t : String.valueOf(t);
     }
 
+    /** The largest play time a save holds, in seconds: the signed 32-bit limit in 1/60 s. */
+    static final int MAX_TIME_SECONDS = Integer.MAX_VALUE / 60;
+    /** Value ranges of the editable numbers (both ends included). */
+    static final long MONEY_MIN = Integer.MIN_VALUE;
+    static final long MONEY_MAX = Integer.MAX_VALUE;
+    static final long LOCATION_MAX = 0xFF;
+    static final long EXPERIENCE_MAX = 0xFFFF;
+    /** An inventory count as the user gives it (the bulk count's 0 to 99). */
+    static final long COUNT_MAX = 99;
+
+    private static final Pattern DECIMAL = Pattern.compile("[+-]?[0-9]{1,19}");
+
     /**
      * The stored form of a time text: three pieces h:m:s (minutes and seconds carry over), in
-     * 1/60 seconds, keeping the low 32 bits; the result is always a multiple of 60.
+     * 1/60 seconds; the result is always a multiple of 60. A time below 0:00:00 or above what
+     * 32 bits hold is refused with the range.
      */
     static int parseTime(String text) throws Refusal {
-        String[] p = text.split(":");
+        String[] p = ascii(text).split(":");
         if (p.length != 3) {
             throw new Refusal("時間", "書式が正しくありません");
         }
-        Integer h = parseInt(p[0]);
-        Integer m = parseInt(p[1]);
-        Integer s = parseInt(p[2]);
+        Long h = parseLong(p[0]);
+        Long m = parseLong(p[1]);
+        Long s = parseLong(p[2]);
         if (h == null || m == null || s == null) {
             throw new Refusal("時間", "書式が正しくありません(" + text + ")");
         }
-        return ((h.intValue() * 60 + m.intValue()) * 60 + s.intValue()) * 60;
+        // Each piece is below 10^19, so pieces past the limit are caught before the sum can overflow.
+        long limit = MAX_TIME_SECONDS;
+        boolean fits = h >= 0 && m >= 0 && s >= 0 && h <= limit && m <= limit && s <= limit
+                && (h * 60 + m) * 60 + s <= limit;
+        if (!fits) {
+            throw new Refusal("時間", "時間の値が正しくありません(" + text + "): 00:00:00～"
+                    + timeText(MAX_TIME_SECONDS * 60) + "の範囲で入力してください");
+        }
+        return (int) (((h * 60 + m) * 60 + s) * 60);
     }
 
-    /** A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null. */
+    /**
+     * A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null.
+     * Full-width digits and signs count as their ASCII forms (see {@link #ascii}).
+     */
     static Integer parseInt(String text) {
+        Long v = parseLong(text);
+        return v != null && v >= Integer.MIN_VALUE && v <= Integer.MAX_VALUE
+                ? Integer.valueOf((int) (long) v) : null;
+    }
+
+    /** A decimal integer of at most 19 digits, surrounding blanks ignored; else null. */
+    static Long parseLong(String text) {
+        String t = ascii(text).trim();
+        if (!DECIMAL.matcher(t).matches()) {
+            return null;
+        }
         try {
-            return Integer.valueOf(text.trim());
-        } catch (NumberFormatException e) {
+            return Long.valueOf(t);
+        } catch (NumberFormatException outOfRange) {
             return null;
         }
     }
 
-    /** Money or location: a decimal integer, refused under the field's label otherwise. */
-    static int parseValue(String label, String text) throws Refusal {
-        Integer v = parseInt(text);
+    /**
+     * The text with the full-width digits, plus, minus and colon that a Japanese input method
+     * types replaced by their ASCII forms, and the ideographic space by a blank. Digits of
+     * other scripts stay as they are, so they are refused like any other character.
+     */
+    static String ascii(String text) {
+        StringBuilder sb = new StringBuilder(text.length());
+        for (int i = 0; i < text.length(); i++) {
+            char ch = text.charAt(i);
+            if (ch >= '\uFF10' && ch <= '\uFF19') {
+                ch = (char) ('0' + (ch - '\uFF10'));
+            } else if (ch == '\uFF0B') {
+                ch = '+';
+            } else if (ch == '\uFF0D' || ch == '\u2212') {
+                ch = '-';
+            } else if (ch == '\uFF1A') {
+                ch = ':';
+            } else if (ch == '\u3000') {
+                ch = ' ';
+            }
+            sb.append(ch);
+        }
+        return sb.toString();
+    }
+
+    /** The value of a text when it is a decimal integer from min to max; else null. */
+    static Integer inRange(String text, long min, long max) {
+        Long v = parseLong(text);
+        return v != null && v >= min && v <= max ? Integer.valueOf((int) (long) v) : null;
+    }
+
+    /**
+     * A decimal integer from min to max, refused otherwise under the box title {@code title}
+     * with the field's label, the text and the range.
+     */
+    static int parseValue(String title, String label, String text, long min, long max)
+            throws Refusal {
+        Integer v = inRange(text, min, max);
         if (v == null) {
-            throw new Refusal(label, label + "の値が正しくありません(" + text + ")");
+            throw new Refusal(title, label + "の値が正しくありません(" + text + "): " + min + "～" + max
+                    + "の整数を入力してください");
         }
         return v.intValue();
     }
 
-    /** An experience value: a decimal integer, of which the low 16 bits are stored. */
+    /**
+     * Whether a count and sold flag make a count byte that reads back as the same count and
+     * flag: 0 to 99 without the flag, -28 to 127 with it (the byte less 128).
+     */
+    static boolean countStorable(int count, boolean sold) {
+        int b = ItemManager.countByte(count, sold);
+        return b >= 0 && b <= 0xFF && ItemManager.countOf(b) == count && ItemManager.isSold(b) == sold;
+    }
+
+    /** Money: a signed 32-bit decimal integer. */
+    static int parseMoney(String text) throws Refusal {
+        return parseValue("Money", "Money", text, MONEY_MIN, MONEY_MAX);
+    }
+
+    /** The location: one byte, 0 to 255. */
+    static int parseLocation(String text) throws Refusal {
+        return parseValue("現在地", "現在地", text, 0, LOCATION_MAX);
+    }
+
+    /** An experience value: 16 bits, 0 to 65535. */
     static int parseExperience(String label, String text) throws Refusal {
-        Integer v = parseInt(text);
-        if (v == null) {
-            throw new Refusal("経験値", label + "の指定が不正です(" + text + ")");
-        }
-        return v.intValue() & 0xFFFF;
+        return parseValue("経験値", label, text, 0, EXPERIENCE_MAX);
+    }
+
+    /** An inventory count as the user gives it: 0 to 99. */
+    static int parseCount(String text) throws Refusal {
+        return parseValue("個数", "個数", text, 0, COUNT_MAX);
     }
 }

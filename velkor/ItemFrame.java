@@ -42,6 +42,8 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
 
     /** The main window's image stamp when the tables were filled. */
     private final int stamp;
+    /** The tabs, one per table in table order. */
+    private final JTabbedPane tabs;
     /** Set once the window has closed; it writes back at most once. */
     private boolean closed;
 
@@ -56,7 +58,7 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
         itemManager.setKosu();
         stamp = main.getImageStamp();
 
-        JTabbedPane tabs = new JTabbedPane();
+        tabs = new JTabbedPane();
         List<String> unusable = new ArrayList<String>();
         for (int t = 0; t < table.length; t++) {
             Items catalog = itemManager.getItems(CATALOGS[t]);
@@ -101,7 +103,9 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
         addWindowListener(new WindowAdapter() {
             @Override
             public void windowClosing(WindowEvent e) {
-                close();
+                if (finishEditing()) {
+                    close();
+                }
             }
         });
         main.edits.addSource(this);
@@ -225,6 +229,20 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
             dispose();
             main.inventoryClosed(this);
         }
+    }
+
+    /**
+     * Ends a count still being typed as the user closes the window: a refused count is named in
+     * its box and keeps the window open on it, so it can be corrected. True when none is left.
+     */
+    private boolean finishEditing() {
+        for (int t = 0; t < table.length; t++) {
+            if (table[t].isEditing() && !table[t].getCellEditor().stopCellEditing()) {
+                tabs.setSelectedIndex(t);
+                return false;
+            }
+        }
+        return true;
     }
 
     private void commitEdits(boolean keepRefused) {

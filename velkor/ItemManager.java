@@ -7,6 +7,7 @@ import java.util.Collections;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
+import java.util.function.Function;
 import java.util.function.IntUnaryOperator;
 import velkor.kaizou.Items;
 
@@ -53,16 +54,15 @@ public class ItemManager {
     /** Reads one byte of the current save area by area offset. */
     private final IntUnaryOperator readByte;
 
-    /** Where the catalogs were looked for (see {@link CatalogFolders}), and the folder read. */
-    private CatalogFolders folders;
-    private final String folder;
+    /** Every folder the catalogs were looked for in, in search order. */
+    private final List<String> searched;
     /** Per catalog index: the file was read (it may still have no entries). */
     private final boolean[] loaded = new boolean[NAMES.length];
     /** Each catalog file that could not be read, once, with the reason. */
     private final List<String> failures = new ArrayList<String>();
 
     /**
-     * Loads the catalogs from "itemData/" under the working directory or, when that has none,
+     * Loads each catalog from "itemData/" under the working directory or, when that lacks it,
      * from the folders beside the program (see {@link CatalogFolders}).
      */
     public ItemManager(Velkor main) {
@@ -70,35 +70,46 @@ public class ItemManager {
         this.main = main;
     }
 
-    /** Loads the catalogs from the folder the search chose; counts through {@code readByte}. */
+    /** Loads each catalog from the first folder searched that holds it; counts via readByte. */
     ItemManager(CatalogFolders folders, IntUnaryOperator readByte) {
-        this(folders.chosen(), readByte);
-        this.folders = folders;
+        this(folders::folderFor, folders.searched(), readByte);
     }
 
     /** Loads the catalogs from {@code folder}; counts are read through {@code readByte}. */
     ItemManager(String folder, IntUnaryOperator readByte) {
+        this(name -> folder, Collections.singletonList(folder), readByte);
+    }
+
+    /** Loads each catalog from the folder {@code folderOf} gives for its name. */
+    private ItemManager(Function<String, String> folderOf, List<String> searched,
+            IntUnaryOperator readByte) {
         this.readByte = readByte;
-        this.folder = folder;
+        this.searched = searched;
         Set<String> reported = new HashSet<String>();
         for (int i = 0; i < NAMES.length; i++) {
-            file[i] = folder + "/" + NAMES[i] + ".txt";
+            file[i] = folderOf.apply(NAMES[i]) + "/" + NAMES[i] + ".txt";
             try {
                 items[i] = new Items(file[i]);
                 if (i == RIGHT_ARM) {
                     items[i].setNumsSa(1);
                 }
                 loaded[i] = true;
+                if (items[i].size() == 0 && reported.add(file[i])) {
+                    report(i, "有効な行がありません"); // empty, or nothing in it is a catalog line
+                }
             } catch (IOException | RuntimeException e) {
                 items[i] = new Items();
                 if (reported.add(file[i])) {
-                    String why = e instanceof FileNotFoundException && e.getMessage() == null
-                            ? "ファイルがありません" : e.getMessage() != null ? e.getMessage() : e.toString();
-                    System.err.println("カタログを読み込めません: " + file[i] + " (" + why + ")");
-                    failures.add(NAMES[i] + ".txt (" + why + ")");
+                    report(i, e instanceof FileNotFoundException && e.getMessage() == null
+                            ? "ファイルがありません" : IoReason.of(e));
                 }
             }
         }
+    }
+
+    private void report(int index, String why) {
+        System.err.println("カタログを読み込めません: " + file[index] + " (" + why + ")");
+        failures.add(NAMES[index] + ".txt (" + why + ")");
     }
 
     /** The count byte of a count and sold flag: the count, plus 128 when the flag is set. */
@@ -118,10 +129,13 @@ public class ItemManager {
 
     /** Every folder searched for the catalogs, in search order; the one read is among them. */
     public List<String> getSearchedFolders() {
-        return folders != null ? folders.searched() : Collections.singletonList(folder);
+        return searched;
     }
 
-    /** The catalog files that could not be read, each with the reason; empty when all were. */
+    /**
+     * The catalog files that could not be read or list no entry, each with the reason; empty
+     * when every one was read and lists entries.
+     */
     public List<String> getFailures() {
         return Collections.unmodifiableList(failures);
     }
@@ -129,6 +143,16 @@ public class ItemManager {
     /** The file name of catalog index 0..8. */
     public String getFileName(int index) {
         return NAMES[index] + ".txt";
+    }
+
+    /** Whether any catalog was read and lists at least one entry. */
+    public boolean hasAnyCatalog() {
+        for (int i = 0; i < items.length; i++) {
+            if (isUsable(i)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** Whether catalog index 0..8 was read and lists at least one entry. */

@@ -1,5 +1,6 @@
 package velkor;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
 
@@ -28,12 +29,16 @@ final class OpenSave {
             // The editor's own reading: only a regular file no larger than a save can be.
             s.c.setImage(s.c.readFile(path));
         } catch (IOException | RuntimeException e) {
-            err.println(path + ": cannot be read (" + e.getMessage() + ")");
+            err.println(path + ": cannot be read (" + IoReason.of(e) + ")");
             return null;
         }
         if (!s.c.reaches(base)) {
             err.println(path + ": too short (" + s.c.data.length + " bytes) for save area " + n);
             return null;
+        }
+        if (!s.items.hasAnyCatalog()) {
+            err.println("no item catalogs (searched " + String.join(", ", s.items.getSearchedFolders())
+                    + "): items have no names, inventory counts are given by code as inventory.0xCODE");
         }
         if (!s.c.holdsSave()) {
             err.println(path + ": save area " + n + " holds no save");
@@ -47,8 +52,15 @@ final class OpenSave {
         return new SaveFields(c, items);
     }
 
-    /** Renews the current area's checksum and writes the image as the editor saves. */
+    /**
+     * Renews the current area's checksum and writes the image as the editor saves. A file
+     * marked read-only is not written: a script cannot be asked.
+     */
     boolean save() {
+        if (ReadOnlySave.isReadOnly(new File(path))) {
+            c.lastWriteFailure = new IOException("read-only file; not overwritten without asking");
+            return false;
+        }
         c.writeCheckSum();
         return c.writeSaveData(path);
     }

@@ -85,8 +85,9 @@ public class PilotList extends JList<String> implements ListSelectionListener {
             return;
         }
         int index = getSelectedIndex();
-        if (index < 0 || NONE.equals(dlm.get(index))) {
+        if (index < 0 || NONE.equals(dlm.get(index)) || !main.pilotPanel.mayLeave()) {
             // Back to the pilot the panel shows; this raises a new event handled the same way.
+            // A refused value in the panel keeps it on its pilot, to be corrected.
             setSelectedIndex(t_index);
             return;
         }

@@ -63,6 +63,32 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
             main.edits.watch(box);
         }
         main.edits.addSource(this);
+        for (int k = 0; k < 4; k++) {
+            FieldCheck.attach(exp[k], experienceRule(k));
+        }
+    }
+
+    /** Refuses what writeData would refuse of experience field k. */
+    private FieldCheck.Rule experienceRule(final int k) {
+        return text -> {
+            if (loaded && loadedStamp == main.getImageStamp() && !exp[0].getText().isEmpty()) {
+                FieldRules.parseExperience(EXP_LABELS[k], text);
+            }
+        };
+    }
+
+    /**
+     * Whether the record shown may be written back and replaced by another: false after
+     * naming an experience value it would refuse, which then stays in its field, focused.
+     */
+    boolean mayLeave() {
+        for (int k = 0; k < 4; k++) {
+            if (!FieldCheck.report(exp[k], experienceRule(k))) {
+                exp[k].requestFocusInWindow();
+                return false;
+            }
+        }
+        return true;
     }
 
     /**
@@ -142,9 +168,9 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
             return true;
         }
         for (int k = 0; k < 4; k++) {
-            Integer v = FieldRules.parseInt(exp[k].getText());
+            Integer v = FieldRules.inRange(exp[k].getText(), 0, FieldRules.EXPERIENCE_MAX);
             int at = start + PilotList.EXPERIENCE + 2 * k;
-            if (v == null || (v.intValue() & 0xFFFF) != main.readData2(at)) {
+            if (v == null || v.intValue() != main.readData2(at)) {
                 return true;
             }
         }

@@ -33,6 +33,8 @@ class RecentFiles implements MenuListener {
     private final Consumer<File> opener;
     /** The separator and items this class added to the menu, removed before each rebuild. */
     private final List<Component> added = new ArrayList<Component>();
+    /** The menu's component the list is shown before (the exit item's separator); null: last. */
+    private Component end;
 
     /** The user's list, shown at the end of {@code menu}. */
     RecentFiles(JMenu menu, Consumer<File> opener) {
@@ -90,6 +92,12 @@ class RecentFiles implements MenuListener {
         rebuild();
     }
 
+    /** Shows the list before {@code c}, a component of the menu, rather than at its end. */
+    void placeBefore(Component c) {
+        end = c;
+        rebuild();
+    }
+
     /** Replaces the items at the end of the menu by the list as it is now. */
     void rebuild() {
         for (Component c : added) {
@@ -100,8 +108,9 @@ class RecentFiles implements MenuListener {
         if (l.isEmpty()) {
             return;
         }
+        int at = end == null ? menu.getMenuComponentCount() : menu.getPopupMenu().getComponentIndex(end);
         JPopupMenu.Separator sep = new JPopupMenu.Separator();
-        menu.add(sep);
+        menu.add(sep, at++);
         added.add(sep);
         for (int i = 0; i < l.size(); i++) {
             final File f = l.get(i);
@@ -110,7 +119,7 @@ class RecentFiles implements MenuListener {
             item.setMnemonic(KeyEvent.VK_1 + i);
             item.setToolTipText(f.getPath());
             item.addActionListener(e -> choose(f));
-            menu.add(item);
+            menu.add(item, at++);
             added.add(item);
         }
     }

@@ -81,8 +81,7 @@ final class SaveFields {
             }
 
             void set(String text) throws Refusal {
-                area.writeData4(BasicInfoPanel.MONEY,
-                        FieldRules.parseValue(BasicInfoPanel.LABELS[1], text));
+                area.writeData4(BasicInfoPanel.MONEY, FieldRules.parseMoney(text));
             }
         });
         add(new SaveField("mission") {
@@ -96,8 +95,7 @@ final class SaveFields {
             }
 
             void set(String text) throws Refusal {
-                area.writeData1(BasicInfoPanel.LOCATION,
-                        FieldRules.parseValue(BasicInfoPanel.LABELS[3], text));
+                area.writeData1(BasicInfoPanel.LOCATION, FieldRules.parseLocation(text));
             }
         });
     }
@@ -265,9 +263,12 @@ final class SaveFields {
 
                     void set(String text) throws Refusal {
                         check(this.name, written);
-                        int count = FieldRules.parseValue("個数", text);
-                        area.writeData1(at, ItemManager.countByte(count,
-                                ItemManager.isSold(area.readData1(at))));
+                        int now = area.readData1(at);
+                        // A count as stored (a sold row may read -28 to -1) may be given back.
+                        Integer same = FieldRules.parseInt(text);
+                        int count = same != null && same.intValue() == ItemManager.countOf(now)
+                                ? same.intValue() : FieldRules.parseCount(text);
+                        area.writeData1(at, ItemManager.countByte(count, ItemManager.isSold(now)));
                     }
                 });
                 add(new SaveField(key + ".sold") {
@@ -285,11 +286,41 @@ final class SaveFields {
                         } else {
                             throw new Refusal(this.name, "true or false (" + text + ")");
                         }
-                        area.writeData1(at, ItemManager.countByte(
-                                ItemManager.countOf(area.readData1(at)), sold));
+                        int count = ItemManager.countOf(area.readData1(at));
+                        if (!FieldRules.countStorable(count, sold)) {
+                            throw new Refusal(this.name, "the count " + count
+                                    + " cannot be stored with the sold flag " + sold);
+                        }
+                        area.writeData1(at, ItemManager.countByte(count, sold));
                     }
                 });
             }
+        }
+        addUncatalogued();
+    }
+
+    /**
+     * Without any catalog, the count byte of every code, as {@code inventory.0xCODE} and
+     * {@code inventory.0xCODE.sold}: shown, so a script still sees the inventory, and not
+     * written, as the window has no row for them.
+     */
+    private void addUncatalogued() {
+        if (items.hasAnyCatalog()) {
+            return;
+        }
+        for (int code = 0; code <= ItemManager.LAST_CODE; code++) {
+            final int at = ItemManager.KOSU_BASE + code;
+            String key = "inventory." + String.format("0x%03X", code);
+            add(new SaveField(key) {
+                Object value() {
+                    return Integer.valueOf(ItemManager.countOf(area.readData1(at)));
+                }
+            });
+            add(new SaveField(key + ".sold") {
+                Object value() {
+                    return Boolean.valueOf(ItemManager.isSold(area.readData1(at)));
+                }
+            });
         }
     }
 

@@ -127,7 +127,8 @@ public class SaveTool {
             return 1;
         }
         if (!s.save()) {
-            err.println(file + ": cannot be written; it is left as it was");
+            err.println(file + ": cannot be written (" + IoReason.of(s.c.lastWriteFailure)
+                    + "); it is left as it was");
             return 2;
         }
         return 0;

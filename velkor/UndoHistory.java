@@ -5,6 +5,7 @@ import java.awt.event.FocusEvent;
 import java.awt.event.InputEvent;
 import java.awt.event.KeyEvent;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import javax.swing.JComboBox;
 import javax.swing.JMenu;
@@ -12,6 +13,10 @@ import javax.swing.JMenuItem;
 import javax.swing.JTextField;
 import javax.swing.KeyStroke;
 import javax.swing.SwingUtilities;
+import javax.swing.event.DocumentEvent;
+import javax.swing.event.DocumentListener;
+import javax.swing.event.PopupMenuEvent;
+import javax.swing.event.PopupMenuListener;
 import javax.swing.text.JTextComponent;
 
 /**
@@ -24,9 +29,17 @@ import javax.swing.text.JTextComponent;
  * <p>Opening, reloading and changing the save area start a new history: the area left has its
  * checksum renewed, and a step undone there later would leave it wrong. Saves and backups are
  * not steps; a save only moves the base the next step is measured from.
+ *
+ * <p>The two items are enabled only when there is something to undo or redo, and name it: the
+ * last step, or the edit not yet committed (a field still being typed into, an open inventory
+ * window), which Undo commits first and then undoes. A choice in a drop-down box is committed
+ * when the box is left or its list closes, so moving through the entries with the arrow keys
+ * is one step.
  */
 class UndoHistory {
     static final int MAX_STEPS = 200;
+    static final String UNDO = "元に戻す(U)";
+    static final String REDO = "やり直し(R)";
 
     private final Velkor main;
     final JMenu menu;
@@ -37,13 +50,15 @@ class UndoHistory {
     private final List<int[][]> redoable = new ArrayList<int[][]>();
     /** The edited image at the last commit point; null while no file is current. */
     private int[] last;
+    /** A refresh of the items is queued. */
+    private boolean refreshQueued;
 
     UndoHistory(Velkor main) {
         this.main = main;
         menu = new JMenu("編集(E)");
         menu.setMnemonic(KeyEvent.VK_E);
-        undo = item("元に戻す(U)", KeyEvent.VK_U, KeyEvent.VK_Z);
-        redo = item("やり直し(R)", KeyEvent.VK_R, KeyEvent.VK_Y);
+        undo = item(UNDO, KeyEvent.VK_U, KeyEvent.VK_Z);
+        redo = item(REDO, KeyEvent.VK_R, KeyEvent.VK_Y);
         undo.addActionListener(e -> undo());
         redo.addActionListener(e -> redo());
         menu.add(undo);
@@ -106,11 +121,53 @@ class UndoHistory {
         if (field instanceof JTextField) {
             ((JTextField) field).addActionListener(e -> commitLater());
         }
+        field.getDocument().addDocumentListener(new DocumentListener() {
+            public void insertUpdate(DocumentEvent e) {
+                refreshLater();
+            }
+
+            public void removeUpdate(DocumentEvent e) {
+                refreshLater();
+            }
+
+            public void changedUpdate(DocumentEvent e) {
+            }
+        });
     }
 
-    /** A commit point at every choice in the box. */
+    /**
+     * A commit point when the user leaves the box or its list closes: a choice made with the
+     * arrow keys, entry by entry, is one step.
+     */
     void watch(JComboBox<?> box) {
-        box.addActionListener(e -> commitLater());
+        box.addFocusListener(new FocusAdapter() {
+            @Override
+            public void focusLost(FocusEvent e) {
+                if (!e.isTemporary()) {
+                    commitLater();
+                }
+            }
+        });
+        box.addPopupMenuListener(new PopupMenuListener() {
+            public void popupMenuWillBecomeInvisible(PopupMenuEvent e) {
+                commitLater();
+            }
+
+            public void popupMenuWillBecomeVisible(PopupMenuEvent e) {
+            }
+
+            public void popupMenuCanceled(PopupMenuEvent e) {
+            }
+        });
+        box.addActionListener(e -> refreshLater());
+    }
+
+    /** The items follow the edits of an inventory window while it is open. */
+    void watch(ItemFrame inventory) {
+        for (CustomTable t : inventory.table) {
+            t.dtm.addTableModelListener(e -> refreshLater());
+        }
+        inventory.clean.addItemListener(e -> refreshLater());
     }
 
     /**
@@ -132,6 +189,7 @@ class UndoHistory {
     /** After a save: the image is the base of the next step; the steps stay. */
     void rebase() {
         last = editedImage();
+        enable();
     }
 
     /** Keeps what changed since the last commit point as one step. */
@@ -172,6 +230,17 @@ class UndoHistory {
         enable();
     }
 
+    /** What the step changes, in the window's words (see {@link StepLabel}). */
+    private String label(int[][] step) {
+        int[] before = last.clone();
+        int[] after = last.clone();
+        for (int k = 0; k < step[0].length; k++) {
+            before[step[0][k]] = step[1][k];
+            after[step[0][k]] = step[2][k];
+        }
+        return StepLabel.of(main, before, after);
+    }
+
     void undo() {
         move(undoable, redoable, 1);
     }
@@ -201,10 +270,47 @@ class UndoHistory {
         enable();
     }
 
-    /** While a file is current: a field still being typed into may become a step on Ctrl+Z. */
+    /** Refreshes the items once the events queued so far are handled. */
+    private void refreshLater() {
+        if (!refreshQueued) {
+            refreshQueued = true;
+            SwingUtilities.invokeLater(() -> {
+                refreshQueued = false;
+                enable();
+            });
+        }
+    }
+
+    /**
+     * Enables and names the items: Undo for the edit not yet committed, else for the last step;
+     * Redo for the step undone last, unless an uncommitted edit would end the redo history.
+     */
     private void enable() {
-        undo.setEnabled(last != null);
-        redo.setEnabled(last != null);
+        String undoLabel = null;
+        String redoLabel = null;
+        if (last != null) {
+            int[] now = editedImage();
+            if (now != null && now.length == last.length && !Arrays.equals(now, last)) {
+                undoLabel = StepLabel.of(main, last, now);
+            } else if (main.inventoriesHoldEdits()) {
+                undoLabel = StepLabel.INVENTORY;
+            } else {
+                if (!undoable.isEmpty()) {
+                    undoLabel = label(undoable.get(undoable.size() - 1));
+                }
+                if (!redoable.isEmpty()) {
+                    redoLabel = label(redoable.get(redoable.size() - 1));
+                }
+            }
+        }
+        name(undo, UNDO, undoLabel);
+        name(redo, REDO, redoLabel);
+    }
+
+    /** "元に戻す(U): Money"; disabled, without a name, when {@code what} is null. */
+    private static void name(JMenuItem item, String text, String what) {
+        item.setEnabled(what != null);
+        item.setText(what == null || what.isEmpty() ? text : text + ": " + what);
     }
 
     boolean canUndo() {

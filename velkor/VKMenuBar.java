@@ -114,7 +114,7 @@ public class VKMenuBar extends IOMenuBar {
             out = Calculate.backupTo(in, in);
         } catch (IOException | RuntimeException ex) {
             ex.printStackTrace();
-            JOptionPane.showMessageDialog(null, "バックアップを作成できませんでした(" + in + ")",
+            JOptionPane.showMessageDialog(null, "バックアップを作成できませんでした(" + in + ")" + IoReason.suffix(ex),
                     BACKUP_TITLE, JOptionPane.ERROR_MESSAGE);
             return;
         }

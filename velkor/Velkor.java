@@ -1,6 +1,7 @@
 package velkor;
 
 import java.awt.Color;
+import java.awt.Component;
 import java.awt.Container;
 import java.awt.Dimension;
 import java.awt.Frame;
@@ -13,10 +14,12 @@ import java.io.File;
 import java.io.IOException;
 import java.lang.reflect.InvocationTargetException;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import javax.swing.BorderFactory;
 import javax.swing.JButton;
 import javax.swing.JLabel;
+import javax.swing.JList;
 import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JScrollPane;
@@ -44,6 +47,10 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
     static final int[] BASES = VKCalculate.BASES;
+
+    static {
+        JapaneseTexts.install(); // before any component is made
+    }
 
     VKCalculate c;
     VKMenuBar menubar;
@@ -110,6 +117,27 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         content.add(pilotPanel);
         content.add(machinePanel);
         content.add(itemButton);
+        menubar.bindCtrlKeys(getRootPane());
+        recent.placeBefore(menubar.exitSeparator);
+        setFocusTraversalPolicy(tabOrder());
+    }
+
+    /**
+     * Tab follows the window's columns as laid out: the two lists and the inventory button,
+     * the basic information and the pilot, then the machine; read-only fields are passed over.
+     */
+    private TabOrder tabOrder() {
+        List<Component> order = new ArrayList<Component>();
+        order.add(pilotList);
+        order.add(machineList);
+        order.add(itemButton);
+        order.addAll(Arrays.asList(basicPanel.tf));
+        order.add(pilotPanel.name);
+        order.addAll(Arrays.asList(pilotPanel.exp));
+        order.addAll(Arrays.asList(pilotPanel.skill));
+        order.add(machinePanel.name);
+        order.add(machinePanel.cl);
+        return new TabOrder(order);
     }
 
     /**
@@ -225,6 +253,16 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         history.commit();
     }
 
+    /** Whether an open inventory window holds edits that closing it would write. */
+    boolean inventoriesHoldEdits() {
+        for (ItemFrame f : inventories) {
+            if (f.hasPendingEdits()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     /** Takes the edits of every open inventory window into the image; the windows stay open. */
     private void takeInventories() {
         for (ItemFrame f : new ArrayList<ItemFrame>(inventories)) {
@@ -262,7 +300,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             return;
         } catch (IOException | RuntimeException e) {
             System.out.println("読み込みエラー");
-            error("ファイルを読み込めませんでした(" + file.getPath() + ")", "読み込みエラー");
+            error("ファイルを読み込めませんでした(" + file.getPath() + ")" + IoReason.suffix(e), "読み込みエラー");
             return;
         }
         int need = VKCalculate.contentEnd(VKCalculate.SAVE1) + 1;
@@ -290,7 +328,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
             return;
         }
         setAllData();
-        loadRecordPanels();
+        showRecords();
         history.reset();
         edits.changed();
     }
@@ -298,13 +336,14 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     /**
      * Takes the edits of open inventory windows and the panels into the image, renews the
      * current area's checksum and writes the whole image to the file. While the current area
-     * holds no save the panels hold nothing read from it, so they are not written back. A
-     * failed write is reported; the file stays as it was.
+     * holds no save the panels hold nothing read from it, so they are not written back. A file
+     * marked read-only is written only when the user says so. A failed write is reported with
+     * the reason the system gave; the file stays as it was.
      *
      * @return true when the file was written
      */
     public boolean save(File file) {
-        if (!imageUsable()) {
+        if (!imageUsable() || !ReadOnlySave.mayOverwrite(file)) {
             return false;
         }
         takeInventories();
@@ -318,7 +357,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         boolean ok = c.writeSaveData(file.getPath());
         history.rebase();
         if (!ok) {
-            error("ファイルに書き込めませんでした(" + file.getPath() + ")", "書き込みエラー");
+            error("ファイルに書き込めませんでした(" + file.getPath() + ")" + IoReason.suffix(c.lastWriteFailure),
+                    "書き込みエラー");
         } else if (file.getAbsoluteFile().equals(menubar.getFile().getAbsoluteFile())) {
             edits.markSaved();
         }
@@ -391,12 +431,53 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
 
     /** The record panels load their lists' selections, where there is one; nothing is written. */
     private void loadRecordPanels() {
-        if (pilotList.getSelectedIndex() >= 0) {
+        loadRecordPanels(true, true);
+    }
+
+    private void loadRecordPanels(boolean pilot, boolean machine) {
+        if (pilot && pilotList.getSelectedIndex() >= 0) {
             pilotPanel.setData();
         }
-        if (machineList.getSelectedIndex() >= 0) {
+        if (machine && machineList.getSelectedIndex() >= 0) {
             machinePanel.setData();
         }
+    }
+
+    /**
+     * After a file was opened or another area chosen: a list without a selection selects its
+     * first entry where that is a pilot or machine, which loads it into its panel (nothing of
+     * the image before is written, its stamp is gone); the others load their selections, and a
+     * panel whose selection now reads "なし" shows nothing rather than a record that is none.
+     */
+    private void showRecords() {
+        if (!selectFirst(pilotList)) {
+            if (selectsNone(pilotList)) {
+                pilotPanel.clear();
+            } else {
+                loadRecordPanels(true, false);
+            }
+        }
+        if (!selectFirst(machineList)) {
+            if (selectsNone(machineList)) {
+                machinePanel.clear();
+            } else {
+                loadRecordPanels(false, true);
+            }
+        }
+    }
+
+    private static boolean selectsNone(JList<String> list) {
+        int i = list.getSelectedIndex();
+        return i >= 0 && PilotList.NONE.equals(list.getModel().getElementAt(i));
+    }
+
+    /** Selects entry 0 of a list that has no selection, unless it reads "なし"; true if it did. */
+    private static boolean selectFirst(JList<String> list) {
+        if (list.getSelectedIndex() >= 0 || PilotList.NONE.equals(list.getModel().getElementAt(0))) {
+            return false;
+        }
+        list.setSelectedIndex(0);
+        return true;
     }
 
     /** Every panel and list shows nothing and writes nothing until it is filled again. */
@@ -452,7 +533,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         }
         setAllData();
         if (changed) {
-            loadRecordPanels();
+            showRecords();
             history.reset();
         }
         edits.changed();
@@ -521,6 +602,7 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         }
         ItemFrame f = new ItemFrame(this, itemManager);
         inventories.add(f);
+        history.watch(f);
         f.setVisible(true);
     }
 

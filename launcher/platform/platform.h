@@ -252,6 +252,15 @@ std::size_t ansiToUtf16(const char* text, std::size_t length, char16_t* out, std
 // the character set lacks become its default character ('?').
 std::size_t utf16ToAnsi(const char16_t* text, std::size_t length, char* out, std::size_t capacity);
 
+// ---- processes --------------------------------------------------------------------------------
+
+// Runs the program argv[0] (a full path) with `argv` in a process detached from this one: in a
+// session of its own, its standard streams on the null device, none of this process's handles
+// open in it (its instance lock included) but `keep`. When the program has ended, `done` runs in
+// that detached process with whether it ended with status 0. This process does not wait for
+// the program. False when it could not be started. Windows: not supported, always false.
+bool runDetached(const std::vector<std::string>& argv, std::intptr_t keep, void (*done)(bool succeeded));
+
 // ---- single instance and forwarding -----------------------------------------------------------
 
 enum class InstanceLock {

@@ -703,6 +703,8 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
     return poked != nullptr;
 }
 
+bool runDetached(const std::vector<std::string>&, std::intptr_t, void (*)(bool)) { return false; }
+
 std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
 
 } // namespace kestrel::platform

@@ -1,5 +1,6 @@
 // Class-data sharing: the runtime version rule, the options per version, the archive's digest.
 #include "sharing.h"
+#include "sharing_aot.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,66 @@ TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
         std::sort(removed.begin(), removed.end());
         EXPECT_EQ(removed, c.removed) << c.bound;
     }
+}
+
+TEST(Sharing, AotCachesAreArchivesOfTheirExecutableToo) {
+    // An AOT cache, its record of classes and its temporaries go together, and either kind of the
+    // same executable for another build or runtime goes when the other kind is written.
+    const std::vector<sharing::CacheFile> files{
+        {"velkor-aaaaaaaaaaaaaaaa.aot", 30, 100},
+        {"velkor-aaaaaaaaaaaaaaaa.aot.id", 1, 100},
+        {"velkor-aaaaaaaaaaaaaaaa.aot.conf.77.tmp", 30, 100},
+        {"velkor-bbbbbbbbbbbbbbbb.jsa", 30, 90},
+        {"velkor-bbbbbbbbbbbbbbbb.jsa.id", 1, 90},
+        {"velkor-cccccccccccccccc.aot", 30, 80},
+        {"velkor-cccccccccccccccc.aot.conf.5.tmp", 30, 80},
+        {"velkor-cccccccccccccccc.aot.5.tmp", 30, 80},
+    };
+    auto removed = sharing::cacheRemovals(files, "velkor", "velkor-aaaaaaaaaaaaaaaa.aot", 1000);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed,
+              (std::vector<std::string>{"velkor-bbbbbbbbbbbbbbbb.jsa", "velkor-bbbbbbbbbbbbbbbb.jsa.id",
+                                        "velkor-cccccccccccccccc.aot", "velkor-cccccccccccccccc.aot.5.tmp",
+                                        "velkor-cccccccccccccccc.aot.conf.5.tmp"}));
+    removed = sharing::cacheRemovals(files, "velkor", "velkor-bbbbbbbbbbbbbbbb.jsa", 1000);
+    EXPECT_EQ(removed.size(), 6u);
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), "velkor-aaaaaaaaaaaaaaaa.aot.conf.77.tmp"), 1);
+}
+
+TEST(AotCache, TheAssemblerGetsTheStartsOptionsButNoneThatLogsRunsAgentsOrAMainClass) {
+    const std::vector<std::string> start{"-Djava.application.path=/app",
+                                         "-Djava.class.path=/app/velkor.no-class-path",
+                                         "-Xlog:aot=off",
+                                         "-XX:AOTMode=record",
+                                         "-XX:AOTConfiguration=/c/x.aot.conf.1.tmp",
+                                         "-Xmx300m",
+                                         "-Xlog:gc:file=/home/u/gc.log",
+                                         "-verbose:class",
+                                         "-agentlib:jdwp=transport=dt_socket,server=y,address=5005",
+                                         "-javaagent:/a.jar",
+                                         "-XX:AOTCache=/elsewhere.aot",
+                                         "velkor.Velkor"};
+    EXPECT_EQ(sharing::aot::assemblyCommand("/jre/bin/java", start, "/c/x.aot.conf.1.tmp", "/c/x.aot.1.tmp"),
+              (std::vector<std::string>{
+                  "/jre/bin/java", "-Djava.application.path=/app", "-cp", "/app/velkor.no-class-path",
+                  "-Xmx300m", "-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTMode=create",
+                  "-XX:AOTConfiguration=/c/x.aot.conf.1.tmp", "-XX:AOTCache=/c/x.aot.1.tmp"}));
+}
+
+TEST(AotCache, OnlyTheVmsNoteAboutThisRecordIsRecognised) {
+    const std::string conf = "/c/v-0123456789abcdef.aot.conf.7.tmp";
+    const struct {
+        std::string text;
+        bool note;
+    } cases[] = {
+        {"AOTConfiguration recorded: " + conf, true},
+        {" AOTConfiguration recorded: " + conf + "\n", true},
+        {"AOTConfiguration recorded: /c/other.aot.conf.7.tmp", false},
+        {"AOTConfiguration recorded: " + conf + " and more", false},
+        {"the application says AOTConfiguration recorded: " + conf, false},
+        {"\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sharing::aot::isRecordingNote(c.text, conf), c.note) << c.text;
 }
 
 // A stored zip of one entry "a": local header, data, central directory, end record.

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 using harness::Sandbox;
 namespace fs = std::filesystem;
@@ -28,7 +31,9 @@ struct SharingApp {
     void setVersion(const std::string& version) {
         harness::writeFile(s.path("app/jre/release"), "JAVA_VERSION=\"" + version + "\"\n");
     }
-    harness::Result launch() { return s.launch("app/velkor", {}, env); }
+    harness::Result launch(const std::vector<std::string>& args = {}) {
+        return s.launch("app/velkor", args, env);
+    }
 
     // The options between the launcher's own and VMARGS (the last option).
     std::vector<std::string> sharingOptions() const {
@@ -280,6 +285,209 @@ TEST(Sharing, NoFolderOnTheClassPathWithCdsAndEveryEntryExists) {
     EXPECT_EQ(o.at(2), "-Djava.class.path=" + a.s.path("app/lib/a.jar") + ":" + a.s.path("app/lib/b.JAR"));
     // The lib folder still serves native libraries.
     EXPECT_NE(o.at(3).find(a.s.path("app/lib")), std::string::npos) << o.at(3);
+}
+
+// ---- the ahead-of-time cache (runtime 25 and later) --------------------------------------------
+
+// A runtime 25 with a stand-in for its `java`: it writes down its command line, its open
+// descriptors and where its standard streams go, says something on both streams, writes the
+// cache of -XX:AOTCache and ends with $ASSEMBLER_STATUS (0 when unset). With the file
+// $ASSEMBLER_HOLD named, it first waits (at most 30 s) for that file to exist.
+struct AotApp : SharingApp {
+    explicit AotApp(std::vector<std::string> extra = {"--flag", "CDS"})
+        : SharingApp("25.0.1", std::move(extra)) {
+        installAssembler(s.path("app/jre"));
+        env["ASSEMBLER_LOG"] = s.path("assembler");
+    }
+    void installAssembler(const std::string& home) const {
+        harness::makeDirs(home + "/bin");
+        harness::writeFile(home + "/bin/java", R"(#!/bin/sh
+if [ -n "$ASSEMBLER_HOLD" ]; then
+  i=0; while [ ! -e "$ASSEMBLER_HOLD" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done
+fi
+printf '%s\n' "$@" > "$ASSEMBLER_LOG.args"
+streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)
+echo "$streams" > "$ASSEMBLER_LOG.streams"
+for f in /proc/$$/fd/*; do readlink "$f"; done > "$ASSEMBLER_LOG.fds"
+echo "assembler on standard output"; echo "assembler on standard error" >&2
+for a; do case $a in -XX:AOTCache=*) printf 'scripted AOT cache' > "${a#-XX:AOTCache=}";; esac; done
+echo run >> "$ASSEMBLER_LOG.runs"
+exit "${ASSEMBLER_STATUS:-0}"
+)");
+        fs::permissions(home + "/bin/java", fs::perms::owner_all);
+    }
+    std::string cache() const {
+        for (const auto& name : archives())
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".aot") == 0)
+                return s.path("cache/kestrel/" + name);
+        return "";
+    }
+    // Waits (bounded) until the cache's identity is recorded and no file of the assembly is left.
+    bool waitForCache() const {
+        for (int i = 0; i < 600; ++i) {
+            const auto names = archives();
+            if (names.size() == 2 && names[1].size() > 7 &&
+                names[1].compare(names[1].size() - 7, 7, ".aot.id") == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int assemblerRuns() const { return int(harness::readFile(s.path("assembler.runs")).size() / 4); }
+};
+
+TEST(AotCache, AFirstStartRecordsTheCacheIsAssembledAfterTheEndAndLaterStartsMapIt) {
+    AotApp a;
+    auto r = a.launch();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto o = a.sharingOptions();
+    ASSERT_EQ(o.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(o.begin(), o.begin() + 3),
+              (std::vector<std::string>{"-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTMode=record"}));
+    const std::string prefix = "-XX:AOTConfiguration=" + a.s.path("cache/kestrel/velkor-");
+    ASSERT_EQ(o[3].rfind(prefix, 0), 0u) << o[3];
+    const std::string configuration = o[3].substr(std::string("-XX:AOTConfiguration=").size());
+    // Neither the VM's note about the record nor anything of the assembler reaches the terminal.
+    EXPECT_EQ(r.out.find("AOTConfiguration"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out + r.err, "");
+    ASSERT_TRUE(a.waitForCache()) << harness::readFile(a.s.path("assembler.args"));
+
+    const std::string cache = a.cache();
+    ASSERT_EQ(fs::path(cache).filename().string().size(), std::string("velkor-0123456789abcdef.aot").size());
+    EXPECT_EQ(a.archives(), (std::vector<std::string>{fs::path(cache).filename().string(),
+                                                      fs::path(cache).filename().string() + ".id"}));
+    EXPECT_EQ(harness::readFile(cache), "scripted AOT cache");
+
+    // The assembler: the start's own options (its class path as -cp, VMARGS included), the create
+    // step and no main class; on the null device, holding no descriptor of the launcher's.
+    std::vector<std::string> args;
+    std::istringstream lines(harness::readFile(a.s.path("assembler.args")));
+    for (std::string line; std::getline(lines, line);) args.push_back(line);
+    ASSERT_GE(args.size(), 5u);
+    const std::vector<std::string> tail(args.end() - 5, args.end());
+    EXPECT_EQ(tail[2], "-XX:AOTMode=create");
+    EXPECT_EQ(tail[3], "-XX:AOTConfiguration=" + configuration);
+    EXPECT_EQ(tail[4].rfind("-XX:AOTCache=" + cache + ".", 0), 0u) << tail[4];
+    const auto cp = std::find(args.begin(), args.end(), "-cp");
+    ASSERT_NE(cp, args.end());
+    EXPECT_EQ(*(cp + 1), a.s.path("cache/kestrel/kestrel-empty.jar")); // no folder, every entry there
+    EXPECT_NE(std::find(args.begin(), args.end(), "-Duser.option=1"), args.end());
+    for (auto it = args.begin(); it != args.end(); ++it)
+        if (it != cp + 1) EXPECT_EQ(it->rfind("-", 0), 0u) << "not an option: " << *it;
+    EXPECT_EQ(harness::readFile(a.s.path("assembler.streams")), "/dev/null\n/dev/null\n/dev/null\n");
+    // Besides its standard streams, the shell holds only its script and its own output.
+    std::istringstream fds(harness::readFile(a.s.path("assembler.fds")));
+    for (std::string fd; std::getline(fds, fd);)
+        EXPECT_TRUE(fd == "/dev/null" || fd == a.s.path("app/jre/bin/java") ||
+                    fd == a.s.path("assembler.fds"))
+            << "open in the assembler: " << fd;
+
+    for (int start = 0; start < 2; ++start) {
+        r = a.launch();
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(a.sharingOptions(),
+                  (std::vector<std::string>{"-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTCache=" + cache}));
+    }
+    EXPECT_EQ(a.assemblerRuns(), 1);
+}
+
+TEST(AotCache, ADamagedForeignOrHalfWrittenCacheIsNeverHandedToTheVm) {
+    struct Damage {
+        const char* what;
+        void (*apply)(const std::string& path);
+    };
+    const Damage damages[] = {
+        {"truncated", [](const std::string& p) { fs::resize_file(p, 5); }},
+        {"garbage appended",
+         [](const std::string& p) { harness::writeFile(p, harness::readFile(p) + "xx"); }},
+        {"replaced by a foreign file",
+         [](const std::string& p) {
+             fs::remove(p);
+             harness::writeFile(p, "foreign");
+         }},
+        {"a link in its place",
+         [](const std::string& p) {
+             const fs::path elsewhere = fs::path(p).parent_path().parent_path() / "elsewhere";
+             fs::rename(p, elsewhere);
+             fs::create_symlink(elsewhere, p);
+         }},
+        {"record lost", [](const std::string& p) { fs::remove(p + ".id"); }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        AotApp a;
+        ASSERT_EQ(a.launch().exitCode, 0);
+        ASSERT_TRUE(a.waitForCache());
+        const std::string cache = a.cache();
+        d.apply(cache);
+        const auto r = a.launch();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(a.sharingOptions().at(2), "-XX:AOTMode=record");
+        ASSERT_TRUE(a.waitForCache());
+        EXPECT_EQ(harness::readFile(cache), "scripted AOT cache");
+        ASSERT_EQ(a.launch().exitCode, 0);
+        EXPECT_EQ(a.sharingOptions().back(), "-XX:AOTCache=" + cache);
+    }
+
+    // An assembler that fails (a full disk, a kill) leaves nothing behind, and the exit status is
+    // the application's.
+    AotApp a;
+    a.env["ASSEMBLER_STATUS"] = "1";
+    ASSERT_EQ(a.launch().exitCode, 0);
+    for (int i = 0; i < 600 && a.assemblerRuns() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 600 && !a.archives().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(a.archives(), std::vector<std::string>{});
+    ASSERT_EQ(a.launch().exitCode, 0);
+    EXPECT_EQ(a.sharingOptions().at(2), "-XX:AOTMode=record");
+}
+
+TEST(AotCache, OnlyRuntimes25AndLaterWithTheirOwnJavaGetOne) {
+    struct Case {
+        const char* version;
+        bool java;
+        const char* expect; // the first option after -Xlog:cds=off or -Xlog:aot=off
+    };
+    const Case cases[] = {
+        {"25.0.1", false, "-XX:+AutoCreateSharedArchive"}, // a cut-down runtime: the dynamic archive
+        {"24.0.2", true, "-XX:+AutoCreateSharedArchive"},
+        {"17.0.9", true, "-XX:ArchiveClassesAtExit="},
+        {"26-ea", true, "-XX:AOTMode=record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.java ? " with bin/java" : " without bin/java"));
+        AotApp a;
+        a.setVersion(c.version);
+        if (!c.java) fs::remove(a.s.path("app/jre/bin/java"));
+        ASSERT_EQ(a.launch().exitCode, 0);
+        const auto o = a.sharingOptions();
+        const auto at =
+            std::find_if(o.begin(), o.end(), [](const std::string& x) { return x.rfind("-Xlog:", 0) != 0; });
+        ASSERT_NE(at, o.end());
+        EXPECT_EQ(at->rfind(c.expect, 0), 0u) << *at;
+    }
+    // Without CDS nothing changes.
+    AotApp a(std::vector<std::string>{});
+    ASSERT_EQ(a.launch().exitCode, 0);
+    EXPECT_EQ(a.sharingOptions(), std::vector<std::string>{});
+}
+
+TEST(AotCache, AStartDuringTheAssemblyRunsItsApplication) {
+    // The assembler holds none of the instance guard: the first process has ended, and a second
+    // start while the cache is assembled runs main itself.
+    for (const char* flag : {"SINGLE", "DDE_CONNECT"}) {
+        SCOPED_TRACE(flag);
+        AotApp a({"--flag", "CDS", "--flag", flag});
+        a.env["ASSEMBLER_HOLD"] = a.s.path("go");
+        ASSERT_EQ(a.launch().exitCode, 0);
+        const auto r = a.launch({"second"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(a.s.waitForLog("CallStaticVoidMethod velkor/Velkor.main [\"second\"]", 5));
+        EXPECT_EQ(a.assemblerRuns(), 0); // still held
+        harness::writeFile(a.s.path("go"), "");
+        EXPECT_TRUE(a.waitForCache());
+    }
 }
 
 TEST(Lazy, TheFlagSelectsTheLazyEntryPoint) {

@@ -571,6 +571,10 @@ class LaunchE2eTest {
         Path archive = archiveIn(cache.resolve("kestrel"));
         long size = Files.size(archive);
         assertTrue(size > 4096, "archive of " + size + " bytes");
+        // 25 and later: an AOT cache, assembled after the first start ended, without running the
+        // application again.
+        assertEquals(runtimeFeature(jdk) >= 25, archive.toString().endsWith(".aot"), archive::toString);
+        assertEquals("leaf of sub of base\n", Files.readString(log));
 
         // Truncated (runtime 17 would die of SIGBUS mapping it), then garbage over its middle.
         for (int damage = 0; damage < 2; damage++) {
@@ -652,12 +656,30 @@ class LaunchE2eTest {
         return Fixtures.run(work, List.of("mount", "-t", "tmpfs", "-o", options, "tmpfs", at.toString()), Map.of());
     }
 
+    // The one archive or AOT cache in `folder` once its identity is recorded and nothing of its
+    // making is left (an AOT cache is assembled after the process has ended).
     private static Path archiveIn(Path folder) throws Exception {
-        try (Stream<Path> files = Files.list(folder)) {
-            List<Path> archives = files.filter(p -> p.toString().endsWith(".jsa")).toList();
-            assertEquals(1, archives.size(), archives::toString);
-            return archives.get(0);
+        List<Path> all = List.of();
+        for (long end = System.nanoTime() + 60_000_000_000L; System.nanoTime() < end; Thread.sleep(50)) {
+            try (Stream<Path> files = Files.list(folder)) {
+                all = files.sorted().toList();
+            }
+            if (all.size() == 2 && all.get(1).toString().equals(all.get(0) + ".id")) {
+                break;
+            }
         }
+        List<Path> archives = all.stream()
+                .filter(p -> p.toString().endsWith(".jsa") || p.toString().endsWith(".aot")).toList();
+        assertEquals(1, archives.size(), all::toString);
+        assertEquals(2, all.size(), all::toString);
+        return archives.get(0);
+    }
+
+    private static int runtimeFeature(Path jdk) throws Exception {
+        String release = Files.readString(jdk.resolve("release"));
+        java.util.regex.Matcher m = java.util.regex.Pattern.compile("JAVA_VERSION=\"(?:1\\.)?(\\d+)").matcher(release);
+        assertTrue(m.find(), release);
+        return Integer.parseInt(m.group(1));
     }
 
     private static String vmProperty(Path jdk, String name) throws Exception {

@@ -37,7 +37,8 @@
 // process through the exit hook, as a VM does.
 //
 // Like a real VM, DestroyJavaVM writes the file of -XX:ArchiveClassesAtExit, and the missing
-// file of -XX:SharedArchiveFile under -XX:+AutoCreateSharedArchive.
+// file of -XX:SharedArchiveFile under -XX:+AutoCreateSharedArchive, and under -XX:AOTMode=record
+// the file of -XX:AOTConfiguration, with the note a real VM prints on standard output.
 //
 // Lines of calls start with the call's name; details of a call (options, arguments) are
 // indented by two spaces. Strings are written as UTF-8 in double quotes, with \" \\ \n \r \t
@@ -676,9 +677,22 @@ void writeArchiveAtExit() {
     }
 }
 
+// -XX:AOTConfiguration under -XX:AOTMode=record.
+std::string& configurationAtExit = *new std::string;
+
+void writeConfigurationAtExit() {
+    if (configurationAtExit.empty()) return;
+    if (std::FILE* f = std::fopen(configurationAtExit.c_str(), "wb")) {
+        std::fputs("scripted AOT configuration\n", f);
+        std::fclose(f);
+        sayThrough(stdout, " AOTConfiguration recorded: %s\n", configurationAtExit.c_str());
+    }
+}
+
 jint JNICALL DestroyJavaVM(JavaVM*) {
     logLine("DestroyJavaVM");
     writeArchiveAtExit();
+    writeConfigurationAtExit();
     if (const char* later = std::getenv("SCRIPTEDJVM_SAY_LATER")) sayThrough(stderr, "%s", later);
     const int wait = std::atoi(envOr("SCRIPTEDJVM_WAIT_MS", "0").c_str());
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
@@ -771,7 +785,9 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         logLine(std::string("  env ") + name + (value ? std::string("=") + value : std::string(" unset")));
     }
     bool autoCreate = false;
+    bool record = false;
     std::string shared;
+    std::string configuration;
     for (jint i = 0; i < args->nOptions; ++i) {
         const JavaVMOption& o = args->options[i];
         if (o.extraInfo == nullptr) {
@@ -780,6 +796,8 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
             if (option.rfind("-XX:ArchiveClassesAtExit=", 0) == 0) archiveAtExit = option.substr(25);
             if (option.rfind("-XX:SharedArchiveFile=", 0) == 0) shared = option.substr(22);
             if (option == "-XX:+AutoCreateSharedArchive") autoCreate = true;
+            if (option == "-XX:AOTMode=record") record = true;
+            if (option.rfind("-XX:AOTConfiguration=", 0) == 0) configuration = option.substr(21);
             continue;
         }
         const std::string name = o.optionString;
@@ -793,6 +811,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
             fault("option with extraInfo: " + name);
         logLine("  hook " + name);
     }
+    if (record) configurationAtExit = configuration;
     if (autoCreate && !shared.empty()) {
         if (std::FILE* existing = std::fopen(shared.c_str(), "rb"))
             std::fclose(existing);

@@ -36,6 +36,8 @@ expect_eq "options after the launcher's" "-Xmx64m
 expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) passed over, open to other users: $(winpath app/opts.vmoptions) may be changed by S-1-1-0" \
   "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
 
+# A FIFO exists only on the Unix side: Wine shows it to some calls as no file at all, to others
+# as a pipe. Either way it is not read and the start does not wait on it.
 for kind in folder fifo; do
   case_ "an options file that is a $kind: not read, the start goes on"
   rm -rf app/opts.vmoptions
@@ -44,8 +46,12 @@ for kind in folder fifo; do
   expect_outcome 0x00000000
   expect_eq "options after the launcher's" "-Xmx64m
 -Da=packed" "$(w32_options | tail -n +6)"
-  expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) is $([[ $kind == folder ]] && echo "a folder" || echo "not a regular file"), not read" \
-    "$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')"
+  trace=$(grep -a '^kestrel: options file' "$W32_STDERR" | tr -d '\r')
+  if [[ $kind == folder ]]; then
+    expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) is a folder, not read" "$trace"
+  elif [[ -n $trace ]]; then
+    expect_eq "trace" "kestrel: options file: $(winpath app/opts.vmoptions) is not a regular file, not read" "$trace"
+  fi
 done
 rm -rf app/opts.vmoptions
 

@@ -47,6 +47,8 @@ public class Calculate {
     protected int sa = 0;
     protected boolean relative = false;
     protected boolean doprint = false;
+    /** Why the last {@link #writeSaveData(String)} failed; null after one that succeeded. */
+    public IOException lastWriteFailure;
 
     public Calculate() {
     }
@@ -181,12 +183,23 @@ public class Calculate {
      * @return false when the write failed
      */
     public boolean writeSaveData(String file) {
+        lastWriteFailure = null;
         if (data == null || (isMaxDriveData && maxDriveHead == null)) {
             System.out.println(WRITE_ERROR);
+            lastWriteFailure = new IOException("no image");
             return false;
         }
-        return writeAtomically(file,
-                isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data));
+        try {
+            replaceContents(new File(file).toPath(),
+                    isMaxDriveData ? lowBytes(maxDriveHead, data) : lowBytes(data));
+            return true;
+        } catch (IOException e) {
+            lastWriteFailure = e;
+        } catch (RuntimeException e) {
+            lastWriteFailure = new IOException(e.toString(), e);
+        }
+        System.out.println(WRITE_ERROR);
+        return false;
     }
 
     public int readData(int address) {

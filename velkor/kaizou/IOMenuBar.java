@@ -1,27 +1,38 @@
 package velkor.kaizou;
 
+import java.awt.Window;
 import java.awt.event.ActionEvent;
 import java.awt.event.ActionListener;
 import java.awt.event.InputEvent;
 import java.awt.event.KeyEvent;
+import java.awt.event.WindowEvent;
 import java.io.File;
+import javax.swing.AbstractAction;
+import javax.swing.JComponent;
 import javax.swing.JFileChooser;
 import javax.swing.JMenu;
 import javax.swing.JMenuBar;
 import javax.swing.JMenuItem;
 import javax.swing.JOptionPane;
+import javax.swing.JPopupMenu;
+import javax.swing.JRootPane;
 import javax.swing.KeyStroke;
+import javax.swing.SwingUtilities;
 
 /**
- * A menu bar with the File menu: open, reload, overwrite, save as and backup. Its actions end
- * in the hooks {@link #open(File)}, {@link #save(File)} and {@link #backup(File)}, which
- * subclasses fill. Every command but open needs a current file and does nothing without one.
+ * A menu bar with the File menu: open, reload, overwrite, save as and backup, then exit. Its
+ * actions end in the hooks {@link #open(File)}, {@link #save(File)} and {@link #backup(File)},
+ * which subclasses fill. Every command but open and exit needs a current file and does nothing
+ * without one.
  */
 public class IOMenuBar extends JMenuBar implements ActionListener {
     /** Title of the question asked before Save As replaces a file. */
     public static final String SAVE_AS_TITLE = "別名で保存(A)";
     public JMenu fileMenu;
     public JMenuItem open, reload, save_over, save, backup;
+    /** "終了(X)", after the items above and their separator: closes the window as its frame does. */
+    public JMenuItem exit;
+    public JPopupMenu.Separator exitSeparator = new JPopupMenu.Separator();
     /** The current file; null until a file has been opened or dropped. */
     protected File saveData;
 
@@ -40,7 +51,36 @@ public class IOMenuBar extends JMenuBar implements ActionListener {
         fileMenu.add(save);
         fileMenu.addSeparator();
         fileMenu.add(backup);
+        exit = new JMenuItem("終了(X)");
+        exit.setMnemonic(KeyEvent.VK_X);
+        exit.addActionListener(this);
+        fileMenu.add(exitSeparator);
+        fileMenu.add(exit);
         add(fileMenu);
+    }
+
+    /**
+     * Ctrl+O and Ctrl+S, beside the items' Alt accelerators, anywhere in the window of
+     * {@code root}: they press "開く(O)" and "上書き保存(S)".
+     */
+    public void bindCtrlKeys(JRootPane root) {
+        bind(root, open, KeyEvent.VK_O);
+        bind(root, save_over, KeyEvent.VK_S);
+    }
+
+    private static void bind(JRootPane root, final JMenuItem item, int key) {
+        String name = "ctrl-" + KeyEvent.getKeyText(key);
+        root.getInputMap(JComponent.WHEN_IN_FOCUSED_WINDOW)
+                .put(KeyStroke.getKeyStroke(key, InputEvent.CTRL_DOWN_MASK), name);
+        root.getActionMap().put(name, new AbstractAction() {
+            private static final long serialVersionUID = 1L;
+
+            public void actionPerformed(ActionEvent e) {
+                if (item.isEnabled()) {
+                    item.doClick(0);
+                }
+            }
+        });
     }
 
     /** A menu item with its mnemonic, the Alt accelerator of the same key and this listener. */
@@ -54,6 +94,14 @@ public class IOMenuBar extends JMenuBar implements ActionListener {
 
     public void actionPerformed(ActionEvent e) {
         Object src = e.getSource();
+        if (src == exit) {
+            // As the window's close box: the frame decides what closing does.
+            Window w = SwingUtilities.getWindowAncestor(this);
+            if (w != null) {
+                w.dispatchEvent(new WindowEvent(w, WindowEvent.WINDOW_CLOSING));
+            }
+            return;
+        }
         if (src == open) {
             JFileChooser chooser = new JFileChooser();
             chooser.setFileSelectionMode(JFileChooser.FILES_ONLY);

@@ -166,7 +166,7 @@ class BasicInfoPanelGuiTest {
     @CsvSource(delimiter = '|', value = {
         "1:2|書式が正しくありません", "1:2:3:4|書式が正しくありません", "''|書式が正しくありません",
         "1:x:3|書式が正しくありません(1:x:3)", ":1:2|書式が正しくありません(:1:2)",
-        "99999999999:0:0|書式が正しくありません(99999999999:0:0)"})
+        "99999999999:0:0|時間の値が正しくありません(99999999999:0:0): 00:00:00～9942:03:14の範囲で入力してください"})
     void refusedTimes(String text, String message) {
         type(0, text);
         type(1, "42");
@@ -178,9 +178,8 @@ class BasicInfoPanelGuiTest {
     }
 
     @Test
-    void moneyAndLocationKeepTheirLowBits() {
+    void moneyMinusOneIsFourBytesOf255() {
         type(1, "-1");
-        type(3, "300");
         writeBack();
         assertNoDialog();
         assertEquals(-1, stored(MONEY));
@@ -188,14 +187,14 @@ class BasicInfoPanelGuiTest {
             final int k = i;
             assertEquals(255, Gui.get(() -> main.readData1(MONEY + k)).intValue());
         }
-        assertEquals(44, Gui.get(() -> main.readData1(LOCATION)).intValue());
         Gui.onEdt(panel::setData);
         assertEquals("-1", fields()[1]);
     }
 
     /** A field that is no decimal integer in range is named in a message and left as stored. */
     @ParameterizedTest
-    @CsvSource(delimiter = '|', value = {"abc|12", "2147483648|12", "''|12", "12|x", "12|99999999999"})
+    @CsvSource(delimiter = '|', value = {"abc|12", "2147483648|12", "''|12", "12|x", "12|99999999999",
+        "12|300", "12|-1", "12|٣"})
     void malformedMoneyOrLocation(String money, String location) {
         type(1, money);
         type(3, location);
@@ -203,9 +202,10 @@ class BasicInfoPanelGuiTest {
         writeBack();
         boolean badMoney = !money.equals("12");
         if (badMoney) {
-            expectError("Money", "Moneyの値が正しくありません(" + money + ")");
+            expectError("Money", "Moneyの値が正しくありません(" + money
+                    + "): -2147483648～2147483647の整数を入力してください");
         } else {
-            expectError("現在地", "現在地の値が正しくありません(" + location + ")");
+            expectError("現在地", "現在地の値が正しくありません(" + location + "): 0～255の整数を入力してください");
         }
         assertNoDialog();
         assertEquals(badMoney ? 123456 : 12, stored(MONEY));

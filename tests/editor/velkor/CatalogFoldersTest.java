@@ -104,4 +104,22 @@ class CatalogFoldersTest {
         assertEquals("A", m.getItemName(ItemManager.ARM_L, 16));
         assertEquals(all(), m.getSearchedFolders());
     }
+
+    /** A working folder that holds some catalogs takes the others from beside the program. */
+    @Test
+    void eachCatalogComesFromTheFirstFolderThatHoldsIt() throws IOException {
+        Files.createDirectories(work);
+        Files.writeString(work.resolve("Body.txt"), "1 WorkBody\n");
+        Path installed = Files.createDirectories(root.resolve("usr/share/velkor/itemData"));
+        Files.writeString(installed.resolve("Body.txt"), "1 InstalledBody\n");
+        Files.writeString(installed.resolve("Arm.txt"), "10 InstalledArm\n");
+        CatalogFolders found = CatalogFolders.find(program(), true, NAMES);
+        assertEquals("itemData", found.folderFor("Body"));
+        assertEquals(installed.toString(), found.folderFor("Arm"));
+        assertEquals("itemData", found.folderFor("Leg"), "a catalog nowhere is missing where first looked for");
+        ItemManager m = new ItemManager(found, a -> 0);
+        assertEquals("WorkBody", m.getItemName(ItemManager.BODY, 1));
+        assertEquals("InstalledArm", m.getItemName(ItemManager.ARM_L, 16));
+        assertEquals("InstalledArm", m.getItemName(ItemManager.ARM_R, 16));
+    }
 }

@@ -228,7 +228,11 @@ class InventoryGuiTest {
                     assertEquals(sold, table.getValueAt(r, 0), at + " row " + r);
                     assertEquals(sold ? v - 128 : v, table.getValueAt(r, 2), at + " row " + r);
                     assertEquals(sold, table.sell[r], at + " row " + r);
-                    assertTrue(table.isCellEditable(r, 0) && table.isCellEditable(r, 2));
+                    // The first row and codes outside the region are never written, so they
+                    // are shown read-only.
+                    int code = CODES[t][r];
+                    assertEquals(r > 0 && code >= 0 && code <= 1116,
+                            table.isCellEditable(r, 0) && table.isCellEditable(r, 2), at + " row " + r);
                     assertFalse(table.isCellEditable(r, 1));
                 }
             }
@@ -247,8 +251,8 @@ class InventoryGuiTest {
             CustomTable t = f.table[0];
             t.getColumnModel().moveColumn(1, 0);     // the name column dragged to the front
             assertEquals("アイテム名", t.getColumnName(0));
-            assertFalse(t.isCellEditable(0, 0), "names stay read-only");
-            assertTrue(t.isCellEditable(0, 1) && t.isCellEditable(0, 2));
+            assertFalse(t.isCellEditable(1, 0), "names stay read-only");
+            assertTrue(t.isCellEditable(1, 1) && t.isCellEditable(1, 2));
             assertEquals(String.class, t.getColumnClass(0));
             assertEquals(Boolean.class, t.getColumnClass(1));
         });
@@ -276,13 +280,13 @@ class InventoryGuiTest {
             f.table[1].setValueAt(false, 1, 0);         // Arm L 34: 133 unticked -> 5
             f.table[1].setValueAt(true, 2, 0);          // Arm L 36: 0 ticked -> 128
             f.table[2].setValueAt(7, 1, 2);             // Arm R 35: flag kept -> 135
-            f.table[3].setValueAt(300, 1, 2);           // Leg 50: low 8 bits of 300
+            f.table[3].setValueAt(300, 1, 2);           // Leg 50: 300 does not fit, not written
             f.table[0].setValueAt(3, 1, 2);             // Body 17 ...
             f.table[8].setValueAt(4, 2, 2);             // ... and Item 17: the later tab wins
         });
         assertArrayEquals(before, image(), "nothing is written while the window is open");
         closeByUser(f);
-        assertArrayEquals(expect(before, 34, 5, 36, 128, 35, 135, 50, 44, 17, 132), image());
+        assertArrayEquals(expect(before, 34, 5, 36, 128, 35, 135, 17, 132), image());
     }
 
     /** Overwrite takes what open windows hold; they stay open, and their later edits count too. */
@@ -318,27 +322,41 @@ class InventoryGuiTest {
         assertEquals(new java.awt.Point(ix, iy), Gui.get(f::getLocation));
     }
 
+    /**
+     * A count still being typed when the user closes the window: a number from 0 to 99 is
+     * written with the row's flag (byte 130 is ticked 2); any other text is named with the
+     * range, the window stays open on it, and once corrected the window closes and writes it.
+     */
     @Test
-    void countCellStillBeingEditedAtCloseIsTakenUnlessItIsNoNumber() {
-        // Byte 130 is ticked 2. A refused text leaves the byte (the earlier 50 is not written
-        // either); a number is written with the flag.
-        String[][] cases = {{"abc", "130"}, {"", "130"}, {"12", "140"}};
-        for (String[] c : cases) {
+    void countCellStillBeingEditedAtCloseIsTakenOrKeepsTheWindowOpen() {
+        for (String typed : new String[] {"12", "abc", "", "100", "-1", "２００"}) {
             int[] before = image();
             ItemFrame f = openInventory();
             Gui.onEdt(() -> {
                 CustomTable grip = f.table[4];
-                grip.setValueAt(50, 1, 2);
                 assertTrue(grip.editCellAt(1, 2));
-                ((JTextComponent) grip.getEditorComponent()).setText(c[0]);
+                ((JTextComponent) grip.getEditorComponent()).setText(typed);
             });
-            closeByUser(f);
-            assertArrayEquals(expect(before, 66, Integer.parseInt(c[1])), image(), "typed " + c[0]);
+            Gui.later(() -> f.dispatchEvent(new WindowEvent(f, WindowEvent.WINDOW_CLOSING)));
+            if (!typed.equals("12")) {
+                JDialog d = Gui.awaitDialog("個数", 10000);
+                assertEquals("個数の値が正しくありません(" + typed + "): 0～99の整数を入力してください",
+                        Gui.messageOf(d));
+                Gui.dismiss(d);
+                assertTrue(Gui.get(f::isShowing), "typed " + typed);
+                assertEquals(typed, Gui.get(() -> ((JTextComponent) f.table[4].getEditorComponent()).getText()));
+                assertArrayEquals(before, image(), "typed " + typed);
+                Gui.onEdt(() -> ((JTextComponent) f.table[4].getEditorComponent()).setText("１２"));
+                closeByUser(f);
+            }
+            Gui.idle();
+            assertFalse(Gui.get(f::isShowing));
+            assertArrayEquals(expect(before, 66, 140), image(), "typed " + typed);
         }
     }
 
     @Test
-    void rowsOfCodesOutsideTheRegionWriteNothing() throws IOException {
+    void rowsOfCodesOutsideTheRegionAreReadOnlyAndWriteNothing() throws IOException {
         Path file = Paths.get("far-codes.txt");
         Files.writeString(file, "0 Zero\n7FFFFF45 Wraps\n-1 Below\n45D After\n");
         Items far = new Items(file.toString());
@@ -346,6 +364,9 @@ class InventoryGuiTest {
         Gui.onEdt(() -> {
             CustomTable t = new CustomTable(far, main);
             t.setAllData();
+            for (int r = 0; r < t.getRowCount(); r++) {
+                assertFalse(t.isCellEditable(r, 0) || t.isCellEditable(r, 2), "row " + r);
+            }
             t.setItemNums(42);
             t.writeData();
         });

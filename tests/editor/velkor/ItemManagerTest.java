@@ -138,6 +138,19 @@ class ItemManagerTest {
         assertEquals(5, m[0].getItems(0).getKosu(0));
     }
 
+    /** A catalog that was read but lists nothing is reported at start as a missing one is. */
+    @Test
+    void emptyCatalogsAreReportedWithTheMissingOnes() throws IOException {
+        allCatalogs();
+        catalogs("Body", "", "Computer", "// nothing yet\nnot a line\n");
+        Files.delete(dir.resolve("item.txt"));
+        ItemManager[] m = new ItemManager[1];
+        SaveFixture.captureErr(() -> m[0] = manager());
+        assertEquals(List.of("Body.txt (有効な行がありません)", "Computer.txt (有効な行がありません)",
+                "item.txt (ファイルがありません)"), m[0].getFailures());
+        assertTrue(m[0].hasAnyCatalog());
+    }
+
     /** The shipped catalogs load, fit the inventory region and leave room for right-hand codes. */
     @Test
     void shippedCatalogsFitTheCodeSpace() {

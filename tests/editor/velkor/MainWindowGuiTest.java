@@ -321,12 +321,12 @@ class MainWindowGuiTest {
         openDirect(save);
         byte[] before = Files.readAllBytes(save);
         type(1, "1000");
-        type(3, "300");
+        type(3, "255");
         click(main.menubar.save_over);
         assertNoDialog();
         byte[] after = Files.readAllBytes(save);
         assertEquals(1000, SaveFixture.get4(after, 0, MONEY));
-        assertEquals(44, SaveFixture.get1(after, 0, LOCATION));
+        assertEquals(255, SaveFixture.get1(after, 0, LOCATION));
         assertEquals(7654321, SaveFixture.get4(after, 0, TIME), "untouched time is not rewritten");
         assertEquals(4, SaveFixture.get1(after, 0, 122));
         assertEquals(SaveFixture.computedChecksum(after, 0), SaveFixture.storedChecksum(after, 0));
@@ -451,7 +451,7 @@ class MainWindowGuiTest {
         Files.delete(save);
         click(main.menubar.reload);
         Gui.press(Gui.awaitDialog(UnsavedEditsPrompt.TITLE, 10000), UnsavedEditsPrompt.DISCARD_LABEL);
-        expectError("読み込みエラー", "ファイルを読み込めませんでした(" + save + ")");
+        expectError("読み込みエラー", "ファイルを読み込めませんでした(" + save + "): ファイルかフォルダがありません");
         // The failed read changed nothing: the file is still current and the edit still there.
         assertEquals(save.toFile(), Gui.get(() -> main.menubar.getFile()));
         assertEquals("43", text(1));
@@ -477,7 +477,8 @@ class MainWindowGuiTest {
             }
             assumeTrue(!writable, "the folder could not be made read-only here");
             click(main.menubar.save_over);
-            expectError("書き込みエラー", "ファイルに書き込めませんでした(" + file + ")");
+            expectError("書き込みエラー", "ファイルに書き込めませんでした(" + file
+                    + "): アクセスが拒否されました(読み取り専用か、権限がありません)");
         } finally {
             lock(locked, file, false);
         }

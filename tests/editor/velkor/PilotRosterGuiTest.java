@@ -180,9 +180,9 @@ class PilotRosterGuiTest {
     void selectionWritesTheShownRecordBackBeforeLoadingTheNext() {
         select(3);
         assertEquals("200", exp(1));
-        setExp(1, "70000");
+        setExp(1, "1234");
         select(5);
-        assertEquals(4464, read2(rec(3) + 34), "70000 keeps its low 16 bits");
+        assertEquals(1234, read2(rec(3) + 34));
         assertEquals("1", exp(0), "record 5 loaded");
 
         // An entry reading "なし": back to 5, which is written and loaded again.
@@ -193,7 +193,7 @@ class PilotRosterGuiTest {
         assertEquals("77", exp(0));
 
         // Ctrl-click clears the selection: back to 5 again, written again.
-        setExp(2, "-1");
+        setExp(2, "65535");
         Gui.clickEntry(main.pilotList, 5, true);
         assertEquals(5, selected());
         assertEquals(65535, read2(rec(5) + 36));
@@ -267,12 +267,18 @@ class PilotRosterGuiTest {
         setExp(2, "301");
         select(5);
         JDialog d = Gui.awaitDialog("経験値", 5000);
-        assertEquals("Shortの指定が不正です(12x)", Gui.messageOf(d));
+        assertEquals("Shortの値が正しくありません(12x): 0～65535の整数を入力してください", Gui.messageOf(d));
         assertEquals(JOptionPane.ERROR_MESSAGE, Gui.messageTypeOf(d));
         Gui.dismiss(d);
         Gui.idle();
+        assertEquals(3, selected(), "a refused value keeps its pilot, to be corrected");
+        assertEquals("12x", exp(1));
         assertEquals(200, read2(rec(3) + 34));
-        assertEquals(301, read2(rec(3) + 36), "the other fields are written");
+        setExp(1, "12");
+        select(5);
+        assertEquals(List.of(), Gui.showingTitles());
+        assertEquals(12, read2(rec(3) + 34));
+        assertEquals(301, read2(rec(3) + 36));
         assertEquals(5, selected());
     }
 

@@ -1,6 +1,7 @@
 package velkor;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.awt.Component;
@@ -42,15 +43,21 @@ class RecentFilesGuiTest {
         return new SaveFixture().set4(0, 112, money).fixChecksums().write(dir.resolve(name));
     }
 
-    /** The File menu's entries after its first seven, as shown (the menu is rebuilt). */
+    /**
+     * The File menu's entries after its first seven and before its exit item, as shown (the
+     * menu is rebuilt).
+     */
     private List<JMenuItem> recentItems() {
         return Gui.get(() -> {
             main.recent.rebuild();
             Component[] c = main.menubar.fileMenu.getMenuComponents();
+            int end = c.length - 2;
+            assertSame(main.menubar.exitSeparator, c[end]);
+            assertSame(main.menubar.exit, c[end + 1]);
             List<JMenuItem> l = new ArrayList<>();
-            if (c.length > 7) {
+            if (end > 7) {
                 assertTrue(c[7] instanceof JPopupMenu.Separator);
-                for (int i = 8; i < c.length; i++) {
+                for (int i = 8; i < end; i++) {
                     l.add((JMenuItem) c[i]);
                 }
             }

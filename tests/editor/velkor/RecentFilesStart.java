@@ -22,7 +22,7 @@ public final class RecentFilesStart {
             }
             v.recent.rebuild();
             Component[] items = v.menubar.fileMenu.getMenuComponents();
-            for (int i = 7; i < items.length; i++) {
+            for (int i = 7; i < items.length - 2; i++) { // the last two: separator, exit
                 if (items[i] instanceof JMenuItem) {
                     System.out.println(((JMenuItem) items[i]).getText());
                 }

@@ -88,8 +88,9 @@ class RefusedFilesGuiTest {
     void aRefusedOpenKeepsTheWorkAndOverwriteSavesItToTheOriginal(String kind, String reason)
             throws Exception {
         Path bad = make(kind);
-        // An edit already written into the image (a pilot record), and one still in a panel.
-        Gui.onEdt(() -> main.writeData2(3200 + 32, 4321));
+        // An edit already written into the image (a pilot record not shown), and one still in
+        // a panel.
+        Gui.onEdt(() -> main.writeData2(3200 + 2 * 52 + 32, 4321));
         Gui.onEdt(() -> main.basicPanel.tf[1].setText("42"));
         int[] image = Gui.get(() -> main.c.data.clone());
         long badSize = Files.isRegularFile(bad) ? Files.size(bad) : -1;
@@ -111,7 +112,7 @@ class RefusedFilesGuiTest {
         assertEquals(List.of(), Gui.showingTitles());
         byte[] saved = Files.readAllBytes(save);
         assertEquals(42, SaveFixture.get4(saved, 0, MONEY));
-        assertEquals(4321, SaveFixture.get2(saved, 0, 3200 + 32));
+        assertEquals(4321, SaveFixture.get2(saved, 0, 3200 + 2 * 52 + 32));
         if (badSize >= 0) {
             assertEquals(badSize, Files.size(bad), "the refused file is not touched");
         }

@@ -169,9 +169,9 @@ class SaveToolTest {
         String[][] cases = {
             {"time", "1:30:00", "\"01:30:00\""},
             {"money", "2147483647", "2147483647"},
-            {"location", "300", "44"},
+            {"location", "２５５", "255"},
             {"pilot.0.name", "NEWHERO", "\"NEWHERO\""},
-            {"pilot.3.short", "70000", "4464"},
+            {"pilot.3.short", "65535", "65535"},
             {"pilot.3.skill1", "Last Guide", "\"Last Guide\""},
             {"pilot.3.skill2", "29", "29"},
             {"machine.2.name", "ZZ", "\"ZZ\""},
@@ -221,7 +221,18 @@ class SaveToolTest {
             {"location=1.5", "location: 現在地の値が正しくありません(1.5)"},
             {"time=1:2", "time: 書式が正しくありません"},
             {"time=1:x:3", "time: 書式が正しくありません(1:x:3)"},
-            {"pilot.3.fight=99999999999", "pilot.3.fight: Fightの指定が不正です(99999999999)"},
+            {"pilot.3.fight=99999999999", "pilot.3.fight: Fightの値が正しくありません(99999999999): 0～65535の整数"},
+            // Values that do not fit are refused with their range, never stored wrapped.
+            {"time=99999:00:00", "time: 時間の値が正しくありません(99999:00:00): 00:00:00～9942:03:14の範囲"},
+            {"time=-1:00:00", "time: 時間の値が正しくありません(-1:00:00)"},
+            {"location=99999", "location: 現在地の値が正しくありません(99999): 0～255の整数"},
+            {"location=-1", "location: 現在地の値が正しくありません(-1): 0～255の整数"},
+            {"money=2147483648", "money: Moneyの値が正しくありません(2147483648): -2147483648～2147483647の整数"},
+            {"pilot.3.short=70000", "pilot.3.short: Shortの値が正しくありません(70000): 0～65535の整数"},
+            {"pilot.3.long=-1", "pilot.3.long: Longの値が正しくありません(-1): 0～65535の整数"},
+            {"inventory.Item.0x041=200", "inventory.Item.0x041: 個数の値が正しくありません(200): 0～99の整数"},
+            {"inventory.Item.0x041=100", "inventory.Item.0x041: 個数の値が正しくありません(100): 0～99の整数"},
+            {"location=٣", "location: 現在地の値が正しくありません(٣)"},
             {"pilot.0.name=ABCDEFGHI", "pilot.0.name: 名前の指定が不正です(ABCDEFGHI)"},
             {"machine.2.name=ABCDEFGH", "machine.2.name: 名前の指定が不正です(ABCDEFGH)"},
             {"machine.2.name=A@B", "machine.2.name: 名前の指定が不正です(A@B)"},
@@ -330,5 +341,42 @@ class SaveToolTest {
         SaveCheck.run(new String[] {f.toString()}, new PrintStream(direct, true, StandardCharsets.UTF_8),
                 new PrintStream(new ByteArrayOutputStream()));
         assertEquals(direct.toString(StandardCharsets.UTF_8), check.out());
+    }
+
+    /**
+     * Started where no catalog is found, the tool says so on standard error and still dumps
+     * every count byte by its code; those fields are shown, not written.
+     */
+    @Test
+    void withoutCatalogsTheInventoryIsDumpedByCode() throws Exception {
+        Path f = save();
+        Path bare = Files.createDirectory(dir.resolve("bare"));
+        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
+        String cp = Paths.get(SaveTool.class.getProtectionDomain().getCodeSource().getLocation().toURI())
+                .toString();
+        ProcessBuilder pb = new ProcessBuilder(java, "-cp", cp, "velkor.SaveTool", "dump", f.toString())
+                .directory(bare.toFile()).redirectError(dir.resolve("err.txt").toFile());
+        Process p = pb.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor());
+        String err = Files.readString(dir.resolve("err.txt"), StandardCharsets.UTF_8);
+        assertTrue(err.contains("no item catalogs (searched itemData): items have no names,"
+                + " inventory counts are given by code as inventory.0xCODE"), err);
+        assertTrue(out.contains("\"inventory.0x011\": 5,\n  \"inventory.0x011.sold\": true"), out);
+        assertTrue(out.contains("\"inventory.0x45C\": "), out);
+        assertTrue(out.contains("\"machine.2.gripL\": \"該当なし0\""), out);
+    }
+
+    /** A read-only save is not written by the tool, also for an administrator: it cannot ask. */
+    @Test
+    void aReadOnlySaveIsNotWritten() throws Exception {
+        Path f = save();
+        byte[] before = Files.readAllBytes(f);
+        Files.setPosixFilePermissions(f, java.nio.file.attribute.PosixFilePermissions.fromString("r--r--r--"));
+        Run r = tool("set", f.toString(), "money=5");
+        assertEquals(2, r.status(), r.err());
+        assertTrue(r.err().startsWith(f + ": cannot be written (read-only file; not overwritten"
+                + " without asking); it is left as it was"), r.err());
+        assertArrayEquals(before, Files.readAllBytes(f));
     }
 }
