@@ -22,7 +22,7 @@ void showWarning(const char* message);
 // (ANSI or null) and clears it; with no exception pending shows `prefix` alone.
 void reportException(JNIEnv* env, const char* prefix);
 
-// Native body of UncaughtHandler.UncaughtException: shows `text` and ends the process with 0.
+// Native body of UncaughtHandler.UncaughtException: shows `text` and ends the process with -1.
 void JNICALL nativeUncaughtException(JNIEnv* env, jclass cls, jstring text, jstring trace);
 
 // DestroyJavaVM on javaVm when it is set; waits for the last non-daemon Java thread.

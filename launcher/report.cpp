@@ -44,7 +44,8 @@ void JNICALL nativeUncaughtException(JNIEnv* env, jclass handler, jstring text, 
     static char* shown = nullptr;
     shown = fromJavaString(env, text);
     showWarning(shown);
-    // The process ends through the VM with status 0, so the application's shutdown hooks run.
+    // The process ends through the VM with status -1, as for an exception out of main, so that
+    // scripts see the failure and the application's shutdown hooks still run.
     // UncaughtHandler.shutdown returns only when the VM is shutting down already (a shutdown hook
     // threw): that shutdown then finishes once this thread is done.
     if (jmethodID shutdown = env->GetStaticMethodID(handler, "shutdown", "()V")) {
@@ -53,7 +54,7 @@ void JNICALL nativeUncaughtException(JNIEnv* env, jclass handler, jstring text, 
     }
     // No way through the VM (an older handler class, or exiting is not permitted).
     env->ExceptionClear();
-    std::exit(0);
+    std::exit(-1);
 }
 
 void destroyJavaVm() {

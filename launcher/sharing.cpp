@@ -16,6 +16,9 @@
 namespace kestrel::sharing {
 namespace {
 
+// A zip file without entries: its end record alone.
+constexpr char emptyZip[22] = {'P', 'K', 5, 6};
+
 // A small text file whole (the runtime's release file, an identity record); empty when missing
 // or no regular file.
 std::string readSmallFile(const std::string& path) {
@@ -211,8 +214,14 @@ std::string archiveDigest(const unsigned char* jar, std::size_t size, const std:
     return hex;
 }
 
-std::string classPathOption(const std::string& exePath) {
-    return "-Djava.class.path=" + exePath + ".no-class-path";
+std::string classPathOption(const std::vector<std::string>& libJars, const std::string& emptyJar, char list) {
+    std::string option = "-Djava.class.path=";
+    for (const std::string& jar : libJars) option += jar + list;
+    if (libJars.empty())
+        option += emptyJar;
+    else
+        option.pop_back();
+    return option;
 }
 
 std::uint64_t roomForArchive(std::uint64_t jarSize) { return (std::uint64_t(64) << 20) + 8 * jarSize; }
@@ -238,8 +247,8 @@ Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool 
     return p;
 }
 
-void appendOptions(std::vector<std::string>& options, const std::string& javaHome,
-                   const std::string& jvmDir) {
+void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
+                   const std::string& jvmDir, const std::vector<std::string>& libJars) {
     if (!launchFlags.sharing || javaHome.empty()) return;
     const char sep = platform::pathSeparator();
     const std::string release = readSmallFile(javaHome + sep + "release");
@@ -286,6 +295,20 @@ void appendOptions(std::vector<std::string>& options, const std::string& javaHom
     const std::optional<std::string> archiveForVm = platform::vmPath(dir + sep + archive);
     if (!archiveForVm) return;
     if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
+    // Both kinds of archive refuse a folder on the class path.
+    static const char emptyJar[] = "kestrel-empty.jar";
+    if (libJars.empty() && folder.read(emptyJar, 64) != std::string(emptyZip, sizeof emptyZip)) {
+        const std::string temp =
+            std::string(emptyJar) + "." + std::to_string(platform::currentProcessId()) + ".tmp";
+        folder.remove(temp);
+        if (!folder.write(emptyJar, temp, std::string(emptyZip, sizeof emptyZip))) {
+            trace("class-data sharing left out: no empty jar for the class path");
+            return;
+        }
+    }
+    const std::optional<std::string> emptyJarForVm = platform::vmPath(dir + sep + emptyJar);
+    if (!emptyJarForVm) return;
+    options[classPath] = classPathOption(libJars, *emptyJarForVm, platform::listSeparator());
     if (!java.empty()) {
         // The AOT cache's options name the folder as it is: only where the VM reads it so.
         if (platform::fromVmText(*archiveForVm) != dir + sep + archive) return;

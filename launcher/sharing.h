@@ -25,10 +25,10 @@ int runtimeFeatureVersion(const std::string& releaseText);
 std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
                           const std::string& releaseText);
 
-// The class path with CDS: one entry that never exists (the executable's path with a suffix),
-// since the runtimes take an empty class path as the working folder and refuse to write an
-// archive while the class path holds a non-empty folder.
-std::string classPathOption(const std::string& exePath);
+// The class path with CDS, since the runtimes refuse to write an archive while the class path
+// holds a non-empty folder and take an empty class path as the working folder: the jars of the
+// lib folders, else `emptyJar` alone (a jar without entries, so every entry names a real file).
+std::string classPathOption(const std::vector<std::string>& libJars, const std::string& emptyJar, char list);
 
 // What a start does with the archive at `archivePath`.
 struct Plan {
@@ -71,7 +71,9 @@ void keepWithinBound(const platform::CheckedFolder& folder, const std::string& e
                      const std::string& current);
 
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
-// or without a writable cache folder) and arranges for the archive to be kept at exit.
-void appendOptions(std::vector<std::string>& options, const std::string& javaHome, const std::string& jvmDir);
+// or without a writable cache folder) and arranges for the archive to be kept at exit. When it
+// does, `classPath` (the class path option among `options`) becomes the one of classPathOption.
+void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
+                   const std::string& jvmDir, const std::vector<std::string>& libJars);
 
 } // namespace kestrel::sharing

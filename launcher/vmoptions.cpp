@@ -132,8 +132,8 @@ void buildVmOptions() {
     const std::optional<std::string> self = forVm(selfContainedDir(loc.exeDir, sep));
     const std::string selfEntry = self ? *self + list : "";
     // With class-data sharing the application comes from memory alone: no folder on the class path.
-    const bool sharing = launchFlags.sharing && exeForVm;
-    o.classPathOption = sharing ? sharing::classPathOption(*exeForVm) : "-Djava.class.path=" + selfEntry;
+    o.classPathOption = "-Djava.class.path=" + selfEntry;
+    o.libJars.clear();
     o.extDirsOption = "-Djava.ext.dirs=" + selfEntry;
     o.libraryPathOption = "-Djava.library.path=" + selfEntry;
 
@@ -142,7 +142,12 @@ void buildVmOptions() {
         prependPath(lib);
         const std::optional<std::string> form = forVm(lib);
         if (!form) return;
-        if (!sharing) o.classPathOption += *form + list;
+        o.classPathOption += *form + list;
+        if (launchFlags.sharing) {
+            // With class-data sharing the folder's jars stand in for the folder on the class path.
+            for (const std::string& jar : platform::jarsIn(lib))
+                if (const std::optional<std::string> jarForm = forVm(jar)) o.libJars.push_back(*jarForm);
+        }
         o.extDirsOption += *form + list;
         o.libraryPathOption += *form + list;
     };
@@ -172,6 +177,7 @@ std::vector<std::string> composeVmOptions(char* text) {
     std::vector<std::string> options;
     if (!o.appPathOption.empty()) options.push_back(o.appPathOption);
     if (!o.appNameOption.empty()) options.push_back(o.appNameOption);
+    const std::size_t classPath = options.size();
     options.push_back(o.classPathOption);
     if (!modular) options.push_back(o.extDirsOption);
     options.push_back(o.libraryPathOption);
@@ -179,7 +185,8 @@ std::vector<std::string> composeVmOptions(char* text) {
         options.emplace_back("-Djava.security.manager");
         options.push_back(o.policyOption);
     }
-    sharing::appendOptions(options, o.javaHome, o.jvmDir); // before VMARGS, which may override
+    sharing::appendOptions(options, classPath, o.javaHome, o.jvmDir,
+                           o.libJars); // before VMARGS, which may override
     if (text != nullptr)
         while (char* arg = nextVmArg(text)) options.emplace_back(arg);
     // The user's own options last: they override the packed ones.

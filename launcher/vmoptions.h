@@ -17,6 +17,7 @@ struct VmOptionState {
     std::string appNameOption;
     std::string policyOption;
     std::string classPathOption;
+    std::vector<std::string> libJars; // with CDS: the jars of the lib folders, in their place
     std::string extDirsOption;
     std::string libraryPathOption;
     // Properties to set once the VM runs (name, exact value), for paths whose option text is

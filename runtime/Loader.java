@@ -1,27 +1,38 @@
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.MalformedURLException;
+import java.net.URI;
+import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLStreamHandler;
 import java.security.AccessController;
+import java.security.CodeSource;
 import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
+import java.security.ProtectionDomain;
+import java.security.cert.Certificate;
 import java.util.ArrayList;
 import java.util.Enumeration;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.Hashtable;
 import java.util.Map;
+import java.util.Set;
 import java.util.Vector;
+import java.util.function.Function;
+import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 import java.util.jar.JarInputStream;
 import java.util.jar.Manifest;
 import java.util.zip.CRC32;
 import java.util.zip.DataFormatException;
 import java.util.zip.Inflater;
 import java.util.zip.ZipException;
+import java.util.zip.ZipFile;
 
 /**
  * Defines the classes of an application archive handed over as bytes and serves its other
@@ -41,6 +52,7 @@ public class Loader extends ClassLoader {
     // the build. The launcher defines only this class, so the URL support travels inside it.
     private static final String MEMORY_URL_CONNECTION = "";
     private static final String MEMORY_URL_HANDLER = "";
+    private static final String MEMORY_JAR_URL_CONNECTION = "";
     private static boolean urlSupportTried;
 
     // Lazy definition: the archive and a hash index over the entry names of its central
@@ -54,6 +66,31 @@ public class Loader extends ClassLoader {
     private static int left;            // entries not taken
     private static HashMap<String, Integer> oddClasses = new HashMap<String, Integer>(); // ".CLASS" and such
     private static HashMap<String, String> lazyDependencies = new HashMap<String, String>();
+
+    // What java -jar gives the archive's classes: the manifest's package attributes, a code
+    // source naming the executable, and on runtime 9 or later the versioned entries of a
+    // multi-release archive.
+    private static Manifest manifest;
+    private static URL codeBase;
+    private static ProtectionDomain domain;
+    private static int feature = 8;
+    private static boolean multiRelease;
+
+    private static Set<String> eagerClasses = new HashSet<String>(); // the eager reading's classes
+    // The jars the manifest's Class-Path names (and theirs, in turn), searched after the archive
+    // as java -jar searches them: each open jar with its URL and protection domain.
+    private static ArrayList<JarFile> classPathJars = new ArrayList<JarFile>();
+    private static ArrayList<URL> classPathURLs = new ArrayList<URL>();
+    private static ArrayList<ProtectionDomain> classPathDomains = new ArrayList<ProtectionDomain>();
+
+    /** The launcher's trust rule for files it takes from its surroundings; set by FolderTrust. */
+    public static Function<String, String> folderTrust;
+    private static final String FOLDER_TRUST = "";
+
+    /** Packages of the runtime's boot layer (9 and later); set by RuntimePackages, else null. */
+    public static Set<String> runtimePackages;
+    // Class file of RuntimePackages in hexadecimal, filled in by the build (compiled for 9).
+    private static final String RUNTIME_PACKAGES = "";
 
     public Loader() {
         super();
@@ -71,6 +108,8 @@ public class Loader extends ClassLoader {
         }
         if (manifest != null) {
             mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+            archiveFound(manifest);
+            selectVersions(names, bytes, resources);
         }
 
         // Without a main class to look for, nothing is worth defining: say what is missing.
@@ -84,7 +123,7 @@ public class Loader extends ClassLoader {
         if (mainClassName == null || mainClassName.trim().length() == 0) {
             throw new ClassNotFoundException("no Main-Class in the archive's manifest");
         }
-        mainClassName = mainClassName.trim();
+        mainClassName = mainClassName.trim().replace('/', '.'); // "a/b/Main" is accepted as java -jar accepts it
 
         definePasses(names, bytes, dependencies);
 
@@ -123,6 +162,7 @@ public class Loader extends ClassLoader {
             } else {
                 Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
                 mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+                archiveFound(manifest);
                 if (mainClassName == null || mainClassName.trim().length() == 0) {
                     problem = "no Main-Class in the archive's manifest";
                 }
@@ -134,7 +174,7 @@ public class Loader extends ClassLoader {
                 oddClasses.clear();
                 throw new ClassNotFoundException(problem);
             }
-            mainClassName = mainClassName.trim();
+            mainClassName = mainClassName.trim().replace('/', '.');
         }
         Thread.currentThread().setContextClassLoader(loader);
         try {
@@ -161,17 +201,36 @@ public class Loader extends ClassLoader {
 
     /** Lazy definition: a class of the archive, defined on its first request. */
     protected Class<?> findClass(String name) throws ClassNotFoundException {
-        if (this != loader || entryRecord == null) {
+        if (this != loader) {
             return super.findClass(name);
         }
         // loadClass holds this loader's lock
-        int entry = findEntry(name.replace('.', '/') + ".class");
+        if (providedByRuntime(name, false)) {
+            throw new ClassNotFoundException(name); // the runtime's package: never the archive's copy
+        }
+        Class<?> c = entryRecord == null ? null : findLazily(name);
+        if (c == null) {
+            c = findOnClassPath(name);
+        }
+        if (c == null) {
+            throw new ClassNotFoundException(name);
+        }
+        return c;
+    }
+
+    /** A class of the archive defined on its first request; null when the archive has none. */
+    private Class<?> findLazily(String name) throws ClassNotFoundException {
+        String path = name.replace('.', '/') + ".class";
+        int entry = findVersionedEntry(path);
+        if (entry < 0) {
+            entry = findEntry(path);
+        }
         if (entry < 0) {
             Integer odd = oddClasses.get(name);
             entry = odd == null ? -1 : odd.intValue();
         }
         if (entry < 0 || taken[entry]) {
-            throw new ClassNotFoundException(name);
+            return null;
         }
         byte[] b;
         try {
@@ -197,8 +256,11 @@ public class Loader extends ClassLoader {
             if (entryRecord == null || isClassName(key) || key.equalsIgnoreCase("/META-INF/MANIFEST.MF")) {
                 return null; // classes and the manifest are no resources, as in the eager reading
             }
-            // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
-            int entry = Math.max(findEntry(key), findEntry(key.substring(1)));
+            int entry = findVersionedEntry(key.substring(1));
+            if (entry < 0) {
+                // "/a" is the key of the entries "/a" and "a": the later one, as in the eager table.
+                entry = Math.max(findEntry(key), findEntry(key.substring(1)));
+            }
             if (entry < 0 || taken[entry]) {
                 return null;
             }
@@ -212,6 +274,10 @@ public class Loader extends ClassLoader {
                 return null;
             }
         }
+    }
+
+    private static boolean isManifestName(String name) {
+        return name.equalsIgnoreCase("META-INF/MANIFEST.MF");
     }
 
     private static boolean isClassName(String name) {
@@ -229,10 +295,15 @@ public class Loader extends ClassLoader {
     static Manifest readStream(byte[] jar, ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table)
             throws IOException {
         JarInputStream in = new JarInputStream(new ByteArrayInputStream(jar));
-        Manifest manifest = in.getManifest(); // the one before the entries (a later one is an entry)
+        Manifest manifest = in.getManifest(); // only one that comes first, or after "META-INF/"
         byte[] buffer = new byte[8192];
         for (JarEntry entry = in.getNextJarEntry(); entry != null; entry = in.getNextJarEntry()) {
-            sortEntry(entry.getName(), readEntry(in, buffer), names, bytes, table);
+            byte[] data = readEntry(in, buffer);
+            if (manifest == null && isManifestName(entry.getName())) {
+                manifest = new Manifest(new ByteArrayInputStream(data)); // anywhere, as JarFile finds it
+                continue;
+            }
+            sortEntry(entry.getName(), data, names, bytes, table);
         }
         return manifest;
     }
@@ -257,7 +328,7 @@ public class Loader extends ClassLoader {
      * taken nothing, when the archive is not plain, so that the stream reading takes it with its
      * own errors. Plain: entries stored or deflated, one after the other from the first byte up to
      * the central directory, each local header agreeing with its directory record (data descriptors
-     * included), ASCII names, the manifest first (or after "META-INF/"), no index and no signature
+     * included), ASCII names, a manifest, no index and no signature
      * files.
      */
     static Manifest readPlain(byte[] b, ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table) {
@@ -372,8 +443,11 @@ public class Loader extends ClassLoader {
             inflater.end();
         }
 
-        int first = entryNames[0].equalsIgnoreCase("META-INF/") ? 1 : 0;
-        if (first >= count || !entryNames[first].equalsIgnoreCase("META-INF/MANIFEST.MF")) {
+        int first = 0; // the manifest: found by name wherever it lies, as JarFile finds it
+        while (first < count && !isManifestName(entryNames[first])) {
+            first++;
+        }
+        if (first == count) {
             return null;
         }
         for (String name : entryNames) {
@@ -394,8 +468,11 @@ public class Loader extends ClassLoader {
         } catch (IOException e) {
             return null;
         }
-        for (int i = first + 1; i < count; i++) {
-            sortEntry(entryNames[i], contents[i], names, bytes, table);
+        // A leading "META-INF/" is no entry, as the stream reading skips it.
+        for (int i = entryNames[0].equalsIgnoreCase("META-INF/") ? 1 : 0; i < count; i++) {
+            if (i != first) {
+                sortEntry(entryNames[i], contents[i], names, bytes, table);
+            }
         }
         return manifest;
     }
@@ -436,6 +513,23 @@ public class Loader extends ClassLoader {
             h = h * 31 + b[at + length - 9];
         }
         return h ^ (h >>> 15);
+    }
+
+    /**
+     * In a multi-release archive the entry under META-INF/versions/N/ for the highest N from the
+     * running version down to 9, as JarFile gives it in place of the name's own; -1 when there is
+     * none (or the archive is no multi-release one).
+     */
+    private static int findVersionedEntry(String name) {
+        if (multiRelease && !name.startsWith("META-INF/")) {
+            for (int v = feature; v >= 9; v--) {
+                int entry = findEntry("META-INF/versions/" + v + "/" + name);
+                if (entry >= 0) {
+                    return entry;
+                }
+            }
+        }
+        return -1;
     }
 
     /** The entry of this name (the latest, when the archive has several), or -1. */
@@ -593,16 +687,295 @@ public class Loader extends ClassLoader {
 
     /** Defines one class of the archive and its package; called by the definition passes. */
     Class<?> defineArchiveClass(String name, byte[] b) {
-        Class<?> c = defineClass(name, b, 0, b.length);
         int dot = name.lastIndexOf('.');
         if (dot >= 0) {
             String packageName = name.substring(0, dot);
             if (getPackage(packageName) == null) {
-                definePackage(packageName, null, null, null, null, null, null, null);
+                defineArchivePackage(packageName);
             }
         }
-        return c;
+        return defineClass(name, b, 0, b.length, domain);
     }
+
+    /**
+     * Defines a package as the JDK's jar loading does: each attribute from the manifest's section
+     * of the package ("a/b/"), else from its main section; sealed with the executable as its base.
+     */
+    private void defineArchivePackage(String packageName) {
+        defineJarPackage(packageName, manifest, codeBase);
+    }
+
+    private void defineJarPackage(String packageName, Manifest manifest, URL codeBase) {
+        Attributes main = manifest == null ? null : manifest.getMainAttributes();
+        Attributes own = manifest == null ? null : manifest.getAttributes(packageName.replace('.', '/') + "/");
+        String sealed = attribute(own, main, Attributes.Name.SEALED);
+        try {
+            definePackage(packageName, attribute(own, main, Attributes.Name.SPECIFICATION_TITLE),
+                    attribute(own, main, Attributes.Name.SPECIFICATION_VERSION),
+                    attribute(own, main, Attributes.Name.SPECIFICATION_VENDOR),
+                    attribute(own, main, Attributes.Name.IMPLEMENTATION_TITLE),
+                    attribute(own, main, Attributes.Name.IMPLEMENTATION_VERSION),
+                    attribute(own, main, Attributes.Name.IMPLEMENTATION_VENDOR),
+                    "true".equalsIgnoreCase(sealed) ? codeBase : null);
+        } catch (IllegalArgumentException e) {
+            // defined meanwhile by another thread
+        }
+    }
+
+    private static String attribute(Attributes own, Attributes main, Attributes.Name name) {
+        String value = own == null ? null : own.getValue(name);
+        if (value == null && main != null) {
+            value = main.getValue(name);
+        }
+        return value;
+    }
+
+    /**
+     * Takes note of the archive's manifest and of the executable that carries it (the system
+     * properties java.application.path and java.application.name that the launcher sets).
+     */
+    private static void archiveFound(Manifest m) {
+        manifest = m;
+        feature = featureVersion(System.getProperty("java.specification.version"));
+        String release = m.getMainAttributes().getValue("Multi-Release");
+        multiRelease = feature >= 9 && release != null && release.trim().equalsIgnoreCase("true");
+        codeBase = null;
+        String folder = System.getProperty("java.application.path");
+        String file = System.getProperty("java.application.name");
+        if (folder != null && file != null) {
+            try {
+                codeBase = new File(folder, file).toURI().toURL();
+            } catch (MalformedURLException e) {
+                e.printStackTrace();
+            }
+        }
+        domain = new ProtectionDomain(new CodeSource(codeBase, (Certificate[]) null), null, loader, null);
+        if (feature >= 9) {
+            runtimePackages();
+        }
+        if (codeBase != null) {
+            openClassPath(codeBase, m);
+        }
+    }
+
+    /**
+     * Opens the jars that a manifest's Class-Path names, relative to `base` (the executable, as
+     * java -jar takes them relative to its jar), then those that theirs name; each jar once.
+     * Entries that are no file, do not exist or cannot be opened are skipped as java -jar skips
+     * them, and so is a jar that another user could change (the launcher's folder rule).
+     */
+    private static void openClassPath(URL base, Manifest m) {
+        ArrayList<URL> pending = new ArrayList<URL>();
+        addClassPath(base, m, pending);
+        for (int i = 0; i < pending.size(); i++) {
+            URL url = pending.get(i);
+            if (classPathURLs.contains(url)) {
+                continue;
+            }
+            try {
+                File file = new File(url.toURI());
+                if (!file.isFile()) {
+                    continue;
+                }
+                String untrusted = trustReason(file.getPath());
+                if (untrusted.length() > 0) {
+                    System.err.println("Class-Path entry passed over, open to other users: " + untrusted);
+                    continue;
+                }
+                JarFile jar = new JarFile(file, true, ZipFile.OPEN_READ);
+                classPathJars.add(jar);
+                classPathURLs.add(url);
+                classPathDomains.add(new ProtectionDomain(new CodeSource(url, (Certificate[]) null), null, loader, null));
+                Manifest own = jar.getManifest();
+                if (own != null) {
+                    addClassPath(url, own, pending);
+                }
+            } catch (Exception e) {
+                // not a file URL, or no jar: skipped
+            }
+        }
+    }
+
+    private static void addClassPath(URL base, Manifest m, ArrayList<URL> pending) {
+        String path = m.getMainAttributes().getValue(Attributes.Name.CLASS_PATH);
+        if (path == null) {
+            return;
+        }
+        for (String entry : path.trim().split("\\s+")) {
+            try {
+                URL url = new URL(base, entry);
+                if ("file".equals(url.getProtocol())) {
+                    pending.add(url);
+                }
+            } catch (MalformedURLException e) {
+                // skipped, as java -jar skips it
+            }
+        }
+    }
+
+    /** Why another user could change the file, or "" when no one can; "" also without the check. */
+    private static String trustReason(String path) {
+        synchronized (Loader.class) {
+            if (folderTrust == null && FOLDER_TRUST.length() > 0) {
+                try {
+                    Loader support = new Loader();
+                    support.defineSupportClass(FOLDER_TRUST);
+                    Class.forName("FolderTrust", true, support);
+                } catch (Throwable e) {
+                    e.printStackTrace();
+                }
+            }
+        }
+        return folderTrust == null ? "the check is missing" : folderTrust.apply(path);
+    }
+
+    /** A class of a Class-Path jar, defined by this loader; null when none has it. */
+    private Class<?> findOnClassPath(String name) throws ClassNotFoundException {
+        if (eagerClasses.contains(name)) {
+            return null; // the archive's own class, not defined yet: never a Class-Path jar's copy
+        }
+        String path = name.replace('.', '/') + ".class";
+        for (int i = 0; i < classPathJars.size(); i++) {
+            JarFile jar = classPathJars.get(i);
+            JarEntry entry = versionedEntry(jar, path);
+            if (entry == null) {
+                continue;
+            }
+            try {
+                InputStream in = jar.getInputStream(entry);
+                byte[] b;
+                try {
+                    b = readEntry(in, new byte[8192]);
+                } finally {
+                    in.close();
+                }
+                int dot = name.lastIndexOf('.');
+                if (dot >= 0) {
+                    String packageName = name.substring(0, dot);
+                    Package p = getPackage(packageName);
+                    if (p == null) {
+                        defineJarPackage(packageName, jar.getManifest(), classPathURLs.get(i));
+                    } else if (p.isSealed() && !p.isSealed(classPathURLs.get(i))) {
+                        throw new SecurityException("sealing violation: package " + packageName + " is sealed");
+                    }
+                }
+                return defineClass(name, b, 0, b.length, classPathDomains.get(i));
+            } catch (IOException e) {
+                throw new ClassNotFoundException(name, e);
+            }
+        }
+        return null;
+    }
+
+    /** The entry for the running version of a multi-release jar, else the entry itself. */
+    private static JarEntry versionedEntry(JarFile jar, String path) {
+        try {
+            Manifest m = jar.getManifest();
+            String release = m == null ? null : m.getMainAttributes().getValue("Multi-Release");
+            if (feature >= 9 && release != null && release.trim().equalsIgnoreCase("true")) {
+                for (int v = feature; v >= 9; v--) {
+                    JarEntry e = jar.getJarEntry("META-INF/versions/" + v + "/" + path);
+                    if (e != null) {
+                        return e;
+                    }
+                }
+            }
+        } catch (IOException e) {
+            // the manifest cannot be read: the entry itself
+        }
+        return jar.getJarEntry(path);
+    }
+
+    /** URLs of a resource in the Class-Path jars ("jar:" + jar + "!/" + name), the first or all. */
+    private static ArrayList<URL> classPathResources(String name, boolean first) {
+        ArrayList<URL> found = new ArrayList<URL>();
+        for (int i = 0; i < classPathJars.size() && !(first && !found.isEmpty()); i++) {
+            if (versionedEntry(classPathJars.get(i), name) != null) {
+                try {
+                    found.add(new URL("jar:" + classPathURLs.get(i).toExternalForm() + "!/"
+                            + new URI(null, null, name, null).getRawPath()));
+                } catch (Exception e) {
+                    // a name no URL can carry
+                }
+            }
+        }
+        return found;
+    }
+
+    /** "1.8" gives 8, "17" gives 17; anything else 8. */
+    static int featureVersion(String text) {
+        try {
+            return Integer.parseInt(text.startsWith("1.") ? text.substring(2) : text);
+        } catch (RuntimeException e) {
+            return 8;
+        }
+    }
+
+    /**
+     * The eager reading's counterpart of {@link #findVersionedEntry}: versioned classes and
+     * module-info are never classes of their own name (they are neither defined nor reported);
+     * in a multi-release archive each versioned class and resource for the highest version up to
+     * the running one takes the place of its base entry. Versioned resources stay readable by
+     * their own names too, as JarFile gives them.
+     */
+    private static void selectVersions(ArrayList<String> names, ArrayList<byte[]> bytes, Map<String, byte[]> table) {
+        HashMap<String, Integer> versions = new HashMap<String, Integer>();
+        HashMap<String, byte[]> classes = new HashMap<String, byte[]>();
+        for (int i = names.size() - 1; i >= 0; i--) {
+            String name = names.get(i);
+            boolean versioned = name.startsWith("META-INF.versions.");
+            if (versioned || name.equals("module-info")) {
+                if (versioned && multiRelease) {
+                    choose(name.substring(18), '.', bytes.get(i), versions, classes);
+                }
+                names.remove(i);
+                bytes.remove(i);
+            }
+        }
+        classes.remove("module-info");
+        for (Map.Entry<String, byte[]> e : classes.entrySet()) {
+            int at = names.indexOf(e.getKey());
+            if (at >= 0) {
+                bytes.set(at, e.getValue());
+            } else {
+                names.add(e.getKey());
+                bytes.add(e.getValue());
+            }
+        }
+        if (multiRelease) {
+            HashMap<String, byte[]> others = new HashMap<String, byte[]>();
+            versions.clear();
+            for (Map.Entry<String, byte[]> e : table.entrySet()) {
+                if (e.getKey().startsWith("/META-INF/versions/")) {
+                    choose(e.getKey().substring(19), '/', e.getValue(), versions, others);
+                }
+            }
+            for (Map.Entry<String, byte[]> e : others.entrySet()) {
+                if (!e.getKey().endsWith("/")) { // a version's folder leaves the base folder as it is
+                    table.put("/" + e.getKey(), e.getValue());
+                }
+            }
+        }
+    }
+
+    /** Keeps `data` for the name after "N" + separator when N is the best version so far. */
+    private static void choose(String versioned, char separator, byte[] data, HashMap<String, Integer> versions,
+            HashMap<String, byte[]> chosen) {
+        int at = versioned.indexOf(separator);
+        int version;
+        try {
+            version = Integer.parseInt(versioned.substring(0, at));
+        } catch (RuntimeException e) {
+            return;
+        }
+        String name = versioned.substring(at + 1);
+        Integer known = versions.get(name);
+        if (version >= 9 && version <= feature && name.length() > 0 && (known == null || known.intValue() < version)) {
+            versions.put(name, Integer.valueOf(version));
+            chosen.put(name, data);
+        }
+    }
+
 
     /** True when the bytes begin like a zip file (a local entry, or the end of an empty one). */
     private static boolean isZip(byte[] b) {
@@ -674,7 +1047,8 @@ public class Loader extends ClassLoader {
                 e.printStackTrace();
             }
         }
-        return null;
+        ArrayList<URL> found = classPathResources(name, true);
+        return found.isEmpty() ? null : found.get(0);
     }
 
     /**
@@ -683,10 +1057,14 @@ public class Loader extends ClassLoader {
      */
     protected Enumeration<URL> findResources(String name) {
         Vector<URL> found = new Vector<URL>(1);
-        URL url = findResource(name);
-        if (url != null) {
-            found.add(url);
+        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
+            try {
+                found.add(memoryURL(name));
+            } catch (MalformedURLException e) {
+                e.printStackTrace();
+            }
         }
+        found.addAll(classPathResources(name, false));
         return found.elements();
     }
 
@@ -704,7 +1082,12 @@ public class Loader extends ClassLoader {
         return super.getResourceAsStream(name);
     }
 
-    /** "file:///" + name, opened from {@link #resources} where the URL support is available. */
+    /**
+     * The URL of an archive entry: "jar:" + the executable's file URL + "!/" + name, the form
+     * java -jar gives (its text, turned back into a URL, opens the executable as a jar and reads
+     * the same entry); "file:///" + name where the executable is not known. Both are opened from
+     * {@link #resources} where the URL support is available.
+     */
     private static URL memoryURL(final String name) throws MalformedURLException {
         if (System.getSecurityManager() == null) {
             return newMemoryURL(name);
@@ -720,10 +1103,42 @@ public class Loader extends ClassLoader {
 
     private static URL newMemoryURL(String name) throws MalformedURLException {
         URLStreamHandler handler = memoryURLHandler();
-        if (handler == null) {
-            return new URL("file:///" + name);
+        String text = "file:///" + name;
+        if (codeBase != null) {
+            try {
+                // The entry name quoted as a URL path, as the JDK's jar loading quotes it.
+                text = "jar:" + codeBase.toExternalForm() + "!/" + new URI(null, null, name, null).getRawPath();
+            } catch (URISyntaxException e) {
+                throw new MalformedURLException(e.getMessage());
+            }
         }
-        return new URL(null, "file:///" + name, handler);
+        return handler == null ? new URL(text) : new URL(null, text, handler);
+    }
+
+    /**
+     * The bytes of the archive entry that a URL of {@link #getResource} names, in either form
+     * (also the text of one turned back into a URL); null for any other URL. For Toolkit and the
+     * URL support.
+     */
+    public static byte[] resourceOf(URL url) {
+        String key = url.getFile();
+        if ("jar".equals(url.getProtocol())) {
+            URL base = codeBase;
+            String prefix = base == null ? null : base.toExternalForm() + "!/";
+            if (prefix == null || !key.startsWith(prefix)) {
+                return null;
+            }
+            key = key.substring(prefix.length());
+            try {
+                key = "/" + new URI("x:/" + key).getPath().substring(1);
+            } catch (URISyntaxException e) {
+                key = "/" + key; // not quoted at all: the name as it stands
+            }
+        } else if (!"file".equals(url.getProtocol())) {
+            return null;
+        }
+        byte[] data = resources.get(key);
+        return data != null ? data : lazyResource(key);
     }
 
     /**
@@ -739,21 +1154,33 @@ public class Loader extends ClassLoader {
      */
     private static void definePasses(ArrayList<String> names, ArrayList<byte[]> bytes,
             HashMap<String, String> dependencies) {
+        HashMap<String, Boolean> parentHas = new HashMap<String, Boolean>();
+        for (int i = names.size() - 1; i >= 0; i--) {
+            if (providedByRuntime(names.get(i), true)) {
+                // java -jar asks the parent first: the runtime's class is the class.
+                names.remove(i);
+                bytes.remove(i);
+            }
+        }
         int count = names.size();
         ArrayList<String[]> supertypes = new ArrayList<String[]>(count);
         HashSet<String> archived = new HashSet<String>(names);
+        eagerClasses = archived;
         int maxMajor = runtimeClassMajor();
         for (int i = 0; i < count; i++) {
             supertypes.add(names.get(i).startsWith("java.") ? null : supertypes(names.get(i), bytes.get(i), maxMajor));
         }
         HashSet<String> defined = new HashSet<String>();
-        HashMap<String, Boolean> parentHas = new HashMap<String, Boolean>();
+        HashSet<String> broken = new HashSet<String>(); // refused by the VM: reported, not tried again
         boolean allReal = false;
         while (!names.isEmpty()) {
             int size = names.size();
             boolean skipped = false;
             for (int i = size - 1; i >= 0; i--) {
                 String name = names.get(i);
+                if (broken.contains(name)) {
+                    continue;
+                }
                 if (!allReal) {
                     String missing = missingSupertype(supertypes.get(i), archived, defined, parentHas);
                     if (missing != null) {
@@ -772,6 +1199,8 @@ public class Loader extends ClassLoader {
                     dependencies.put(name, String.valueOf(e.getMessage()).replace('/', '.'));
                 } catch (UnsupportedClassVersionError e) {
                     throw unsupportedVersion(name);
+                } catch (LinkageError e) {
+                    broken.add(name); // this class's failure (a bad class file, a duplicate), not the end of load
                 }
             }
             if (names.size() == size) {
@@ -801,6 +1230,47 @@ public class Loader extends ClassLoader {
             }
         }
         return null;
+    }
+
+    /**
+     * True when java -jar would take the class from the runtime rather than from the archive: on
+     * 9 and later every class of a package of a module of the boot layer, whether the module has
+     * it or not; on 8 (or without the package list) a class the parent loader finds, which the
+     * eager reading asks for (`askParent`); lazy definition leaves that to loadClass.
+     */
+    private static boolean providedByRuntime(String name, boolean askParent) {
+        if (name.startsWith("java.")) {
+            return true; // the runtime's, and never definable by an application's loader
+        }
+        Set<String> packages = runtimePackages;
+        if (packages != null) {
+            int dot = name.lastIndexOf('.');
+            return dot > 0 && packages.contains(name.substring(0, dot));
+        }
+        if (!askParent) {
+            return false;
+        }
+        try {
+            Class.forName(name, false, loader.getParent());
+            return true;
+        } catch (ClassNotFoundException e) {
+            return false;
+        } catch (LinkageError e) {
+            return true;
+        }
+    }
+
+    /** Fills {@link #runtimePackages} once through RuntimePackages, compiled for runtime 9. */
+    private static synchronized void runtimePackages() {
+        if (runtimePackages == null && RUNTIME_PACKAGES.length() > 0) {
+            try {
+                Loader support = new Loader();
+                support.defineSupportClass(RUNTIME_PACKAGES);
+                Class.forName("RuntimePackages", true, support);
+            } catch (Throwable e) {
+                e.printStackTrace();
+            }
+        }
     }
 
     private static boolean parentHas(String name, HashMap<String, Boolean> known) {
@@ -958,6 +1428,7 @@ public class Loader extends ClassLoader {
                     // A loader of their own keeps the two names out of the application's way.
                     Loader support = new Loader();
                     support.defineSupportClass(MEMORY_URL_CONNECTION);
+                    support.defineSupportClass(MEMORY_JAR_URL_CONNECTION);
                     support.defineSupportClass(MEMORY_URL_HANDLER);
                     // Initializing the handler class sets urlHandler.
                     Class.forName("MemoryURLHandler", true, support);

@@ -16,7 +16,7 @@ public class Toolkit {
     }
 
     public Image getImage(URL url) {
-        byte[] data = Loader.resources.get(url.getFile());
+        byte[] data = Loader.resourceOf(url); // the archive's URL forms, the old "file:///" one too
         if (data != null) {
             return java.awt.Toolkit.getDefaultToolkit().createImage(data);
         }

@@ -28,8 +28,8 @@ public class UncaughtHandler implements Thread.UncaughtExceptionHandler {
     }
 
     /**
-     * Called by the launcher after the box: ends the VM with status 0, so that shutdown hooks
-     * run. Returns when the VM is shutting down already (the exception came from a shutdown
+     * Called by the launcher after the box: ends the VM with status -1 (the failure the launcher
+     * reports for an exception out of main), so that shutdown hooks run. Returns when the VM is shutting down already (the exception came from a shutdown
      * hook): exiting again would wait for that very hook.
      */
     public static void shutdown() {
@@ -41,9 +41,9 @@ public class UncaughtHandler implements Thread.UncaughtExceptionHandler {
         } catch (SecurityException e) {
             // Not allowed to look: exiting tells.
         }
-        System.exit(0);
+        System.exit(-1);
     }
 
-    /** Bound by the launcher: shows text in a warning box and ends the process with code 0. */
+    /** Bound by the launcher: shows text in a warning box and ends the process with code -1. */
     public static native void UncaughtException(String text, String trace);
 }

@@ -1,14 +1,13 @@
-# Writes a copy of Loader.java that carries the class files of the in-memory URL support as
-# string constants (two hexadecimal digits per byte). Called as
+# Writes a copy of Loader.java that carries the class files of its support classes (in-memory URLs,
+# the boot layer's packages) as string constants (two hexadecimal digits per byte). Called as
 #   cmake -DSOURCE=Loader.java -DCLASSES=dir -DOUTPUT=gen/Loader.java -P embed.cmake
 file(READ ${SOURCE} text)
-foreach(cls MemoryURLConnection MemoryURLHandler)
+foreach(pair MemoryURLConnection:MEMORY_URL_CONNECTION MemoryJarURLConnection:MEMORY_JAR_URL_CONNECTION
+             MemoryURLHandler:MEMORY_URL_HANDLER RuntimePackages:RUNTIME_PACKAGES FolderTrust:FOLDER_TRUST)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 cls)
+  list(GET pair 1 field)
   file(READ ${CLASSES}/${cls}.class hex HEX)
-  if(cls STREQUAL "MemoryURLConnection")
-    set(field MEMORY_URL_CONNECTION)
-  else()
-    set(field MEMORY_URL_HANDLER)
-  endif()
   string(FIND "${text}" "${field} = \"\";" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${SOURCE} has no empty ${field}")

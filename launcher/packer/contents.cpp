@@ -103,17 +103,17 @@ LocalEntry readEntry(const Bytes& zip, std::size_t at, bool wantContent) {
     return e;
 }
 
-// The manifest where the launcher's loader (a sequential jar reader) finds it: the first entry,
-// or the second after a "META-INF/" folder entry. Empty when there is none.
+// The manifest where the launcher's loader finds it, as JarFile does: the entry of that name
+// (without case) wherever it lies; the entries are walked as a sequential zip reader walks them.
+// Empty when there is none.
 std::optional<Bytes> findManifest(const Bytes& zip) {
-    LocalEntry first = readEntry(zip, 0, false);
-    if (!first.ok) return std::nullopt;
-    LocalEntry candidate = first;
-    if (equalsIgnoringCase(first.name, "META-INF/")) candidate = readEntry(zip, first.end, false);
-    if (!candidate.ok || !equalsIgnoringCase(candidate.name, "META-INF/MANIFEST.MF")) return std::nullopt;
-    LocalEntry full = readEntry(zip, candidate.start, true);
-    if (!full.ok) return std::nullopt;
-    return full.content;
+    for (LocalEntry e = readEntry(zip, 0, false); e.ok; e = readEntry(zip, e.end, false)) {
+        if (!equalsIgnoringCase(e.name, "META-INF/MANIFEST.MF")) continue;
+        LocalEntry full = readEntry(zip, e.start, true);
+        if (!full.ok) return std::nullopt;
+        return full.content;
+    }
+    return std::nullopt;
 }
 
 // The value of Main-Class in the manifest's main section (names without case, continuation lines
@@ -164,8 +164,7 @@ std::string incompleteness(const std::vector<Resource>& resources) {
         if (zip.size() < 30 || le(zip, 0, 4) != 0x04034b50) {
             problems.push_back("JAR is not a zip archive");
         } else if (std::optional<Bytes> manifest = findManifest(zip); !manifest) {
-            problems.push_back("JAR has no readable manifest as its first entry "
-                               "(META-INF/MANIFEST.MF)");
+            problems.push_back("JAR has no readable manifest (META-INF/MANIFEST.MF)");
         } else if (mainClass(*manifest).empty()) {
             problems.push_back("JAR's manifest names no Main-Class");
         }

@@ -2,6 +2,11 @@
 // resource_block.h) held in the ELF section ".kestrel.res", which binutils' objcopy writes: a
 // section of its own is what strip and install -s keep, and objcopy lays the file out again
 // correctly whatever the input's layout.
+//
+// The archive (resource JAR) is the block's last entry and the section is moved behind every other
+// section's contents, so the archive's end lies a few kilobytes before the end of the file: zip
+// readers that accept leading and trailing bytes (java.util.zip.ZipFile, JarFile) open the
+// executable itself as the application's jar, before and after strip.
 #include "packer.h"
 
 #include "../elf_section.h"
@@ -40,6 +45,67 @@ private:
     Leftover folder_;
     bool ok_ = false;
 };
+
+std::uint64_t get(const Bytes& b, std::size_t at, int width) {
+    std::uint64_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = v << 8 | b[at + i];
+    return v;
+}
+
+void put(Bytes& b, std::size_t at, int width, std::uint64_t v) {
+    for (int i = 0; i < width; ++i, v >>= 8) b[at + i] = static_cast<unsigned char>(v);
+}
+
+// Lays out a 64-bit little-endian ELF file again with the contents of section `name` after those
+// of every other section (and the section headers after it). Files of another kind, and files
+// where a segment or the section headers lie before the section's end, stay as they are: only
+// contents that nothing maps are moved.
+void moveSectionLast(Bytes& f, const char* name) {
+    if (f.size() < 64 || f[4] != 2 || f[5] != 1) return;
+    const std::uint64_t phoff = get(f, 0x20, 8), shoff = get(f, 0x28, 8);
+    const std::uint64_t phentsize = get(f, 0x36, 2), phnum = get(f, 0x38, 2);
+    const std::uint64_t shentsize = get(f, 0x3A, 2), shnum = get(f, 0x3C, 2);
+    if (shentsize != 64 || phentsize != 56 || shoff > f.size() || shnum * 64 > f.size() - shoff ||
+        phoff > f.size() || phnum * 56 > f.size() - phoff)
+        return;
+    const auto range = elf::findSection(f.data(), f.size(), name);
+    if (!range) return;
+    for (std::uint64_t i = 0; i < phnum; ++i) {
+        const std::size_t p = phoff + i * 56;
+        if (get(f, p + 8, 8) + get(f, p + 32, 8) > range->offset) return;
+    }
+    if (shoff < range->offset + range->size) return;
+    // Every section with contents at or after the resource section, in file order; it comes last.
+    std::vector<std::size_t> moved;
+    std::size_t resource = 0;
+    for (std::uint64_t i = 0; i < shnum; ++i) {
+        const std::size_t h = shoff + i * 64;
+        const std::uint64_t type = get(f, h + 4, 4), offset = get(f, h + 0x18, 8), size = get(f, h + 0x20, 8);
+        if (type == 8 || size == 0 || offset < range->offset) continue; // no contents, or before it
+        if (offset + size > f.size()) return;
+        if (offset == range->offset && size == range->size)
+            resource = h;
+        else
+            moved.push_back(h);
+    }
+    if (resource == 0) return;
+    std::sort(moved.begin(), moved.end(),
+              [&f](std::size_t a, std::size_t b) { return get(f, a + 0x18, 8) < get(f, b + 0x18, 8); });
+    moved.push_back(resource);
+    Bytes out(f.begin(), f.begin() + range->offset);
+    Bytes headers(f.begin() + shoff, f.begin() + shoff + shnum * 64);
+    for (std::size_t h : moved) {
+        const std::uint64_t align = std::max<std::uint64_t>(1, get(f, h + 0x30, 8));
+        while (out.size() % align != 0) out.push_back(0);
+        const std::uint64_t offset = get(f, h + 0x18, 8), size = get(f, h + 0x20, 8);
+        put(headers, h - shoff + 0x18, 8, out.size());
+        out.insert(out.end(), f.begin() + offset, f.begin() + offset + size);
+    }
+    while (out.size() % 8 != 0) out.push_back(0);
+    put(out, 0x28, 8, out.size());
+    out.insert(out.end(), headers.begin(), headers.end());
+    f = std::move(out);
+}
 
 bool runTool(const std::vector<std::string>& args, std::string& error) {
     std::vector<char*> argv;
@@ -111,6 +177,9 @@ public:
             total += r.bytes.size() + r.name.size() + 9;
             items.push_back({r.name, r.bytes});
         }
+        // The archive last, so that it ends where the block does.
+        std::stable_partition(items.begin(), items.end(),
+                              [](const resblock::Item& i) { return i.name != "JAR"; });
         if (total > 0xFFFFFFF0u) {
             error = "resources too large (over 4 GiB)";
             return false;
@@ -131,7 +200,9 @@ public:
         args.insert(args.end(),
                     {"--add-section", std::string(elf::resourceSection) + "=" + block, "--set-section-flags",
                      std::string(elf::resourceSection) + "=contents,readonly", in, out});
-        return runTool(args, error) && readFile(out, output, error);
+        if (!runTool(args, error) || !readFile(out, output, error)) return false;
+        moveSectionLast(output, elf::resourceSection);
+        return true;
     }
 
 private:

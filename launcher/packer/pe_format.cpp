@@ -1,8 +1,9 @@
 // kestrel-pe-pack: the Windows launcher format. The named RCDATA resources of a PE executable,
 // 32-bit (PE32) or 64-bit (PE32+), are replaced, added or removed; every other resource (icons,
 // version block, manifest, ...) is kept, and the resource section is rebuilt as initialized,
-// readable and writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). Runs on
-// the build machine (no Windows API needed).
+// readable and writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). The
+// resource section is the file's last and the JAR resource's data its last, so that JarFile opens
+// the executable as the application's jar. Runs on the build machine (no Windows API needed).
 #include "packer.h"
 
 #include <algorithm>
@@ -238,7 +239,17 @@ Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva) {
     out.resize(alignUp(out.size(), 4), 0);
     const std::uint32_t dataEntries = out.size();
     out.resize(out.size() + 16 * resources.size(), 0);
-    for (std::size_t i = 0; i < resources.size(); ++i) {
+    // The data in tree order, but the application archive last: the section is the file's last,
+    // so the archive ends near the end of the file, where zip readers that accept leading and
+    // trailing bytes (JarFile) find it, also after a signature is appended.
+    std::vector<std::size_t> order(resources.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const Key rcdata{false, {}, 10};
+    const Key jar{true, u"JAR", 0};
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) {
+        return !(resources[i].type == rcdata && resources[i].name == jar);
+    });
+    for (std::size_t i : order) {
         out.resize(alignUp(out.size(), 8), 0);
         const std::size_t entry = dataEntries + 16 * i;
         put32(out, entry, rva + out.size());

@@ -59,6 +59,10 @@ std::optional<std::uint64_t> freeSpace(const std::string& path);
 // no such file.
 std::string fileIdentity(const std::string& path);
 
+// Full paths of the regular files directly in `folder` whose names end in ".jar" (any case),
+// sorted by name; none when the folder cannot be read.
+std::vector<std::string> jarsIn(const std::string& folder);
+
 // ---- files ------------------------------------------------------------------------------------
 
 // std::fopen, std::remove and std::rename for a path of the core's encoding. renameFile replaces

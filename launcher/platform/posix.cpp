@@ -23,6 +23,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -116,6 +117,22 @@ bool pathExists(const std::string& path) {
 bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> jarsIn(const std::string& folder) {
+    std::vector<std::string> jars;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return jars;
+    while (const dirent* e = readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= 4 || strcasecmp(e->d_name + name.size() - 4, ".jar") != 0) continue;
+        const std::string path = folder + '/' + e->d_name;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) jars.push_back(path);
+    }
+    closedir(dir);
+    std::sort(jars.begin(), jars.end());
+    return jars;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -88,3 +88,11 @@ add_custom_command(OUTPUT ${KESTREL_PE_PACK}
   COMMENT "host c++ kestrel-pe-pack"
   VERBATIM)
 add_custom_target(kestrel_pe_pack ALL DEPENDS ${KESTREL_PE_PACK})
+if(TARGET velkor_exe)
+  # The linker puts .reloc after .rsrc: the packer writes the resources again as the file's last
+  # section with the archive at its end, so that JarFile opens velkor.exe as the editor's jar.
+  add_dependencies(velkor_exe kestrel_pe_pack)
+  add_custom_command(TARGET velkor_exe POST_BUILD
+    COMMAND ${KESTREL_PE_PACK} $<TARGET_FILE:velkor_exe> $<TARGET_FILE:velkor_exe>
+    VERBATIM)
+endif()

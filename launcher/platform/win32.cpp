@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -148,6 +149,23 @@ bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_
 bool isDirectory(const std::string& path) {
     const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> jarsIn(const std::string& folder) {
+    std::vector<std::string> jars;
+    WIN32_FIND_DATAW found;
+    // The pattern also matches longer endings (".jarx") through short names: checked again below.
+    HANDLE search = FindFirstFileW(wide(folder + "\\*.jar").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return jars;
+    do {
+        const std::size_t n = std::wcslen(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && n > 4 &&
+            lstrcmpiW(found.cFileName + n - 4, L".jar") == 0)
+            jars.push_back(folder + '\\' + utf8(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(jars.begin(), jars.end());
+    return jars;
 }
 
 bool isRegularFile(const std::string& path) {

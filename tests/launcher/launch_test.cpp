@@ -167,7 +167,7 @@ TEST(Launch, MainThrowingLeavesTheVmAlone) {
 }
 
 TEST(Launch, AnUncaughtExceptionEndsTheProcessFromItsThread) {
-    // The native does not return to the VM: the process ends inside it, with 0, through the VM's
+    // The native does not return to the VM: the process ends inside it, with -1, through the VM's
     // System.exit (UncaughtHandler.shutdown) so that shutdown hooks run; with no such method in
     // the handler class, through the C library's exit.
     for (const char* fail : {"", "GetStaticMethodID:shutdown"}) {
@@ -177,7 +177,7 @@ TEST(Launch, AnUncaughtExceptionEndsTheProcessFromItsThread) {
         const auto r =
             s.launch("app/velkor", {},
                      {{"SCRIPTEDJVM_UNCAUGHT", "java.lang.Error: late"}, {"SCRIPTEDJVM_FAIL", fail}});
-        EXPECT_EQ(r.exitCode, 0) << fail;
+        EXPECT_EQ(r.exitCode, 255) << fail;
         EXPECT_EQ(r.err, box("java.lang.Error: late")) << fail;
         const auto log = s.log();
         EXPECT_TRUE(contains(log, "  uncaught \"java.lang.Error: late\""));

@@ -228,6 +228,7 @@ TEST_P(PackerChecksContents, RefusesWhatCouldOnlyFailUnlessAllowed) {
                        zipOf({{"META-INF/MANIFEST.MF", "Main-Class: app.\n Main\n"}}));
     harness::writeFile(s.path("manifest-late.jar"),
                        zipOf({{"a.class", "x"}, {"META-INF/MANIFEST.MF", manifest}}));
+    harness::writeFile(s.path("no-manifest.jar"), zipOf({{"a.class", "x"}, {"META-INF/", ""}}));
     harness::writeFile(s.path("no-main.jar"), zipOf({{"META-INF/MANIFEST.MF",
                                                       "Manifest-Version: 1.0\n\nName: a\nMain-Class: x\n"}}));
     harness::writeFile(s.path("empty-main.jar"), zipOf({{"META-INF/MANIFEST.MF", "Main-Class: \n"}}));
@@ -266,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         Contents{"JarRemoved", {"--file", "JAR", VELKOR_JAR, CLASSES, "--remove", "JAR"}, "no JAR resource"},
         Contents{"JarNotAZip", {"--file", "JAR", "@text", CLASSES}, "JAR is not a zip archive"},
         Contents{"JarCut", {"--file", "JAR", "@cut.jar", CLASSES}, "no readable manifest"},
-        Contents{
-            "ManifestNotFirst", {"--file", "JAR", "@manifest-late.jar", CLASSES}, "no readable manifest"},
+        Contents{"ManifestNotFirst", {"--file", "JAR", "@manifest-late.jar", CLASSES}, ""},
+        Contents{"NoManifest", {"--file", "JAR", "@no-manifest.jar", CLASSES}, "no readable manifest"},
         Contents{"MainClassOutsideTheMainSection",
                  {"--file", "JAR", "@no-main.jar", CLASSES},
                  "names no Main-Class"},

@@ -51,7 +51,8 @@ struct SharingApp {
         std::vector<std::string> found;
         if (fs::is_directory(s.path("cache/kestrel")))
             for (const auto& e : fs::directory_iterator(s.path("cache/kestrel")))
-                found.push_back(e.path().filename());
+                if (e.path().extension() != ".jar") // the empty class path jar
+                    found.push_back(e.path().filename());
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -214,9 +215,8 @@ TEST(Sharing, NoArchiveOptionWithoutCdsOrWithoutAWritableCache) {
         const auto r = a.launch();
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(a.sharingOptions(), std::vector<std::string>{});
-        EXPECT_EQ(a.s.options().at(2), c.cds
-                                           ? "-Djava.class.path=" + a.s.path("app/velkor") + ".no-class-path"
-                                           : "-Djava.class.path=" + a.s.path("app"));
+        // Without sharing the class path is the usual one, CDS flag or not.
+        EXPECT_EQ(a.s.options().at(2), "-Djava.class.path=" + a.s.path("app"));
     }
 }
 
@@ -263,14 +263,26 @@ TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
     EXPECT_NE(nameAfterStart(), otherApp);
 }
 
-TEST(Sharing, NoFolderOnTheClassPathWithCds) {
+TEST(Sharing, NoFolderOnTheClassPathWithCdsAndEveryEntryExists) {
+    // Without jars in a lib folder: one jar without entries, kept in the cache folder.
     SharingApp a("17.0.9");
     harness::makeDirs(a.s.path("app/lib"));
-    harness::writeFile(a.s.path("app/lib/x.jar"), "x");
+    ASSERT_EQ(a.launch().exitCode, 0);
+    const std::string empty = a.s.path("cache/kestrel/kestrel-empty.jar");
+    EXPECT_EQ(a.s.options().at(2), "-Djava.class.path=" + empty);
+    EXPECT_EQ(harness::readFile(empty), std::string("PK\5\6") + std::string(18, '\0'));
+    harness::writeFile(empty, "damaged");
+    ASSERT_EQ(a.launch().exitCode, 0);
+    EXPECT_EQ(harness::readFile(empty).size(), 22u);
+
+    // The lib folders' jars stand in for the folders, in name order; anything else is left out.
+    harness::writeFile(a.s.path("app/lib/b.JAR"), "x");
+    harness::writeFile(a.s.path("app/lib/a.jar"), "x");
+    harness::writeFile(a.s.path("app/lib/notes.txt"), "x");
+    harness::makeDirs(a.s.path("app/lib/folder.jar"));
     ASSERT_EQ(a.launch().exitCode, 0);
     const auto o = a.s.options();
-    EXPECT_EQ(o.at(2), "-Djava.class.path=" + a.s.path("app/velkor") + ".no-class-path");
-    EXPECT_FALSE(fs::exists(a.s.path("app/velkor.no-class-path")));
+    EXPECT_EQ(o.at(2), "-Djava.class.path=" + a.s.path("app/lib/a.jar") + ":" + a.s.path("app/lib/b.JAR"));
     // The lib folder still serves native libraries.
     EXPECT_NE(o.at(3).find(a.s.path("app/lib")), std::string::npos) << o.at(3);
 }
@@ -358,7 +370,7 @@ TEST(AotCache, AFirstStartRecordsTheCacheIsAssembledAfterTheEndAndLaterStartsMap
     EXPECT_EQ(tail[4].rfind("-XX:AOTCache=" + cache + ".", 0), 0u) << tail[4];
     const auto cp = std::find(args.begin(), args.end(), "-cp");
     ASSERT_NE(cp, args.end());
-    EXPECT_EQ(*(cp + 1), a.s.path("app/velkor") + ".no-class-path");
+    EXPECT_EQ(*(cp + 1), a.s.path("cache/kestrel/kestrel-empty.jar")); // no folder, every entry there
     EXPECT_NE(std::find(args.begin(), args.end(), "-Duser.option=1"), args.end());
     for (auto it = args.begin(); it != args.end(); ++it)
         if (it != cp + 1) EXPECT_EQ(it->rfind("-", 0), 0u) << "not an option: " << *it;

@@ -66,6 +66,10 @@ class LaunchE2eTest {
                         URL url = Images.class.getResource("/img/box.png");
                         System.out.println(url + " " + new ImageIcon(url).getIconWidth() + "x" + new ImageIcon(url).getIconHeight());
                         System.out.println("toolkit " + new ImageIcon(new Toolkit().getImage(url)).getIconWidth());
+                        URL old = new URL("file:///img/box.png"); // the form of earlier launchers
+                        System.out.println("old form " + new ImageIcon(new Toolkit().getImage(old)).getIconWidth());
+                        URL again = new URL(url.toString());
+                        System.out.println("round trip " + new ImageIcon(again).getIconWidth());
                         new Toolkit().getImage("missing.png");
                         URL disk = new File("disk.png").toURI().toURL();
                         System.out.println("disk " + new ImageIcon(new Toolkit().getImage(disk)).getIconWidth());
@@ -251,8 +255,8 @@ class LaunchE2eTest {
                 .add("img/box.png", png).add("notes/read-me.txt", "text from the archive\n"));
         // An image on disk is no key of the archive's table: the platform toolkit reads the file.
         ImageIO.write(new BufferedImage(7, 7, BufferedImage.TYPE_INT_RGB), "png", exe.resolveSibling("disk.png").toFile());
-        String expected = "file:///img/box.png 5x3\ntoolkit 5\nToolkit.getImage(String missing.png)\ndisk 7\n"
-                + "text from the archive\n";
+        String expected = "jar:" + exe.toFile().toURI().toURL() + "!/img/box.png 5x3\ntoolkit 5\nold form 5\n"
+                + "round trip 5\nToolkit.getImage(String missing.png)\ndisk 7\ntext from the archive\n";
         Fixtures.Run run = launch(jdk, exe);
         assertEquals(0, run.exit(), run::toString);
         assertEquals(expected, Files.readString(exe.resolveSibling("images.log")));
@@ -279,7 +283,7 @@ class LaunchE2eTest {
 
         Path uncaught = pack(dir(jdk, "uncaught"), "uncaught", jar("Uncaught", "Uncaught"));
         run = launch(jdk, uncaught);
-        assertEquals(0, run.exit(), run::toString);
+        assertEquals(255, run.exit(), run::toString); // a failure, as for an exception out of main
         assertEquals("uncaught: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
         String log = Files.readString(uncaught.resolveSibling("uncaught.log"));
         assertTrue(log.startsWith("Exception in thread \"worker-1\" java.lang.IllegalStateException: worker failed\n"
@@ -323,12 +327,12 @@ class LaunchE2eTest {
         Path jdk = jdk(home);
         Path exe = pack(dir(jdk, "hooked"), "hooked", jar("HookedUncaught", "HookedUncaught"));
         Fixtures.Run run = launch(jdk, exe);
-        assertEquals(0, run.exit(), run::toString);
+        assertEquals(255, run.exit(), run::toString);
         assertEquals("hooked: java.lang.IllegalStateException: worker failed\n", run.err(), run::toString);
         assertEquals("the last flush\n", Files.readString(exe.resolveSibling("flushed.txt")));
 
-        // Thrown by a shutdown hook: the shutdown under way finishes (exiting again would wait
-        // for that very hook for ever).
+        // Thrown by a shutdown hook: the shutdown under way finishes with its own status (exiting
+        // again would wait for that very hook for ever).
         Path hook = pack(dir(jdk, "hook"), "throwinghook", jar("ThrowingHook", "ThrowingHook"));
         run = launch(jdk, hook);
         assertEquals(0, run.exit(), run::toString);

@@ -128,6 +128,110 @@ class LoaderTest {
         assertEquals("", run.err(), run::toString);
     }
 
+    /**
+     * What java -jar gives, in both modes: the runtime's classes over the archive's copies (also a
+     * class the runtime's package lacks stays out), a class the VM refuses reported without ending
+     * the load, the manifest found last, a Main-Class written with "/", the manifest's package
+     * attributes, and the entries for the running version of a multi-release archive.
+     */
+    @Test
+    void archiveIsSeenAsJavaJarShowsIt() throws Exception {
+        Map<String, byte[]> c = Fixtures.compile(work.resolve("jarlike"), 8,
+            "org/xml/sax/helpers/DefaultHandler", "package org.xml.sax.helpers; public class DefaultHandler { }",
+            "org/xml/sax/helpers/Extra", "package org.xml.sax.helpers; public class Extra extends DefaultHandler { }",
+            "app/Which", "package app; class Which { static String one() { return \"base\"; } }",
+            "app/Main", """
+                package app;
+                public class Main {
+                    public static void main(String[] a) throws Exception {
+                        Package p = Main.class.getPackage();
+                        System.out.println("package " + p.getImplementationVersion() + " " + p.getSpecificationTitle());
+                        System.out.println("handler from the runtime: "
+                            + (org.xml.sax.helpers.DefaultHandler.class.getClassLoader() != Main.class.getClassLoader()));
+                        try {
+                            Class.forName("org.xml.sax.helpers.Extra");
+                            System.out.println("extra from the archive");
+                        } catch (ClassNotFoundException e) {
+                            System.out.println("extra not found");
+                        }
+                        System.out.println("version " + Which.one() + ", text "
+                            + new java.io.BufferedReader(new java.io.InputStreamReader(
+                                Main.class.getResourceAsStream("/which.txt"))).readLine());
+                    }
+                }""");
+        byte[] nine = Fixtures.compile(work.resolve("jarlike9"), 9,
+            "app/Which", "package app; class Which { static String one() { return \"nine\"; } }").get("app/Which.class");
+        byte[] broken = {(byte) 0xca, (byte) 0xfe, (byte) 0xba, (byte) 0xbe, 0, 0, 0, 52, 0};
+        String manifest = "Manifest-Version: 1.0\r\nMain-Class: app/Main\r\nMulti-Release: true\r\n"
+                + "Implementation-Version: 2.5\r\n\r\nName: app/\r\nSpecification-Title: own section\r\n\r\n";
+        Path jar = work.resolve("jarlike.jar");
+        Files.write(jar, zip(false, "org/xml/sax/helpers/DefaultHandler.class", c.get("org/xml/sax/helpers/DefaultHandler.class"),
+                "org/xml/sax/helpers/Extra.class", c.get("org/xml/sax/helpers/Extra.class"),
+                "app/Main.class", c.get("app/Main.class"), "app/Which.class", c.get("app/Which.class"),
+                "META-INF/versions/9/app/Which.class", nine, "module-info.class", broken, "Broken.class", broken,
+                "which.txt", "base", "META-INF/versions/11/which.txt", "eleven", "META-INF/MANIFEST.MF", manifest));
+        String expected = "package 2.5 own section\nhandler from the runtime: true\nextra not found\n"
+                + "version nine, text eleven\n";
+        for (String mode : new String[] {"load", "loadLazily"}) {
+            Fixtures.Run run = Fixtures.harness(work, mode, jar.toString());
+            // Only the class the VM refuses is reported (its empty line on System.out), and only
+            // where every class is defined at start.
+            boolean eager = mode.equals("load");
+            assertTrue(run.out().startsWith((eager ? "\n" : "") + "main: app.Main (context loader)\n"), mode + ": " + run);
+            assertTrue(run.out().endsWith(expected), mode + ": " + run);
+            assertEquals(eager ? "NoClassDefFoundError: Broken\n" : "", run.err(), mode + ": " + run);
+        }
+    }
+
+    /**
+     * The manifest's Class-Path, relative to the executable's folder: searched after the archive,
+     * missing entries skipped, and a jar in a folder that others can write passed over.
+     */
+    @Test
+    void classPathJarsComeAfterTheArchiveAndOnlyFromSafeFolders() throws Exception {
+        Map<String, byte[]> c = Fixtures.compile(work.resolve("cp"), 8,
+            "lib/Helper", "package lib; public class Helper { public static String say() { return \"from the lib jar\"; } }",
+            "app/Shadow", "package app; public class Shadow { public static String who() { return \"the archive's\"; } }",
+            "app/Main", """
+                package app;
+                public class Main {
+                    public static void main(String[] a) throws Exception {
+                        System.out.println("shadow: " + Shadow.who());
+                        try {
+                            System.out.println("helper: " + Class.forName("lib.Helper").getMethod("say").invoke(null));
+                        } catch (ClassNotFoundException e) {
+                            System.out.println("helper: not found");
+                        }
+                        java.net.URL url = Main.class.getResource("/lib.txt");
+                        System.out.println("resource: " + (url == null ? "none" : url.getProtocol()));
+                    }
+                }""");
+        Path dir = Files.createDirectories(work.resolve("cpapp"));
+        Path lib = Files.createDirectories(dir.resolve("lib"));
+        Files.write(lib.resolve("lib.jar"), zip(false, "lib/Helper.class", c.get("lib/Helper.class"),
+                "app/Shadow.class", "not a class: the archive's own comes first", "lib.txt", "text"));
+        Path jar = dir.resolve("app.jar");
+        Files.write(jar, zip(false, "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n"
+                + "Class-Path: missing.jar lib/lib.jar\r\n\r\n", "app/Main.class", c.get("app/Main.class"),
+                "app/Shadow.class", c.get("app/Shadow.class")));
+        List<String> exe = List.of("-Djava.application.path=" + dir, "-Djava.application.name=app");
+        for (String mode : new String[] {"load", "loadLazily"}) {
+            Fixtures.Run run = Fixtures.harness(work, exe, mode, jar.toString());
+            assertTrue(run.out().endsWith("shadow: the archive's\nhelper: from the lib jar\nresource: jar\n"),
+                    mode + ": " + run);
+            assertEquals("", run.err(), mode + ": " + run);
+        }
+        Files.setPosixFilePermissions(lib, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+        try {
+            Fixtures.Run run = Fixtures.harness(work, exe, "load", jar.toString());
+            assertTrue(run.out().endsWith("shadow: the archive's\nhelper: not found\nresource: none\n"), run::toString);
+            assertEquals("Class-Path entry passed over, open to other users: " + lib + " is writable by others\n",
+                    run.err(), run::toString);
+        } finally {
+            Files.setPosixFilePermissions(lib, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+        }
+    }
+
     /** Classes and interfaces R0 to R(count-1), each extending or implementing earlier ones. */
     private static Map<String, byte[]> randomHierarchy(Path dir, Random random, int count) throws Exception {
         String[] sources = new String[2 * count];
@@ -404,7 +508,9 @@ class LoaderTest {
             {"stored", zip(true, "META-INF/MANIFEST.MF", manifest, "App.class", classes.get("App.class"), "a.txt", "a"), true},
             {"directory entry first", zip(false, "META-INF/", "", "META-INF/MANIFEST.MF", manifest, "App.class",
                     classes.get("App.class")), true},
-            {"manifest after a class", zip(false, "App.class", classes.get("App.class"), "META-INF/MANIFEST.MF", manifest), false},
+            {"manifest after a class", zip(false, "App.class", classes.get("App.class"), "META-INF/MANIFEST.MF", manifest), true},
+            {"manifest after folders and a resource", zip(false, "META-INF/", "", "a/", "", "a/b.txt", "b",
+                    "meta-inf/manifest.mf", manifest, "App.class", classes.get("App.class")), true},
             {"no manifest", zip(false, "App.class", classes.get("App.class")), false},
             {"signature file", zip(false, "META-INF/MANIFEST.MF", manifest, "META-INF/APP.SF", "x", "App.class",
                     classes.get("App.class")), false},

@@ -430,7 +430,7 @@ void callStaticVoid(jclass cls, jmethodID id, va_list args) {
     if (throwing(m->owner->name, m->name, text))
         raise("java.lang.RuntimeException", text);
     else if (m->name == "shutdown")
-        vmExit(0); // UncaughtHandler.shutdown: System.exit(0)
+        vmExit(-1); // UncaughtHandler.shutdown: System.exit(-1)
 }
 
 void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass cls, jmethodID id, va_list args) {

@@ -1,6 +1,7 @@
 # Signed Windows executables: velkor.exe signed with a throwaway certificate verifies against it
 # and still starts under Wine with its resources (the no-runtime box and code); the PE packer
-# refuses a signed input, or with --remove-signature unsigns it first and says so.
+# refuses a signed input, or with --remove-signature unsigns it first and says so. Signed or not,
+# the executable opens as the editor's jar.
 source "$(dirname "$0")/lib.sh"
 if [[ -z ${W32_VELKOR:-} ]]; then
   echo "skipped: velkor.exe was not built"
@@ -21,6 +22,18 @@ osslsigncode sign -certs cert.pem -key key.pem -n Velkor -in "$W32_VELKOR" -out 
   >sign.log 2>&1 || fail "signing failed: $(cat sign.log)"
 osslsigncode verify -CAfile cert.pem -in signed/velkor.exe >verify.log 2>&1 ||
   fail "verification failed: $(cat verify.log)"
+
+# The executable is the editor's jar for the JDK's zip reading (the archive is the last data of
+# the last section; a signature follows it): the same entries as velkor.jar, signed or not.
+expect_jar() { # expect_jar EXE
+  command -v jar >/dev/null || fail "jar (the JDK's) is needed"
+  jar tf "$W32_JAVA_DIR/velkor.jar" >entries.want 2>&1
+  jar tf "$1" >entries.got 2>&1 || fail "$1 does not open as a jar: $(head -3 entries.got)"
+  cmp -s entries.want entries.got || fail "$1 as a jar: other entries: $(diff entries.want entries.got | head -5)"
+}
+case_ "velkor.exe opens as the editor's jar, before and after signing"
+expect_jar "$W32_VELKOR"
+expect_jar signed/velkor.exe
 
 case_ "the signed executable starts with its resources"
 w32_launch signed/velkor.exe
@@ -48,5 +61,6 @@ osslsigncode sign -certs cert.pem -key key.pem -in signed/repacked.exe -out sign
   >resign.log 2>&1 || fail "signing again failed: $(cat resign.log)"
 osslsigncode verify -CAfile cert.pem -in signed/resigned.exe >resign-verify.log 2>&1 ||
   fail "the repacked and signed again executable does not verify: $(cat resign-verify.log)"
+expect_jar signed/resigned.exe
 
 finish
