@@ -12,7 +12,9 @@ build=$root/build/$target
 kept=$build/wine-under-load # the scratch folders of failed runs, for a look afterwards
 rm -rf "$kept"
 [[ -x $build/kestrel.exe ]] || { echo "build $target first" >&2; exit 2; }
-work=$(mktemp -d)
+# In the build tree, not the shared temporary folder: a folder other users can change (as
+# Wine sees /tmp) is one the launcher passes over, and the runtime tests would fail.
+work=$(mktemp -d "$build/wine-under-load.XXXXXX")
 loops=()
 stop() {
   local pid
