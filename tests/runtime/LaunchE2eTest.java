@@ -671,7 +671,8 @@ class LaunchE2eTest {
         List<Path> all = List.of();
         for (long end = System.nanoTime() + 60_000_000_000L; System.nanoTime() < end; Thread.sleep(50)) {
             try (Stream<Path> files = Files.list(folder)) {
-                all = files.sorted().toList();
+                // The empty jar that stands in for the class path is the folder's own, no archive.
+                all = files.filter(p -> !p.getFileName().toString().equals("kestrel-empty.jar")).sorted().toList();
             }
             if (all.size() == 2 && all.get(1).toString().equals(all.get(0) + ".id")) {
                 break;
