@@ -736,7 +736,7 @@ public class Loader extends ClassLoader {
      */
     private static void archiveFound(Manifest m) {
         manifest = m;
-        feature = featureVersion(System.getProperty("java.specification.version"));
+        feature = featureVersion(System.getProperty("java.class.version"));
         String release = m.getMainAttributes().getValue("Multi-Release");
         multiRelease = feature >= 9 && release != null && release.trim().equalsIgnoreCase("true");
         codeBase = null;
@@ -902,10 +902,14 @@ public class Loader extends ClassLoader {
         return found;
     }
 
-    /** "1.8" gives 8, "17" gives 17; anything else 8. */
-    static int featureVersion(String text) {
+    /**
+     * The release that reads class files up to `classVersion` ("52.0" is 8, "61.0" is 17: each
+     * release adds one); anything else 8.
+     */
+    static int featureVersion(String classVersion) {
         try {
-            return Integer.parseInt(text.startsWith("1.") ? text.substring(2) : text);
+            int dot = classVersion.indexOf('.');
+            return Math.max(8, Integer.parseInt(dot < 0 ? classVersion : classVersion.substring(0, dot)) - 44);
         } catch (RuntimeException e) {
             return 8;
         }

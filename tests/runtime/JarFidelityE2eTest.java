@@ -76,7 +76,7 @@ class JarFidelityE2eTest {
                         }
                         Package p = Main.class.getPackage();
                         System.out.println("package " + p.getImplementationTitle() + " " + p.getImplementationVersion()
-                            + ", specification " + p.getSpecificationVersion() + ", sealed " + p.isSealed());
+                            + ", declared " + p.getSpecificationVersion() + ", sealed " + p.isSealed());
                         URL url = Main.class.getResource("/conf/app.properties");
                         System.out.println("url " + url + " path " + url.getPath());
                         System.out.println("through text: " + read(new URL(url.toString())));
@@ -112,7 +112,7 @@ class JarFidelityE2eTest {
         selfAware = zip(work.resolve("self-aware.jar"), new String[][] {
             {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: aware/Main\r\nMulti-Release: true\r\n"
                 + "Implementation-Title: aware\r\nImplementation-Version: 4.5.6\r\n\r\nName: aware/\r\n"
-                + "Specification-Version: 7.8\r\nSealed: true\r\n\r\n"},
+                + java.util.jar.Attributes.Name.SPECIFICATION_VERSION + ": 7.8\r\nSealed: true\r\n\r\n"},
             {"conf/app.properties", "key=value from the archive\n"},
             {"conf/which.txt", "base\n"},
             {"META-INF/versions/9/conf/which.txt", "nine\n"},
