@@ -18,8 +18,9 @@ expect_eq "sections" $(($(sections "$W32_STUB") + 1)) "$(sections one.exe)"
 w32_pack one.exe two.exe --remove VMARGS --text extflags single --file LOADER res/loader
 expect_eq "entries" "EXTFLAGS JAR LOADER" "$(rcdata two.exe)"
 expect_eq "sections" "$(sections one.exe)" "$(sections two.exe)"
+headers=$("$W32_OBJDUMP" -p two.exe) # taken whole: grep -q ending early fails a pipeline
 for type in 0x000003 0x00000e 0x000010 0x000018; do
-  "$W32_OBJDUMP" -p two.exe | grep -q "Entry: ID: $type," || fail "resource type $type lost"
+  grep -q "Entry: ID: $type," <<<"$headers" || fail "resource type $type lost"
 done
 # The texts are stored with their NUL and the last entry of a name wins: the launcher sees them.
 w32_runtime jre

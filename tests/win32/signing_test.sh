@@ -51,7 +51,8 @@ case_ "--remove-signature unsigns first and says so"
 expect_eq "status" 0 "$?"
 grep -q 'signature was removed (sign the output again)' pack.err || fail "no notice: $(cat pack.err)"
 cmp -s "$W32_VELKOR" signed/repacked.exe && fail "the output is the input"
-"$W32_OBJDUMP" -p signed/repacked.exe | grep -q 'name: .*: EXTFLAGS,' || fail "EXTFLAGS lost"
+headers=$("$W32_OBJDUMP" -p signed/repacked.exe) # taken whole: grep -q ending early fails a pipeline
+grep -q 'name: .*: EXTFLAGS,' <<<"$headers" || fail "EXTFLAGS lost"
 osslsigncode verify -CAfile cert.pem -in signed/repacked.exe >reverify.log 2>&1 &&
   fail "the repacked executable still claims a signature"
 w32_launch signed/repacked.exe
