@@ -48,6 +48,25 @@ void setSystemProperty(JNIEnv* env, const char* name, const char* value) {
         if (local != nullptr) env->DeleteLocalRef(local);
 }
 
+void setStandardHandles(JNIEnv* env, jlong output, jlong error) {
+    jclass descriptor = env->FindClass("java/io/FileDescriptor");
+    jfieldID handle = descriptor ? env->GetFieldID(descriptor, "handle", "J") : nullptr;
+    const struct {
+        const char* name;
+        jlong value;
+    } streams[] = {{"out", output}, {"err", error}};
+    for (const auto& s : streams) {
+        jfieldID field =
+            handle ? env->GetStaticFieldID(descriptor, s.name, "Ljava/io/FileDescriptor;") : nullptr;
+        jobject stream = field ? env->GetStaticObjectField(descriptor, field) : nullptr;
+        if (stream == nullptr) break;
+        env->SetLongField(stream, handle, s.value);
+        env->DeleteLocalRef(stream);
+    }
+    forgetException(env);
+    if (descriptor != nullptr) env->DeleteLocalRef(descriptor);
+}
+
 void useContextLoaderOf(JNIEnv* env, jclass cls) {
     jclass classClass = env->FindClass("java/lang/Class");
     jclass threadClass = classClass ? env->FindClass("java/lang/Thread") : nullptr;

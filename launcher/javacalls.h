@@ -25,4 +25,9 @@ void useContextLoaderOf(JNIEnv* env, jclass cls);
 // System.setProperty(name, value), the texts made into Java strings. A miss is silent.
 void setSystemProperty(JNIEnv* env, const char* name, const char* value);
 
+// Points java.io.FileDescriptor.out and .err at the handles `output` and `error` (the field
+// their writes go through on Windows), so that what the application writes to the standard
+// descriptors reaches the real streams. A miss is silent: they keep the handles they had.
+void setStandardHandles(JNIEnv* env, jlong output, jlong error);
+
 } // namespace kestrel

@@ -70,6 +70,12 @@ JNIEnv* createJavaVm(char* text) {
     }
     javaVm = vm;
     mainEnv = env;
+    // The standard descriptors write to the real streams again, as the application's own
+    // commands (a --version, a save tool's output) expect.
+    if (const auto handles = platform::javaStandardHandles()) {
+        trace("VM standard descriptors: pointed at the real standard output and error");
+        setStandardHandles(env, jlong(handles->output), jlong(handles->error));
+    }
     for (const auto& [name, value] : vmOptions.lateProperties) {
         trace("VM property set now: " + name + "=" + value);
         setSystemProperty(env, name.c_str(), value.c_str());

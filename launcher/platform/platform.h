@@ -250,10 +250,21 @@ std::string libraryPath(void* library);
 // From beginOutputCapture until endOutputCapture, whatever the process writes to its standard
 // output or error (the VM's C library and its Java code alike) is held, in order, instead of
 // shown; endOutputCapture returns it, and later writes reach the real streams again (on Windows
-// the VM's Java code keeps the capture's handle: what it writes later reaches standard error).
-// Without a capture (it could not be set up) endOutputCapture returns "".
+// the VM's Java code keeps the capture's handle until javaStandardHandles mends it; what else
+// still writes to that handle reaches standard error). Without a capture (it could not be set
+// up) endOutputCapture returns "".
 void beginOutputCapture();
 std::string endOutputCapture();
+
+// The real standard output and error, as handles for the VM's standard file descriptors
+// (java.io.FileDescriptor.out and .err), where those took the capture's handle while the VM was
+// created: Windows, once a capture ran. Empty where they write to the real streams already
+// (POSIX: descriptors 1 and 2 are the real ones again when the capture ends).
+struct StandardHandles {
+    std::int64_t output;
+    std::int64_t error;
+};
+std::optional<StandardHandles> javaStandardHandles();
 
 // Writes `size` bytes to the process's current standard error (captured or not).
 void writeStandardError(const char* data, std::size_t size);

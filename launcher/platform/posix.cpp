@@ -434,6 +434,8 @@ std::string endOutputCapture() {
     return text;
 }
 
+std::optional<StandardHandles> javaStandardHandles() { return std::nullopt; }
+
 void writeStandardError(const char* data, std::size_t size) {
     std::fflush(stderr);
     writeFd(2, data, size);

@@ -502,9 +502,11 @@ std::string libraryPath(void* library) {
 namespace {
 
 // The standard output and error handles are one pipe while a capture runs; a thread drains it.
-// The VM's Java side takes that handle as its System.out and System.err for good, so the pipe
-// stays: once the capture ends, the thread passes what arrives on to the real standard error. The end is marked in the pipe
-// itself, so that everything written before it is held, whichever thread wrote it.
+// The VM's Java side takes that handle for its standard file descriptors when it is created;
+// they are pointed at the real streams afterwards (javaStandardHandles), but whatever else kept
+// the handle may still write to it, so the pipe stays: once the capture ends, the thread passes
+// what arrives on to the real standard error. The end is marked in the pipe itself, so that
+// everything written before it is held, whichever thread wrote it.
 struct OutputCapture {
     HANDLE originalOut = nullptr;
     HANDLE original = nullptr; // standard error
@@ -512,6 +514,7 @@ struct OutputCapture {
     HANDLE write = nullptr;
     HANDLE ended = nullptr; // set by the thread once it has read the end mark
     bool active = false;
+    bool ran = false; // the standard handles were the pipe for a while
     std::string text;
 };
 // Never destroyed: its thread runs for the life of the process and may still write to it during exit.
@@ -576,6 +579,7 @@ void beginOutputCapture() {
     SetStdHandle(STD_OUTPUT_HANDLE, capture.write);
     SetStdHandle(STD_ERROR_HANDLE, capture.write);
     capture.active = true;
+    capture.ran = true;
 }
 
 std::string endOutputCapture() {
@@ -589,6 +593,14 @@ std::string endOutputCapture() {
     std::string text;
     text.swap(capture.text);
     return text;
+}
+
+std::optional<StandardHandles> javaStandardHandles() {
+    if (!capture.ran || capture.active) return std::nullopt;
+    // As the VM's Java side holds a handle: the pointer's value, widened with its sign
+    // (INVALID_HANDLE_VALUE stays -1).
+    const auto value = [](HANDLE h) { return std::int64_t(reinterpret_cast<std::intptr_t>(h)); };
+    return StandardHandles{value(capture.originalOut), value(capture.original)};
 }
 
 void writeStandardError(const char* data, std::size_t size) {

@@ -98,6 +98,8 @@ TEST(Launch, FullStartCallsTheVmInOrder) {
             args = wordsOf(text);
         } else if (kind == "calls") {
             for (const std::string& call : wordsOf(text)) calls.push_back(call);
+        } else if (kind == "calls-windows") {
+            continue;
         } else if (kind == "logged") {
             if (const auto at = text.find("{exe}"); at != std::string::npos) text.replace(at, 5, exe);
             logged.push_back(text);

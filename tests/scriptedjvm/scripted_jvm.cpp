@@ -31,6 +31,15 @@
 //   SCRIPTEDJVM_LOAD      NAME - JNI_CreateJavaVM loads the library NAME by plain name, as a VM
 //                         loads its own libraries, and logs whether it was found
 //   SCRIPTEDJVM_ARCHIVE_SIZE N - a class-data archive written at exit has N bytes (sparse)
+//   SCRIPTEDJVM_MAIN_OUT  TEXT - main writes TEXT to java.io.FileDescriptor.out, as a program's
+//                         own command writes to the real standard output
+//   SCRIPTEDJVM_MAIN_ERR  TEXT - then TEXT to FileDescriptor.err
+//   SCRIPTEDJVM_MAIN_EXIT N - main then ends the process with System.exit(N)
+//
+// FileDescriptor.out and .err are the two standard descriptors of java.io.FileDescriptor: as on a
+// real VM, each takes its handle (Windows) when the VM is created and writes through that handle
+// from then on, whatever the launcher sets as standard handles later; SetLongField on their
+// "handle" field changes it (logged as "SetLongField FileDescriptor.NAME.handle").
 //
 // The hooks of the invocation interface (options "vfprintf", "exit", "abort" with the function
 // as extraInfo) are logged as "  hook NAME"; System.exit (UncaughtHandler.shutdown here) ends the
@@ -54,6 +63,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -194,12 +204,13 @@ std::string quote(const std::u16string& s) {
 // ---- objects ----------------------------------------------------------------------------------
 
 struct Object {
-    enum Kind { Class, String, ObjectArray, ByteArray, Loader, Throwable, Thread } kind;
+    enum Kind { Class, String, ObjectArray, ByteArray, Loader, Throwable, Thread, Descriptor } kind;
     std::string name;           // class name; throwable's class
     std::u16string text;        // string content; throwable's toString()
     std::vector<Object*> items; // object array
     std::vector<jbyte> bytes;   // byte array
     Object* element = nullptr;  // object array's element class
+    std::int64_t handle = -1;   // descriptor's handle (Windows)
 };
 
 struct Method {
@@ -217,7 +228,7 @@ std::deque<Method>& methods = *new std::deque<Method>;
 
 Object* make(Object::Kind kind, std::string name = {}, std::u16string text = {}) {
     while (heapLock.test_and_set(std::memory_order_acquire)) {}
-    objects.push_back(Object{kind, std::move(name), std::move(text), {}, {}, nullptr});
+    objects.push_back(Object{kind, std::move(name), std::move(text), {}, {}, nullptr, -1});
     Object* o = &objects.back();
     heapLock.clear(std::memory_order_release);
     return o;
@@ -277,7 +288,17 @@ void writeStandardError(const std::string& text) {
     std::fflush(stderr);
     if (::write(2, text.data(), text.size()) < 0) fault("write to standard error");
 }
+
+// The standard descriptors write to the process's file descriptors 1 and 2; they hold no handle.
+std::int64_t standardHandle(int) { return -1; }
+void writeDescriptor(int fd, std::int64_t, const std::string& text) {
+    if (::write(fd, text.data(), text.size()) < 0) fault("write to a standard descriptor");
+}
 #endif
+
+// FileDescriptor.out and .err, made when the VM is created.
+Object* descriptorOut = nullptr;
+Object* descriptorErr = nullptr;
 
 // The VM's own way out: the exit hook, and the C library's exit should the hook return.
 [[noreturn]] void vmExit(int code) {
@@ -291,7 +312,8 @@ jclass JNICALL FindClass(JNIEnv*, const char* name) {
     noPendingException("FindClass");
     logLine(std::string("FindClass ") + name);
     static const char* known[] = {"java/lang/ClassLoader", "java/lang/String", "java/lang/Throwable",
-                                  "java/lang/Thread",      "java/lang/Class",  "java/lang/System"};
+                                  "java/lang/Thread",      "java/lang/Class",  "java/lang/System",
+                                  "java/io/FileDescriptor"};
     bool isKnown = false;
     for (const char* k : known) isKnown = isKnown || std::strcmp(k, name) == 0;
     if (!isKnown || failing("FindClass", name)) {
@@ -321,6 +343,49 @@ jmethodID lookup(const char* call, jclass cls, const char* name, const char* sig
         return nullptr;
     }
     return reinterpret_cast<jmethodID>(makeMethod(owner, name, sig, isStatic));
+}
+
+// Fields: FileDescriptor's "handle" and its static "out" and "err", nothing else.
+jfieldID fieldLookup(const char* call, jclass cls, const char* name, const char* sig, bool isStatic) {
+    noPendingException(call);
+    Object* owner = as(cls, Object::Class, call);
+    logLine(std::string(call) + " " + owner->name + "." + name + " " + sig);
+    const std::string field = name;
+    const bool known =
+        owner->name == "java/io/FileDescriptor" &&
+        (isStatic ? (field == "out" || field == "err") && std::strcmp(sig, "Ljava/io/FileDescriptor;") == 0
+                  : field == "handle" && std::strcmp(sig, "J") == 0);
+    if (!known || failing(call, name)) {
+        raise("java.lang.NoSuchFieldError", std::string("java.lang.NoSuchFieldError: ") + name);
+        return nullptr;
+    }
+    return reinterpret_cast<jfieldID>(makeMethod(owner, name, sig, isStatic));
+}
+
+jfieldID JNICALL GetFieldID(JNIEnv*, jclass cls, const char* name, const char* sig) {
+    return fieldLookup("GetFieldID", cls, name, sig, false);
+}
+
+jfieldID JNICALL GetStaticFieldID(JNIEnv*, jclass cls, const char* name, const char* sig) {
+    return fieldLookup("GetStaticFieldID", cls, name, sig, true);
+}
+
+jobject JNICALL GetStaticObjectField(JNIEnv*, jclass cls, jfieldID id) {
+    noPendingException("GetStaticObjectField");
+    as(cls, Object::Class, "GetStaticObjectField class");
+    auto* f = reinterpret_cast<Method*>(id);
+    if (f == nullptr || !f->isStatic) fault("GetStaticObjectField with a bad field");
+    logLine("GetStaticObjectField " + f->owner->name + "." + f->name);
+    return reinterpret_cast<jobject>(f->name == "out" ? descriptorOut : descriptorErr);
+}
+
+void JNICALL SetLongField(JNIEnv*, jobject obj, jfieldID id, jlong value) {
+    noPendingException("SetLongField");
+    Object* o = as(obj, Object::Descriptor, "SetLongField object");
+    auto* f = reinterpret_cast<Method*>(id);
+    if (f == nullptr || f->isStatic) fault("SetLongField with a bad field");
+    logLine("SetLongField FileDescriptor." + o->name + "." + f->name);
+    o->handle = value;
 }
 
 jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* sig) {
@@ -425,6 +490,11 @@ void callStaticVoid(jclass cls, jmethodID id, va_list args) {
     if (m->name == "main") {
         const int busy = std::atoi(envOr("SCRIPTEDJVM_MAIN_MS", "0").c_str());
         if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(busy));
+        if (const char* out = std::getenv("SCRIPTEDJVM_MAIN_OUT"))
+            writeDescriptor(1, descriptorOut->handle, out);
+        if (const char* err = std::getenv("SCRIPTEDJVM_MAIN_ERR"))
+            writeDescriptor(2, descriptorErr->handle, err);
+        if (const char* code = std::getenv("SCRIPTEDJVM_MAIN_EXIT")) vmExit(std::atoi(code));
     }
     std::string text;
     if (throwing(m->owner->name, m->name, text))
@@ -660,6 +730,10 @@ JNINativeInterface_ makeFunctions() {
     f.ExceptionClear = ExceptionClear;
     f.NewGlobalRef = NewGlobalRef;
     f.DeleteLocalRef = DeleteLocalRef;
+    f.GetFieldID = GetFieldID;
+    f.GetStaticFieldID = GetStaticFieldID;
+    f.GetStaticObjectField = GetStaticObjectField;
+    f.SetLongField = SetLongField;
     return f;
 }
 
@@ -845,6 +919,10 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** penv, void* rawArgs)
         std::exit(1); // as the VM does after its abort hook when it is not to dump core
     }
     if (failing("JNI_CreateJavaVM")) return JNI_ERR;
+    descriptorOut = make(Object::Descriptor, "out");
+    descriptorOut->handle = standardHandle(1);
+    descriptorErr = make(Object::Descriptor, "err");
+    descriptorErr->handle = standardHandle(2);
     *vm = &theVm;
     *penv = &theEnv;
     return JNI_OK;

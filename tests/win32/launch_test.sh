@@ -12,7 +12,7 @@ start_args=() calls=() lines=()
 while read -r -u 3 kind text; do
   case $kind in
     args) read -r -a start_args <<<"$text" ;;
-    calls) read -r -a names <<<"$text" && calls+=("${names[@]}") ;;
+    calls | calls-windows) read -r -a names <<<"$text" && calls+=("${names[@]}") ;;
     logged) lines+=("${text//'{exe}'/"$exe"}") ;;
     *) fail "not a line of full_start.txt: $kind $text" ;;
   esac

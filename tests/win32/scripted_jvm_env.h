@@ -2,6 +2,7 @@
 // as it is now. msvcrt's getenv keeps the copy taken at start-up, which misses what the launcher
 // set with SetEnvironmentVariableA (PATH, JAVA_HOME) before it loaded the VM library.
 #pragma once
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <windows.h>
@@ -36,5 +37,17 @@ namespace {
 inline void writeStandardError(const std::string& text) {
     DWORD n = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+}
+
+// The standard descriptors of the VM's Java side hold a handle each, taken from the standard
+// handles when the VM is created, and write through it.
+inline std::int64_t standardHandle(int fd) {
+    return std::int64_t(
+        reinterpret_cast<std::intptr_t>(GetStdHandle(fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)));
+}
+inline void writeDescriptor(int, std::int64_t handle, const std::string& text) {
+    DWORD n = 0;
+    WriteFile(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)), text.data(),
+              static_cast<DWORD>(text.size()), &n, nullptr);
 }
 } // namespace
