@@ -46,7 +46,15 @@ unzip -p "$zip" '*/velkor.exe' >velkor.exe
 resources() { python3 "$W32_SOURCE/tests/win32/pe_resources.py" "$1"; }
 for exe in velkor.exe velkor32.exe "$installer"; do
   expect_eq "icons of $(basename "$exe")" "16x16 bmp 256x256 png 32x32 bmp 48x48 bmp version" \
-    "$(resources "$exe" | grep -v '^dialog' | sort | tr '\n' ' ' | sed 's/ $//')"
+    "$(resources "$exe" | grep -v -e '^dialog' -e '^level' | sort | tr '\n' ' ' | sed 's/ $//')"
+done
+
+case_ "no administrator rights asked for"
+# The highest level the user has: a user without administrator rights is not asked for them
+# (and gets the per-user install), an administrator is asked once. The editors ask for none.
+expect_eq "installer's execution level" "level highestAvailable" "$(resources "$installer" | grep '^level')"
+for exe in velkor.exe velkor32.exe; do
+  expect_eq "execution level of $exe" "level asInvoker" "$(resources "$exe" | grep '^level')"
 done
 
 case_ "no licence page"
@@ -121,8 +129,49 @@ for lang in ja_JP.UTF-8:'Velkor セットアップ' en_US.UTF-8:'Velkor Setup'; 
 done
 [[ ! -e $instdir ]] || fail "the cancelled installer left $instdir"
 
-case_ "silent install for all users"
+case_ "an install over 1.0.0 removes what its installer left"
+# The default installer of 1.0.0 wrote its entry "velkor 1.0.0" in the 32-bit view, a vendor key
+# and a Start-menu folder of two shortcuts: for all users (its uninstaller still in its folder,
+# which must be run and waited for) and for one user (its folder deleted by hand: only the
+# leftovers go). The rest of each folder, a file of the user's, stays.
+old_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\velkor 1.0.0'
+old_vendor='Software\Kestrel project'
+old_dir="$drive/Program Files (x86)/Velkor 1.0"
+mkdir -p "$old_dir" && cp "$W32_OLD_UNINSTALLER" "$old_dir/Uninstall.exe"
+all_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+user_menu="$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+for plant in 'HKLM|C:\Program Files (x86)\Velkor 1.0|Velkor' "HKCU|C:\\Velkor gone|Velkor"; do
+  IFS='|' read -r hive folder menu <<<"$plant"
+  for value in "DisplayName|Velkor" "DisplayVersion|1.0.0" "UninstallString|\"$folder\\Uninstall.exe\"" \
+    "StartMenu|$menu"; do
+    wine_ reg add "$hive\\$old_key" /v "${value%%|*}" /d "${value#*|}" /f /reg:32 >/dev/null 2>&1
+  done
+  wine_ reg add "$hive\\$old_vendor\\velkor 1.0.0" /ve /d "$folder" /f /reg:32 >/dev/null 2>&1
+  wine_ reg add "$hive\\$old_vendor\\velkor 1.0.0" /v 'Start Menu Folder' /d "$menu" /f /reg:32 >/dev/null 2>&1
+  reg_has 32 "$hive\\$old_key" || fail "the old entry could not be planted in $hive"
+done
+for menu in "$all_menu/Velkor" "$user_menu/Velkor"; do
+  mkdir -p "$menu" && touch "$menu/Velkor.lnk" "$menu/Uninstall.lnk"
+done
+touch "$user_menu/Velkor/notes.txt"
+# The silent install for all users, checked in the next case.
 wine_ "$installer" /S >install.log 2>&1 || fail "installer: status $?"
+expect_eq "the old uninstaller's command line" \
+  '"C:\Program Files (x86)\Velkor 1.0\Uninstall.exe" /S _?=C:\Program Files (x86)\Velkor 1.0' \
+  "$(cat "$old_dir/uninstalled.txt" 2>/dev/null)"
+expect_eq "left in the old folder" "uninstalled.txt" "$(ls -A "$old_dir")"
+for hive in HKLM HKCU; do
+  for view in 32 64; do
+    ! reg_has $view "$hive\\$old_key" || fail "the old entry is left in $hive ($view-bit view)"
+    ! reg_has $view "$hive\\$old_vendor" || fail "the old vendor key is left in $hive ($view-bit view)"
+  done
+done
+[[ ! -e $all_menu/Velkor ]] || fail "the all-users Start-menu folder is left: $(ls -A "$all_menu/Velkor")"
+expect_eq "left in the user's Start-menu folder" "notes.txt" "$(ls -A "$user_menu/Velkor")"
+expect_eq "Start-menu entries" "$all_menu/Velkor.lnk" "$(entries)"
+rm -r "$old_dir" "$user_menu/Velkor"
+
+case_ "silent install for all users"
 [[ -f $instdir/velkor.exe ]] || fail "no velkor.exe in $instdir: $(ls "$drive/Program Files")"
 for c in Arm BackPack Body Computer Grip Leg Shoulder item; do
   [[ -f $instdir/itemData/$c.txt ]] || fail "no catalog $c in the install folder"

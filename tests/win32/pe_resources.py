@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """pe_resources.py EXE: resources of a Windows executable. The images of its first icon group,
 one line each as WIDTHxHEIGHT and the image's format (png or bmp), in the group's order; then
-"version" when it has a version resource; then "dialog N" for each dialog resource. Exit 1 when
-it has no icon group."""
+"version" when it has a version resource; then "dialog N" for each dialog resource; then "level L"
+with the execution level its manifest requests, when it says. Exit 1 when it has no icon group."""
+import re
 import struct
 import sys
 
-RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION = 3, 5, 14, 16
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
 
 
 def resources(data):
@@ -58,6 +59,10 @@ def main():
         print("version")
     for dialog in sorted(res.get(RT_DIALOG, {})):
         print("dialog %d" % dialog)
+    for manifest in res.get(RT_MANIFEST, {}).values():
+        level = re.search(rb'requestedExecutionLevel[^>]*\blevel="([^"]*)"', manifest)
+        if level:
+            print("level %s" % level.group(1).decode())
     return 0
 
 
