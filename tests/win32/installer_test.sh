@@ -130,11 +130,11 @@ done
 [[ ! -e $instdir ]] || fail "the cancelled installer left $instdir"
 
 case_ "an install over 1.0.0 removes what its installer left"
-# The default installer of 1.0.0 wrote its entry "velkor 1.0.0" in the 32-bit view, a vendor key
-# and a Start-menu folder of two shortcuts: for all users (its uninstaller still in its folder,
-# which must be run and waited for) and for one user (its folder deleted by hand: only the
-# leftovers go). The rest of each folder, a file of the user's, stays.
-old_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\velkor 1.0.0'
+# The default installer of 1.0.0 wrote its entry (named as ours) in the 32-bit view, a vendor key
+# and a Start-menu folder of two shortcuts, as below: for all users (its uninstaller still in its
+# folder, which must be run and waited for) and for one user (its folder deleted by hand: only
+# the leftovers go). The rest of each folder, a file of the user's, stays.
+old_key=$uninstall_key
 old_vendor='Software\Kestrel project'
 old_dir="$drive/Program Files (x86)/Velkor 1.0"
 mkdir -p "$old_dir" && cp "$W32_OLD_UNINSTALLER" "$old_dir/Uninstall.exe"
@@ -142,12 +142,13 @@ all_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
 user_menu="$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 for plant in 'HKLM|C:\Program Files (x86)\Velkor 1.0|Velkor' "HKCU|C:\\Velkor gone|Velkor"; do
   IFS='|' read -r hive folder menu <<<"$plant"
-  for value in "DisplayName|Velkor" "DisplayVersion|1.0.0" "UninstallString|\"$folder\\Uninstall.exe\"" \
-    "StartMenu|$menu"; do
+  for value in "DisplayIcon|$folder\\velkor.exe" "DisplayName|Velkor" "DisplayVersion|1.0.0" \
+    "NoModify|1" "NoRepair|1" "Publisher|Kestrel project" "StartMenu|$menu" \
+    "UninstallString|\"$folder\\Uninstall.exe\""; do
     wine_ reg add "$hive\\$old_key" /v "${value%%|*}" /d "${value#*|}" /f /reg:32 >/dev/null 2>&1
   done
-  wine_ reg add "$hive\\$old_vendor\\velkor 1.0.0" /ve /d "$folder" /f /reg:32 >/dev/null 2>&1
-  wine_ reg add "$hive\\$old_vendor\\velkor 1.0.0" /v 'Start Menu Folder' /d "$menu" /f /reg:32 >/dev/null 2>&1
+  wine_ reg add "$hive\\$old_vendor\\Velkor" /ve /d "$folder" /f /reg:32 >/dev/null 2>&1
+  wine_ reg add "$hive\\$old_vendor\\Velkor" /v 'Start Menu Folder' /d "$menu" /f /reg:32 >/dev/null 2>&1
   reg_has 32 "$hive\\$old_key" || fail "the old entry could not be planted in $hive"
 done
 for menu in "$all_menu/Velkor" "$user_menu/Velkor"; do
@@ -162,7 +163,8 @@ expect_eq "the old uninstaller's command line" \
 expect_eq "left in the old folder" "uninstalled.txt" "$(ls -A "$old_dir")"
 for hive in HKLM HKCU; do
   for view in 32 64; do
-    ! reg_has $view "$hive\\$old_key" || fail "the old entry is left in $hive ($view-bit view)"
+    [[ $hive$view == HKLM64 ]] || ! reg_has $view "$hive\\$old_key" ||
+      fail "the old entry is left in $hive ($view-bit view)"
     ! reg_has $view "$hive\\$old_vendor" || fail "the old vendor key is left in $hive ($view-bit view)"
   done
 done
