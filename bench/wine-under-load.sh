@@ -42,7 +42,8 @@ slot() {
     (cd "$dir/scratch" && env W32_BITS=$bits W32_OTHER_JVM="$build/tests/win32/vm-other/jvm.dll" \
       W32_SESSION="$dir/session" W32_STUB="$build/kestrel.exe" W32_PACK="$build/kestrel-pe-pack" \
       W32_WINRUN="$build/tests/win32/winrun.exe" W32_DDEPEER="$build/tests/win32/ddepeer.exe" \
-      W32_CONSOLEPROBE="$build/tests/win32/consoleprobe.exe" \
+      W32_CONSOLEPROBE="$build/tests/win32/consoleprobe.exe" W32_OLD_UNINSTALLER="$build/tests/win32/old/Uninstall.exe" \
+      W32_SOURCE="$root" W32_BUILD="$build" \
       W32_JVM="$build/tests/win32/vm/jvm.dll" W32_PLANTED_JVM="$build/tests/win32/planted/jvm.dll" \
       W32_OBJDUMP="$objdump" W32_JAVA_DIR="$root/build/linux" W32_VELKOR="$build/velkor.exe" \
       W32_SCRATCH="$dir/scratch" bash "$root/tests/win32/${script}_test.sh") >"$dir/run$i.log" 2>&1 || rc=$?
