@@ -48,13 +48,14 @@ void setSystemProperty(JNIEnv* env, const char* name, const char* value) {
         if (local != nullptr) env->DeleteLocalRef(local);
 }
 
-void setStandardHandles(JNIEnv* env, jlong output, jlong error) {
+bool setStandardHandles(JNIEnv* env, jlong output, jlong error) {
     jclass descriptor = env->FindClass("java/io/FileDescriptor");
     jfieldID handle = descriptor ? env->GetFieldID(descriptor, "handle", "J") : nullptr;
     const struct {
         const char* name;
         jlong value;
     } streams[] = {{"out", output}, {"err", error}};
+    int set = 0;
     for (const auto& s : streams) {
         jfieldID field =
             handle ? env->GetStaticFieldID(descriptor, s.name, "Ljava/io/FileDescriptor;") : nullptr;
@@ -62,9 +63,11 @@ void setStandardHandles(JNIEnv* env, jlong output, jlong error) {
         if (stream == nullptr) break;
         env->SetLongField(stream, handle, s.value);
         env->DeleteLocalRef(stream);
+        ++set;
     }
     forgetException(env);
     if (descriptor != nullptr) env->DeleteLocalRef(descriptor);
+    return set == 2;
 }
 
 void useContextLoaderOf(JNIEnv* env, jclass cls) {

@@ -27,7 +27,8 @@ void setSystemProperty(JNIEnv* env, const char* name, const char* value);
 
 // Points java.io.FileDescriptor.out and .err at the handles `output` and `error` (the field
 // their writes go through on Windows), so that what the application writes to the standard
-// descriptors reaches the real streams. A miss is silent: they keep the handles they had.
-void setStandardHandles(JNIEnv* env, jlong output, jlong error);
+// descriptors reaches the real streams. False when either could not be set (it keeps the handle
+// it had); no exception is left pending.
+bool setStandardHandles(JNIEnv* env, jlong output, jlong error);
 
 } // namespace kestrel

@@ -73,8 +73,9 @@ JNIEnv* createJavaVm(char* text) {
     // The standard descriptors write to the real streams again, as the application's own
     // commands (a --version, a save tool's output) expect.
     if (const auto handles = platform::javaStandardHandles()) {
-        trace("VM standard descriptors: pointed at the real standard output and error");
-        setStandardHandles(env, jlong(handles->output), jlong(handles->error));
+        const bool set = setStandardHandles(env, jlong(handles->output), jlong(handles->error));
+        trace(std::string("VM standard descriptors: ") +
+              (set ? "pointed at the real standard output and error" : "not all could be pointed at them"));
     }
     for (const auto& [name, value] : vmOptions.lateProperties) {
         trace("VM property set now: " + name + "=" + value);
