@@ -81,7 +81,9 @@ struct Section {
     std::uint32_t virtualSize, virtualAddress, rawSize, rawPointer;
 
     std::uint64_t rawEnd() const { return std::uint64_t(rawPointer) + rawSize; }
-    std::uint64_t virtualEnd() const { return std::uint64_t(virtualAddress) + std::max(virtualSize, rawSize); }
+    std::uint64_t virtualEnd() const {
+        return std::uint64_t(virtualAddress) + std::max(virtualSize, rawSize);
+    }
 };
 
 struct Image {
@@ -210,13 +212,14 @@ std::vector<Resource> readResources(const Image& image) {
                 const std::size_t d = at(v, 16);
                 const std::uint32_t dataRva = get32(image.file, d);
                 const std::uint32_t size = get32(image.file, d + 4);
-                const Section* ds = image.sectionAt(dataRva);
-                if (!ds || std::uint64_t(dataRva - ds->virtualAddress) + size > ds->rawSize)
+                // Empty data needs no bytes: its address may be its section's end.
+                const Section* ds = size ? image.sectionAt(dataRva) : nullptr;
+                if (size && (!ds || std::uint64_t(dataRva - ds->virtualAddress) + size > ds->rawSize))
                     throw Failure("resource data outside the file");
                 // Entries may share their data; the copies must still fit in an output.
                 total += size;
                 if (total > peLimit) throw Failure("resources larger than a PE executable can hold");
-                const std::size_t from = ds->rawPointer + (dataRva - ds->virtualAddress);
+                const std::size_t from = ds ? ds->rawPointer + (dataRva - ds->virtualAddress) : 0;
                 Resource r{type, name, get32(image.file, l) & 0xFFFF, get32(image.file, d + 8),
                            Bytes(image.file.begin() + from, image.file.begin() + from + size)};
                 out.push_back(std::move(r));
@@ -380,7 +383,8 @@ void replaceResourceSection(Image& image, const std::vector<Resource>& resources
     bool inPlace = old && old->virtualAddress == oldRva && old->rawSize > 0 && old->rawEnd() == f.size();
     for (const Section& s : image.sections)
         if (inPlace && &s != old)
-            inPlace = s.virtualEnd() <= old->virtualAddress && (s.rawSize == 0 || s.rawEnd() <= old->rawPointer);
+            inPlace =
+                s.virtualEnd() <= old->virtualAddress && (s.rawSize == 0 || s.rawEnd() <= old->rawPointer);
 
     std::size_t header;
     std::uint64_t rva, rawPointer;
@@ -526,7 +530,7 @@ private:
         std::uint32_t language, codePage;
     };
     static bool isEntry(const Resource& r) {
-        if (r.type.named || r.type.id != rtRcdata || !r.name.named) return false;
+        if (r.type.named || r.type.id != rtRcdata || !r.name.named || r.name.name.empty()) return false;
         return std::all_of(r.name.name.begin(), r.name.name.end(),
                            [](char16_t c) { return c > 0x20 && c < 0x7F; });
     }

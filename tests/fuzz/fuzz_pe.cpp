@@ -18,12 +18,13 @@ Bytes wellFormed(unsigned mode) {
     using pefixture::named;
     using pefixture::numbered;
     const pefixture::Layout layout{(mode & 2) != 0, 0x400, (mode & 4) != 0};
-    Bytes f = pefixture::image({numbered(10, {named(u"JAR", {language(0x411, "PK-ARCHIVE")}),
-                                              named(u"EXTFLAGS", {language(0x409, std::string("CDS\0", 4))}),
-                                              numbered(1, {language(0, "numbered")})}),
-                                numbered(3, {numbered(1, {language(0x411, "icon"), language(0x409, "icon2")})}),
-                                named(u"TYPE", {named(u"NAME", {language(0, "named type")})})},
-                               layout);
+    Bytes f =
+        pefixture::image({numbered(10, {named(u"JAR", {language(0x411, "PK-ARCHIVE")}),
+                                        named(u"EXTFLAGS", {language(0x409, std::string("CDS\0", 4))}),
+                                        numbered(1, {language(0, "numbered")})}),
+                          numbered(3, {numbered(1, {language(0x411, "icon"), language(0x409, "icon2")})}),
+                          named(u"TYPE", {named(u"NAME", {language(0, "named type")})})},
+                         layout);
     if (mode & 8) pefixture::sign(f, layout, "certificate");
     return f;
 }
@@ -35,8 +36,9 @@ std::vector<Resource> sorted(std::vector<Resource> r) {
 
 bool same(const std::vector<Resource>& a, const std::vector<Resource>& b) {
     const auto x = sorted(a), y = sorted(b);
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
-                      [](const Resource& p, const Resource& q) { return p.name == q.name && p.bytes == q.bytes; });
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const Resource& p, const Resource& q) {
+        return p.name == q.name && p.bytes == q.bytes;
+    });
 }
 
 } // namespace
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // What a packing does: one entry replaced or added, another removed.
-    auto jar = std::find_if(entries.begin(), entries.end(), [](const Resource& r) { return r.name == "JAR"; });
+    auto jar =
+        std::find_if(entries.begin(), entries.end(), [](const Resource& r) { return r.name == "JAR"; });
     if (jar != entries.end())
         jar->bytes.assign(size % 64, 'J');
     else

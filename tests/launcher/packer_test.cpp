@@ -549,8 +549,9 @@ TEST(PeFormat, ReplacesItsEntriesAndKeepsEveryOtherResource) {
             const Bytes in = fixture(layout);
             const auto before = read(in);
             ASSERT_TRUE(before.ok) << before.error;
-            EXPECT_EQ(namesAndTexts(before.entries),
-                      (decltype(namesAndTexts({})){{"EXTFLAGS", std::string("LAZY\0", 5)}, {"JAR", "OLD-JAR"}}));
+            EXPECT_EQ(
+                namesAndTexts(before.entries),
+                (decltype(namesAndTexts({})){{"EXTFLAGS", std::string("LAZY\0", 5)}, {"JAR", "OLD-JAR"}}));
 
             const std::string jar = "PK-THE-NEW-ARCHIVE";
             const Entries entries{{"TOOLKIT", bytesOf("TK")}, {"JAR", bytesOf(jar)}};
@@ -581,13 +582,18 @@ TEST(PeFormat, ReplacesItsEntriesAndKeepsEveryOtherResource) {
         }
 }
 
+// Empty data lies at the section's very end when it is the last: still read back.
 TEST(PeFormat, GivesAnExecutableWithoutResourcesItsResourceSection) {
-    const Bytes in = pefixture::image({});
-    Bytes out;
-    const auto packed = pack(in, {{"JAR", bytesOf("PK")}}, out);
-    ASSERT_TRUE(packed.ok) << packed.error;
-    EXPECT_TRUE(packed.entries.empty());
-    EXPECT_EQ(namesAndTexts(read(out).entries), namesAndTexts({{"JAR", bytesOf("PK")}}));
+    for (const std::string jar : {"PK", ""}) {
+        const Bytes in = pefixture::image({});
+        Bytes out;
+        const auto packed = pack(in, {{"JAR", bytesOf(jar)}}, out);
+        ASSERT_TRUE(packed.ok) << packed.error;
+        EXPECT_TRUE(packed.entries.empty());
+        const auto after = read(out);
+        EXPECT_TRUE(after.ok) << after.error;
+        EXPECT_EQ(namesAndTexts(after.entries), namesAndTexts({{"JAR", bytesOf(jar)}}));
+    }
 }
 
 // A damaged input, a hostile one, or one the packer cannot write into: refused with a message,
@@ -652,7 +658,8 @@ INSTANTIATE_TEST_SUITE_P(
                "truncated"},
         Damage{"NotPe32", [](Bytes& f) { pefixture::put(f, optional, 0x107, 2); }, "not a PE32 or PE32+"},
         Damage{"OptionalHeaderShort", [](Bytes& f) { pefixture::put(f, coff + 16, 16, 2); }, "too short"},
-        Damage{"NoResourceDirectory", [](Bytes& f) { set32(f, optional + 92, 2); }, "resource directory entry"},
+        Damage{"NoResourceDirectory", [](Bytes& f) { set32(f, optional + 92, 2); },
+               "resource directory entry"},
         Damage{"FileAlignmentZero", [](Bytes& f) { set32(f, optional + 36, 0); }, "alignment"},
         Damage{"FileAlignmentHuge", [](Bytes& f) { set32(f, optional + 36, 0x80000000u); }, "alignment"},
         Damage{"SectionAlignmentNotAPower", [](Bytes& f) { set32(f, optional + 32, 0x1800); }, "alignment"},
@@ -660,30 +667,47 @@ INSTANTIATE_TEST_SUITE_P(
                "beyond the end of the file"},
         Damage{"SectionOfHugeSize", [](Bytes& f) { set32(f, rsrcHeader + 16, 0xFFFFFFFFu); },
                "beyond the end of the file"},
-        Damage{"SectionInsideTheHeaders", [](Bytes& f) { set32(f, rsrcHeader + 20, 0); }, "inside its headers"},
+        Damage{"SectionInsideTheHeaders", [](Bytes& f) { set32(f, rsrcHeader + 20, 0); },
+               "inside its headers"},
         Damage{"ResourcesOutsideEverySection", [](Bytes& f) { set32(f, optional + 96 + 16, 0x900000); },
                "outside every section"},
         Damage{"DirectoryLoop", [](Bytes& f) { set32(f, treeAt(f, {0}, 4), 0x80000000u); }, "damaged"},
         Damage{"TwoEntriesShareADirectory",
-               [](Bytes& f) { set32(f, treeAt(f, {1}, 4), pefixture::get(f, treeAt(f, {0}, 4), 4)); }, "damaged"},
+               [](Bytes& f) { set32(f, treeAt(f, {1}, 4), pefixture::get(f, treeAt(f, {0}, 4), 4)); },
+               "damaged"},
         Damage{"TwoEntriesShareTheirData",
-               [](Bytes& f) { set32(f, treeAt(f, {0, 1, 0}, 4), pefixture::get(f, treeAt(f, {0, 0, 0}, 4), 4)); },
-               "damaged"},
-        Damage{"EntryCountBeyondTheSection", [](Bytes& f) { pefixture::put(f, treeAt(f, {0}) - 4, 0xFFFF, 2); },
-               "damaged"},
-        Damage{"NameBeyondTheSection", [](Bytes& f) { set32(f, treeAt(f, {0, 0}), 0xFFFFFF00u); }, "damaged"},
-        Damage{"NameLongerThanTheSection",
                [](Bytes& f) {
-                   const std::size_t rsrc = pefixture::get(f, rsrcHeader + 20, 4);
-                   pefixture::put(f, rsrc + (pefixture::get(f, treeAt(f, {0, 0}), 4) & 0x7FFFFFFF), 0xFFFF, 2);
+                   set32(f, treeAt(f, {0, 1, 0}, 4), pefixture::get(f, treeAt(f, {0, 0, 0}, 4), 4));
                },
                "damaged"},
-        Damage{"DataEntryBeyondTheSection", [](Bytes& f) { set32(f, treeAt(f, {0, 0, 0}, 4), 0x7FFFFFF0u); },
+        Damage{"EntryCountBeyondTheSection",
+               [](Bytes& f) { pefixture::put(f, treeAt(f, {0}) - 4, 0xFFFF, 2); }, "damaged"},
+        Damage{"NameBeyondTheSection",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 0}), 0xFFFFFF00u);
+               },
                "damaged"},
-        Damage{"DirectoryWhereDataIs", [](Bytes& f) { set32(f, treeAt(f, {0, 0, 0}, 4), 0x80000000u); },
+        Damage{
+            "NameLongerThanTheSection",
+            [](Bytes& f) {
+                const std::size_t rsrc = pefixture::get(f, rsrcHeader + 20, 4);
+                pefixture::put(f, rsrc + (pefixture::get(f, treeAt(f, {0, 0}), 4) & 0x7FFFFFFF), 0xFFFF, 2);
+            },
+            "damaged"},
+        Damage{"DataEntryBeyondTheSection",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 0, 0}, 4), 0x7FFFFFF0u);
+               },
                "damaged"},
-        Damage{"DataOfHugeSize", [](Bytes& f) { set32(f, dataEntry(f) + 4, 0xFFFFFFF0u); }, "outside the file"},
-        Damage{"DataOutsideEverySection", [](Bytes& f) { set32(f, dataEntry(f), 0x7000000); }, "outside the file"},
+        Damage{"DirectoryWhereDataIs",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 0, 0}, 4), 0x80000000u);
+               },
+               "damaged"},
+        Damage{"DataOfHugeSize", [](Bytes& f) { set32(f, dataEntry(f) + 4, 0xFFFFFFF0u); },
+               "outside the file"},
+        Damage{"DataOutsideEverySection", [](Bytes& f) { set32(f, dataEntry(f), 0x7000000); },
+               "outside the file"},
         Damage{"Signed", [](Bytes& f) { pefixture::sign(f, {}, "CERT"); }, "is signed"},
         // Unsigning cuts the file at the certificate table: never inside the image.
         Damage{"SignatureInsideTheImage",
@@ -691,14 +715,20 @@ INSTANTIATE_TEST_SUITE_P(
                    set32(f, optional + 96 + 32, 0x400);
                    set32(f, optional + 96 + 36, std::uint32_t(f.size() - 0x400));
                },
-               "cannot be removed", {}, true},
+               "cannot be removed",
+               {},
+               true},
         Damage{"SignatureAsTheWholeFile",
                [](Bytes& f) {
                    set32(f, optional + 96 + 32, 0);
                    set32(f, optional + 96 + 36, std::uint32_t(f.size()));
                },
-               "cannot be removed", {}, true},
-        Damage{"NoRoomForAnotherSectionHeader", [](Bytes&) {}, "no room for another section header",
+               "cannot be removed",
+               {},
+               true},
+        Damage{"NoRoomForAnotherSectionHeader",
+               [](Bytes&) {},
+               "no room for another section header",
                {false, 0x200, true}},
         // The new section would start at 4 GiB: beyond what a PE image can address.
         Damage{"NoAddressLeftForTheResources",
@@ -707,7 +737,8 @@ INSTANTIATE_TEST_SUITE_P(
                    set32(f, reloc + 12, 0xFFFFF000u);
                    set32(f, reloc + 8, 0x1000);
                },
-               "do not fit", {false, 0x400, true}}),
+               "do not fit",
+               {false, 0x400, true}}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST(PeFormat, RemovesASignatureOnlyWhenAsked) {

@@ -31,8 +31,12 @@ struct Node {
     std::string data;
 };
 
-inline Node named(std::u16string name, std::vector<Node> children) { return {std::move(name), 0, std::move(children), {}}; }
-inline Node numbered(std::uint32_t id, std::vector<Node> children) { return {{}, id, std::move(children), {}}; }
+inline Node named(std::u16string name, std::vector<Node> children) {
+    return {std::move(name), 0, std::move(children), {}};
+}
+inline Node numbered(std::uint32_t id, std::vector<Node> children) {
+    return {{}, id, std::move(children), {}};
+}
 inline Node language(std::uint32_t id, std::string data) { return {{}, id, {}, std::move(data)}; }
 
 // The bytes of the resource section for a section at `rva`: each directory table, then the names
@@ -40,41 +44,41 @@ inline Node language(std::uint32_t id, std::string data) { return {{}, id, {}, s
 inline Bytes resourceTree(const std::vector<Node>& types, std::uint32_t rva) {
     Bytes out;
     auto align = [&](std::size_t a) { out.resize((out.size() + a - 1) / a * a, 0); };
-    std::function<std::uint32_t(const std::vector<Node>&, int)> directory = [&](const std::vector<Node>& nodes,
-                                                                                 int depth) {
-        align(4);
-        const std::size_t table = out.size();
-        std::uint32_t namedCount = 0;
-        for (const Node& n : nodes) namedCount += !n.name.empty();
-        put(out, table + 12, namedCount, 2);
-        put(out, table + 14, nodes.size() - namedCount, 2);
-        out.resize(table + 16 + 8 * nodes.size(), 0);
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            const Node& n = nodes[i];
-            std::uint32_t key = n.id;
-            if (!n.name.empty()) {
-                align(2);
-                key = 0x80000000u | std::uint32_t(out.size());
-                put(out, out.size(), n.name.size(), 2);
-                for (char16_t c : n.name) put(out, out.size(), c, 2);
+    std::function<std::uint32_t(const std::vector<Node>&, int)> directory =
+        [&](const std::vector<Node>& nodes, int depth) {
+            align(4);
+            const std::size_t table = out.size();
+            std::uint32_t namedCount = 0;
+            for (const Node& n : nodes) namedCount += !n.name.empty();
+            put(out, table + 12, namedCount, 2);
+            put(out, table + 14, nodes.size() - namedCount, 2);
+            out.resize(table + 16 + 8 * nodes.size(), 0);
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                const Node& n = nodes[i];
+                std::uint32_t key = n.id;
+                if (!n.name.empty()) {
+                    align(2);
+                    key = 0x80000000u | std::uint32_t(out.size());
+                    put(out, out.size(), n.name.size(), 2);
+                    for (char16_t c : n.name) put(out, out.size(), c, 2);
+                }
+                std::uint32_t target;
+                if (depth == 2) {
+                    align(4);
+                    target = std::uint32_t(out.size());
+                    out.resize(target + 16, 0);
+                    align(8);
+                    put(out, target, rva + out.size(), 4);
+                    put(out, target + 4, n.data.size(), 4);
+                    out.insert(out.end(), n.data.begin(), n.data.end());
+                } else {
+                    target = 0x80000000u | directory(n.children, depth + 1);
+                }
+                put(out, table + 16 + 8 * i, key, 4);
+                put(out, table + 20 + 8 * i, target, 4);
             }
-            std::uint32_t target;
-            if (depth == 2) {
-                align(4);
-                target = std::uint32_t(out.size());
-                out.resize(target + 16, 0);
-                align(8);
-                put(out, target, rva + out.size(), 4);
-                put(out, target + 4, n.data.size(), 4);
-                out.insert(out.end(), n.data.begin(), n.data.end());
-            } else {
-                target = 0x80000000u | directory(n.children, depth + 1);
-            }
-            put(out, table + 16 + 8 * i, key, 4);
-            put(out, table + 20 + 8 * i, target, 4);
-        }
-        return std::uint32_t(table);
-    };
+            return std::uint32_t(table);
+        };
     directory(types, 0);
     return out;
 }
@@ -88,8 +92,12 @@ struct Layout {
 // Where the tests find the headers.
 constexpr std::size_t coff = 0x84, optional = 0x98;
 constexpr std::uint32_t fileAlignment = 0x200, sectionAlignment = 0x1000, resourceRva = 0x2000;
-inline std::size_t directory(const Layout& l, int index) { return optional + (l.pe64 ? 112 : 96) + 8 * index; }
-inline std::size_t sectionHeader(const Layout& l, int index) { return optional + (l.pe64 ? 240 : 224) + 40 * index; }
+inline std::size_t directory(const Layout& l, int index) {
+    return optional + (l.pe64 ? 112 : 96) + 8 * index;
+}
+inline std::size_t sectionHeader(const Layout& l, int index) {
+    return optional + (l.pe64 ? 240 : 224) + 40 * index;
+}
 
 // The executable: .text, then .rsrc with `types` (none when empty), then .reloc if asked for.
 inline Bytes image(const std::vector<Node>& types, const Layout& l = {}) {
