@@ -184,10 +184,11 @@ std::vector<Resource> readResources(const Image& image) {
     };
     // A resource tree holds each directory and each data entry once. A directory reached again
     // (a loop, or two entries sharing one) would repeat its resources without end or bound.
-    std::set<std::uint32_t> directories, dataEntries;
+    std::set<std::uint32_t> seenDirectories, seenDataEntries;
     std::uint64_t total = 0;
     auto entries = [&](std::uint32_t offset) {
-        if (!directories.insert(offset).second) throw Failure("resource directory is damaged (a loop)");
+        if (!seenDirectories.insert(offset).second)
+            throw Failure("resource directory is damaged (a directory reached twice)");
         const std::size_t dir = at(offset, 16);
         const std::uint32_t n = get16(image.file, dir + 12) + get16(image.file, dir + 14);
         at(offset + 16, 8 * n);
@@ -207,7 +208,7 @@ std::vector<Resource> readResources(const Image& image) {
             const Key name = readKey(n);
             for (std::size_t l : entries(subdirectory(n))) {
                 const std::uint32_t v = get32(image.file, l + 4);
-                if ((v & 0x80000000u) || !dataEntries.insert(v).second)
+                if ((v & 0x80000000u) || !seenDataEntries.insert(v).second)
                     throw Failure("resource directory is damaged");
                 const std::size_t d = at(v, 16);
                 const std::uint32_t dataRva = get32(image.file, d);
