@@ -513,9 +513,8 @@ struct Outcome {
     Entries entries;
 };
 
-Outcome read(const Bytes& file, bool removeSignature = false) {
+Outcome read(const Bytes& file) {
     const auto format = kestrel::pack::makePeFormat();
-    format->removeSignature = removeSignature;
     Outcome o;
     o.ok = format->read(file, o.entries, o.error);
     return o;
@@ -534,8 +533,10 @@ bool contains(const Bytes& file, const std::string& text) {
     return std::search(file.begin(), file.end(), wanted.begin(), wanted.end()) != file.end();
 }
 
-std::vector<std::pair<std::string, std::string>> namesAndTexts(const Entries& entries) {
-    std::vector<std::pair<std::string, std::string>> out;
+using Texts = std::vector<std::pair<std::string, std::string>>;
+
+Texts namesAndTexts(const Entries& entries) {
+    Texts out;
     for (const auto& e : entries) out.push_back({e.name, std::string(e.bytes.begin(), e.bytes.end())});
     std::sort(out.begin(), out.end());
     return out;
@@ -549,9 +550,8 @@ TEST(PeFormat, ReplacesItsEntriesAndKeepsEveryOtherResource) {
             const Bytes in = fixture(layout);
             const auto before = read(in);
             ASSERT_TRUE(before.ok) << before.error;
-            EXPECT_EQ(
-                namesAndTexts(before.entries),
-                (decltype(namesAndTexts({})){{"EXTFLAGS", std::string("LAZY\0", 5)}, {"JAR", "OLD-JAR"}}));
+            EXPECT_EQ(namesAndTexts(before.entries),
+                      (Texts{{"EXTFLAGS", std::string("LAZY\0", 5)}, {"JAR", "OLD-JAR"}}));
 
             const std::string jar = "PK-THE-NEW-ARCHIVE";
             const Entries entries{{"TOOLKIT", bytesOf("TK")}, {"JAR", bytesOf(jar)}};
@@ -771,7 +771,7 @@ TEST(PePacker, PacksAWindowsExecutableHere) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string out = harness::readFile(s.path("out.exe"));
     EXPECT_EQ(namesAndTexts(read(bytesOf(out)).entries),
-              (decltype(namesAndTexts({})){{"JAR", "PK-ARCHIVE"}, {"VMARGS", std::string("-Xmx1g\0", 7)}}));
+              (Texts{{"JAR", "PK-ARCHIVE"}, {"VMARGS", std::string("-Xmx1g\0", 7)}}));
 
     const auto version = harness::run(KESTREL_PE_PACK, {"--version"}, {});
     EXPECT_EQ(version.exitCode, 0);
