@@ -72,11 +72,9 @@ JNIEnv* createJavaVm(char* text) {
     mainEnv = env;
     // The standard descriptors write to the real streams again, as the application's own
     // commands (a --version, a save tool's output) expect.
-    if (const auto handles = platform::javaStandardHandles()) {
-        const bool set = setStandardHandles(env, jlong(handles->output), jlong(handles->error));
-        trace(std::string("VM standard descriptors: ") +
-              (set ? "pointed at the real standard output and error" : "not all could be pointed at them"));
-    }
+    if (const auto handles = platform::javaStandardHandles();
+        handles && !setStandardHandles(env, jlong(handles->output), jlong(handles->error)))
+        trace("VM standard descriptors: not both could be pointed at the real standard output and error");
     for (const auto& [name, value] : vmOptions.lateProperties) {
         trace("VM property set now: " + name + "=" + value);
         setSystemProperty(env, name.c_str(), value.c_str());
