@@ -157,6 +157,17 @@ class LoaderTest {
                         System.out.println("version " + Which.one() + ", text "
                             + new java.io.BufferedReader(new java.io.InputStreamReader(
                                 Main.class.getResourceAsStream("/which.txt"))).readLine());
+                        // The jar's own manifest, as an entry like any other.
+                        ClassLoader l = Main.class.getClassLoader();
+                        java.io.InputStream in = l.getResource("META-INF/MANIFEST.MF").openStream();
+                        int n = 0;
+                        while (in.read() >= 0) {
+                            n++;
+                        }
+                        System.out.println("manifest " + n + " bytes, "
+                            + java.util.Collections.list(l.getResources("META-INF/MANIFEST.MF")).size() + " found, "
+                            + new java.util.jar.Manifest(Main.class.getResourceAsStream("/META-INF/MANIFEST.MF"))
+                                .getMainAttributes().getValue("Implementation-Version"));
                     }
                 }""");
         byte[] nine = Fixtures.compile(work.resolve("jarlike9"), 9,
@@ -171,7 +182,7 @@ class LoaderTest {
                 "META-INF/versions/9/app/Which.class", nine, "module-info.class", broken, "Broken.class", broken,
                 "which.txt", "base", "META-INF/versions/11/which.txt", "eleven", "META-INF/MANIFEST.MF", manifest));
         String expected = "package 2.5 own section\nhandler from the runtime: true\nextra not found\n"
-                + "version nine, text eleven\n";
+                + "version nine, text eleven\nmanifest " + manifest.length() + " bytes, 1 found, 2.5\n";
         for (String mode : new String[] {"load", "loadLazily"}) {
             Fixtures.Run run = Fixtures.harness(work, mode, jar.toString());
             // Only the class the VM refuses is reported (its empty line on System.out), and only
