@@ -62,9 +62,20 @@ struct CacheFile {
 // archives of that name for another runtime or build (with their records and temporaries), then
 // the least recently used of the rest while the folder would hold more than `bound` bytes. A file
 // belongs with the archive whose name it extends (".id", ".PID.tmp"), and goes with it; the files
-// of `current` are never removed.
+// of `current` and the empty class-path jar are never removed.
 std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
                                        const std::string& current, std::uint64_t bound);
+
+// The jar that stands for an empty class path, in the cache folder: starts of every executable
+// name it, so the bound never removes it.
+inline constexpr char emptyJarName[] = "kestrel-empty.jar";
+
+// Temporaries (NAME.PID.tmp) that starts which were killed or crashed left behind: those not
+// written for `staleAfter` before `now` (nanoseconds since 1970). A temporary in use is written
+// at most a few minutes before it is renamed or removed.
+std::vector<std::string> staleTemporaries(const std::vector<CacheFile>& files, std::int64_t now,
+                                          std::int64_t staleAfter);
+inline constexpr std::int64_t staleTemporaryAge = std::int64_t(3600) * 1000000000; // an hour
 
 // Removes what cacheRemovals names once `current` was written into the cache folder.
 void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,

@@ -77,7 +77,8 @@ TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
         {"other-dddddddddddddddd.jsa", 30, 20},
         {"other-dddddddddddddddd.jsa.id", 1, 20},
         {"app.aot", 30, 5},
-        {"velkor-0123.jsa", 30, 60}, // no digest: not one of velkor's archives
+        {"velkor-0123.jsa", 30, 60},  // no digest: not one of velkor's archives
+        {"kestrel-empty.jar", 1, 1}, // the oldest, but every start may name it: never removed
     };
     struct Case {
         std::uint64_t bound;
@@ -103,6 +104,25 @@ TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
         std::sort(removed.begin(), removed.end());
         EXPECT_EQ(removed, c.removed) << c.bound;
     }
+}
+
+TEST(Sharing, OnlyTemporariesUnwrittenForLongAreStale) {
+    const std::int64_t hour = std::int64_t(3600) * 1000000000, now = 100 * hour;
+    const std::vector<sharing::CacheFile> files{
+        {"velkor-aaaaaaaaaaaaaaaa.jsa.77.tmp", 5, now - 2 * hour},     // a killed start's
+        {"velkor-aaaaaaaaaaaaaaaa.aot.conf.5.tmp", 5, now - hour - 1}, // a killed training's
+        {"velkor-aaaaaaaaaaaaaaaa.aot.5.tmp", 5, now - hour / 2},      // an assembly running
+        {"kestrel-empty.jar.9.tmp", 1, now},                           // being written
+        {"velkor-aaaaaaaaaaaaaaaa.jsa", 5, now - 9 * hour},            // no temporaries:
+        {"velkor-aaaaaaaaaaaaaaaa.jsa.id", 5, now - 9 * hour},
+        {"notes.tmp", 5, 0},
+        {"velkor.x.tmp", 5, 0},
+        {"velkor..tmp", 5, 0},
+    };
+    auto stale = sharing::staleTemporaries(files, now, hour);
+    std::sort(stale.begin(), stale.end());
+    EXPECT_EQ(stale, (std::vector<std::string>{"velkor-aaaaaaaaaaaaaaaa.aot.conf.5.tmp",
+                                               "velkor-aaaaaaaaaaaaaaaa.jsa.77.tmp"}));
 }
 
 TEST(Sharing, AotCachesAreArchivesOfTheirExecutableToo) {
