@@ -222,7 +222,7 @@ int runtimeFeatureVersion(const std::string& releaseText) {
 }
 
 std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
-                          const std::string& releaseText) {
+                          const std::string& releaseText, const std::vector<std::string>& vmOptions) {
     const unsigned char* from = nullptr;
     std::size_t length = 0;
     if (jar != nullptr) archiveSummary(jar, size, from, length);
@@ -234,6 +234,10 @@ std::string archiveDigest(const unsigned char* jar, std::size_t size, const std:
     h = mix(h, runtimePath.data(), runtimePath.size());
     h = mix(h, &sep, 1);
     h = mix(h, releaseText.data(), releaseText.size());
+    for (const std::string& option : vmOptions) {
+        h = mix(h, &sep, 1);
+        h = mix(h, option.data(), option.size());
+    }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
     return hex;
@@ -273,7 +277,8 @@ Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool 
 }
 
 void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
-                   const std::string& jvmDir, const std::vector<std::string>& libJars) {
+                   const std::string& jvmDir, const std::vector<std::string>& libJars,
+                   const std::vector<std::string>& laterOptions) {
     if (!launchFlags.sharing || javaHome.empty()) return;
     const char sep = platform::pathSeparator();
     const std::string release = readSmallFile(javaHome + sep + "release");
@@ -297,8 +302,8 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     removeStaleTemporaries(folder);
 
     const ExeLocation exe = thisExecutable();
-    const std::string digest =
-        archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
+    const std::string digest = archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"),
+                                             javaHome + '\0' + jvmDir, release, laterOptions);
     // Runtimes with an AOT cache that they can assemble get one under the archive's rules.
     const std::string java = aot::supported(version) ? aot::assembler(javaHome) : std::string();
     const std::string archive = exe.fileName + "-" + digest + (java.empty() ? ".jsa" : ".aot");

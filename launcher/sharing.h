@@ -21,9 +21,12 @@ namespace kestrel::sharing {
 int runtimeFeatureVersion(const std::string& releaseText);
 
 // 16 hexadecimal digits over the application archive (its size and zip central directory, or all
-// of it when it has none) and the runtime's path and release text. Reads only the end of `jar`.
+// of it when it has none), the runtime's path and release text, and the VM options given after
+// the launcher's own (a runtime refuses an archive made with other options of some kinds: module
+// options, another heap layout or collector, and then runs without any). Reads only the end of
+// `jar`.
 std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
-                          const std::string& releaseText);
+                          const std::string& releaseText, const std::vector<std::string>& vmOptions = {});
 
 // The class path with CDS, since the runtimes refuse to write an archive while the class path
 // holds a non-empty folder and take an empty class path as the working folder: the jars of the
@@ -84,7 +87,10 @@ void keepWithinBound(const platform::CheckedFolder& folder, const std::string& e
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
 // or without a writable cache folder) and arranges for the archive to be kept at exit. When it
 // does, `classPath` (the class path option among `options`) becomes the one of classPathOption.
+// `laterOptions`: those that will follow (VMARGS, the user's own), which the archive's name
+// follows.
 void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
-                   const std::string& jvmDir, const std::vector<std::string>& libJars);
+                   const std::string& jvmDir, const std::vector<std::string>& libJars,
+                   const std::vector<std::string>& laterOptions);
 
 } // namespace kestrel::sharing

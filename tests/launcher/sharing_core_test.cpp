@@ -77,7 +77,7 @@ TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
         {"other-dddddddddddddddd.jsa", 30, 20},
         {"other-dddddddddddddddd.jsa.id", 1, 20},
         {"app.aot", 30, 5},
-        {"velkor-0123.jsa", 30, 60},  // no digest: not one of velkor's archives
+        {"velkor-0123.jsa", 30, 60}, // no digest: not one of velkor's archives
         {"kestrel-empty.jar", 1, 1}, // the oldest, but every start may name it: never removed
     };
     struct Case {
@@ -245,6 +245,16 @@ TEST(Sharing, DigestFollowsTheArchiveAndTheRuntime) {
     EXPECT_NE(base, digest(zip, "/jvm/17b", v17));
     EXPECT_NE(base, digest(zip, "/jvm/17", "JAVA_VERSION=\"17.0.2\""));
     EXPECT_NE(base, digest(zip, "/jvm/1", "7" + v17)); // path and text do not run together
+    // The options after the launcher's own, in order, each apart.
+    const auto withOptions = [&](std::vector<std::string> options) {
+        return sharing::archiveDigest(zip.data(), zip.size(), "/jvm/17", v17, options);
+    };
+    EXPECT_EQ(base, withOptions({}));
+    const std::string some = withOptions({"-Xmx40g", "--add-modules=java.sql"});
+    for (const std::string& other :
+         {base, withOptions({"--add-modules=java.sql", "-Xmx40g"}),
+          withOptions({"-Xmx40g--add-modules=java.sql"}), withOptions({"-Xmx40g"})})
+        EXPECT_NE(some, other);
     // Not a zip: every byte counts.
     const std::vector<unsigned char> plain(300, 'j');
     auto changed = plain;

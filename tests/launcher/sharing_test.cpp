@@ -258,9 +258,21 @@ TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
     EXPECT_NE(otherApp, otherRuntime);
     EXPECT_NE(otherApp, first);
 
+    // Other VM options, packed or the user's own: the runtime may refuse an archive made without them.
+    ASSERT_EQ(a.s.pack({a.s.path("app/velkor"), a.s.path("app/velkor"), "--text", "VMARGS", "-Xmx40g",
+                        "--allow-incomplete"})
+                  .exitCode,
+              0);
+    const std::string otherVmArgs = nameAfterStart();
+    EXPECT_NE(otherVmArgs, otherApp);
+    harness::writeFile(a.s.path("app/velkor.vmoptions"), "--add-modules=java.sql\n");
+    const std::string userOptions = nameAfterStart();
+    EXPECT_NE(userOptions, otherVmArgs);
+    EXPECT_EQ(a.s.options().back(), "--add-modules=java.sql"); // still after the archive's options
+
     // The same runtime in another place.
     fs::rename(a.s.path("app/jre"), a.s.path("jre"));
-    EXPECT_NE(nameAfterStart(), otherApp);
+    EXPECT_NE(nameAfterStart(), userOptions);
 }
 
 TEST(Sharing, NoFolderOnTheClassPathWithCdsAndEveryEntryExists) {
