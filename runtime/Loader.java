@@ -71,7 +71,7 @@ public class Loader extends ClassLoader {
     // source naming the executable, and on runtime 9 or later the versioned entries of a
     // multi-release archive.
     private static Manifest manifest;
-    private static String manifestKey; // "/" + the manifest's entry name
+    private static String manifestKey; // "/" + the manifest's entry name, as the reading found it
     private static byte[] manifestBytes; // as the archive holds it, for getResource
     private static URL codeBase;
     private static ProtectionDomain domain;
@@ -89,7 +89,7 @@ public class Loader extends ClassLoader {
     public static Function<String, String> folderTrust;
     private static final String FOLDER_TRUST = "";
 
-    /** Packages of the runtime's boot layer (9 and later); set by RuntimePackages, else null. */
+    /** Packages of the runtime's boot layer (9 and later), asked one by one; set by RuntimePackages, else null. */
     public static Set<String> runtimePackages;
     // Class file of RuntimePackages in hexadecimal, filled in by the build (compiled for 9).
     private static final String RUNTIME_PACKAGES = "";
@@ -110,7 +110,9 @@ public class Loader extends ClassLoader {
         }
         if (manifest != null) {
             mainClassName = manifest.getMainAttributes().getValue("Main-Class");
-            keepManifestEntry(jar, manifest);
+            if (manifestBytes == null) {
+                keepManifestEntry(jar, manifest); // the stream read it before its first entry
+            }
             archiveFound(manifest);
             selectVersions(names, bytes, resources);
         }
@@ -307,6 +309,8 @@ public class Loader extends ClassLoader {
             byte[] data = readEntry(in, buffer);
             if (manifest == null && isManifestName(entry.getName())) {
                 manifest = new Manifest(new ByteArrayInputStream(data)); // anywhere, as JarFile finds it
+                manifestKey = "/" + entry.getName();
+                manifestBytes = data;
                 continue;
             }
             sortEntry(entry.getName(), data, names, bytes, table);
@@ -480,6 +484,8 @@ public class Loader extends ClassLoader {
                 sortEntry(entryNames[i], contents[i], names, bytes, table);
             }
         }
+        manifestKey = "/" + entryNames[first];
+        manifestBytes = contents[first];
         return manifest;
     }
 
@@ -992,9 +998,10 @@ public class Loader extends ClassLoader {
 
 
     /**
-     * Keeps the manifest entry for getResource, as java -jar serves it from the jar: its own bytes
-     * under its own name, found through the central directory as JarFile finds it; where that
-     * directory cannot be read, the manifest as read, written out again.
+     * Keeps the manifest entry for getResource where the reading did not (a stream reads the
+     * manifest before its first entry): its own bytes under its own name, found through the
+     * central directory as JarFile finds it; where that directory cannot be read, the manifest as
+     * read, written out again.
      */
     private static void keepManifestEntry(byte[] jar, Manifest read) {
         manifestKey = "/META-INF/MANIFEST.MF";
@@ -1503,10 +1510,16 @@ public class Loader extends ClassLoader {
     }
 
     private void defineSupportClass(String hex) {
+        // Digit by digit: a substring and a parse per byte cost milliseconds before the JIT starts.
         byte[] b = new byte[hex.length() / 2];
         for (int i = 0; i < b.length; i++) {
-            b[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
+            b[i] = (byte) (hexDigit(hex.charAt(2 * i)) << 4 | hexDigit(hex.charAt(2 * i + 1)));
         }
         defineClass(null, b, 0, b.length);
+    }
+
+    /** The value of a hexadecimal digit of the build's embedding ("0"-"9", "a"-"f" or "A"-"F"). */
+    private static int hexDigit(char c) {
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
     }
 }
