@@ -74,11 +74,12 @@ std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, cons
 inline constexpr char emptyJarName[] = "kestrel-empty.jar";
 
 // Temporaries (NAME.PID.tmp) that starts which were killed or crashed left behind: those not
-// written for `staleAfter` before `now` (nanoseconds since 1970). A temporary in use is written
-// at most a few minutes before it is renamed or removed.
+// written for `staleAfter` before `now` (nanoseconds since 1970). A start's own temporaries live as
+// long as it runs (the VM creates its class record when it starts and writes it when it ends), so
+// only those older than any run are stale.
 std::vector<std::string> staleTemporaries(const std::vector<CacheFile>& files, std::int64_t now,
                                           std::int64_t staleAfter);
-inline constexpr std::int64_t staleTemporaryAge = std::int64_t(3600) * 1000000000; // an hour
+inline constexpr std::int64_t staleTemporaryAge = std::int64_t(7 * 24 * 3600) * 1000000000; // a week
 
 // Removes what cacheRemovals names once `current` was written into the cache folder.
 void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,

@@ -313,7 +313,7 @@ TEST(Sharing, TemporariesOfKilledStartsAreRemovedByALaterStart) {
     const std::vector<std::string> fresh{archive + ".4343.tmp", "tool-0123456789abcdef.aot.conf.8.tmp"};
     for (const auto& name : old) {
         harness::writeFile(cache + name, "left by a killed start");
-        fs::last_write_time(cache + name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+        fs::last_write_time(cache + name, fs::file_time_type::clock::now() - std::chrono::hours(8 * 24));
     }
     for (const auto& name : fresh) harness::writeFile(cache + name, "another start's, being written");
     ASSERT_EQ(a.launch().exitCode, 0); // a later start: it uses the archive and writes nothing
