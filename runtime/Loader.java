@@ -89,7 +89,10 @@ public class Loader extends ClassLoader {
     public static Function<String, String> folderTrust;
     private static final String FOLDER_TRUST = "";
 
-    /** Packages of the runtime's boot layer (9 and later), asked one by one; set by RuntimePackages, else null. */
+    /**
+     * Packages of the runtime's boot layer (9 and later), looked up one by one as they are asked
+     * for; set by RuntimePackages, else null.
+     */
     public static Set<String> runtimePackages;
     // Class file of RuntimePackages in hexadecimal, filled in by the build (compiled for 9).
     private static final String RUNTIME_PACKAGES = "";
