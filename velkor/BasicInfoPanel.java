@@ -10,6 +10,8 @@ import javax.swing.JTextField;
  * image and area they were filled from.
  */
 public class BasicInfoPanel extends JPanel implements EditTracker.Source {
+    private static final long serialVersionUID = 1L;
+
     static final String[] LABELS = {"Time", "Money", "Mission", "現在地"};
     static final int TIME = 108;
     static final int MONEY = 112;

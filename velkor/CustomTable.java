@@ -15,6 +15,8 @@ import velkor.kaizou.Items;
  * and count. Only writeData() (and clean()) touch the save image.
  */
 public class CustomTable extends JTable {
+    private static final long serialVersionUID = 1L;
+
     /** Area offsets of the first and the last count byte (item codes 0 and 1116). */
     static final int REGION_START = ItemManager.KOSU_BASE;
     static final int REGION_END = ItemManager.KOSU_BASE + ItemManager.LAST_CODE;

@@ -28,6 +28,8 @@ import velkor.kaizou.Items;
  * while it is open.
  */
 public class ItemFrame extends JFrame implements ActionListener, EditTracker.Source {
+    private static final long serialVersionUID = 1L;
+
     static final String[] TITLES = ItemManager.TAB_TITLES;
     /** The catalog index (ItemManager.getItems) of each tab; 8 is the right-arm catalog. */
     static final int[] CATALOGS = ItemManager.TAB_CATALOGS;

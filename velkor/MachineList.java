@@ -11,6 +11,8 @@ import javax.swing.event.ListSelectionListener;
  * selected.
  */
 public class MachineList extends JList<String> implements ListSelectionListener {
+    private static final long serialVersionUID = 1L;
+
     static final int RECORDS = 2264;
     static final int RECORD_SIZE = 52;
     /** Record offsets: the colour code, the eight 16-bit item slots, the eleven equipment slots. */

@@ -14,6 +14,8 @@ import javax.swing.JTextField;
  * area it was loaded from are still current.
  */
 public class MachinePanel extends JPanel implements MouseListener, EditTracker.Source {
+    private static final long serialVersionUID = 1L;
+
     static final String[] SLOT_LABELS = {
         "Body", "L.Arm", "R.Arm", "Legs", "Legs2(?)", "Grip L", "Grip R",
         "Shoulder L", "Shoulder R", "Computer", "B.Pack"

@@ -12,6 +12,8 @@ import javax.swing.event.ListSelectionListener;
  * new one; entries that read "なし" cannot be selected.
  */
 public class PilotList extends JList<String> implements ListSelectionListener {
+    private static final long serialVersionUID = 1L;
+
     static final String NONE = Rosters.NONE;
     static final int RECORDS = 3200;
     static final int RECORD_SIZE = 52;

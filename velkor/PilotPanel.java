@@ -12,6 +12,8 @@ import javax.swing.JTextField;
  * writeData, and writes only while the image and area it was loaded from are still current.
  */
 public class PilotPanel extends JPanel implements EditTracker.Source {
+    private static final long serialVersionUID = 1L;
+
     static final String[] EXP_LABELS = {"Fight", "Short", "Long", "Agility"};
     static final int SKILL_CODES = 35;
     /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
@@ -28,7 +30,6 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     private int loadedStamp;
     private boolean loaded = false;
 
-    @SuppressWarnings("unchecked")
     public PilotPanel(Velkor main, PilotList list) {
         this.main = main;
         this.list = list;
@@ -45,10 +46,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         JPanel expBlock = FieldGrid.of(EXP_LABELS, exp);
         expBlock.setBounds(20, 35, 200, 80);
 
-        skill = new JComboBox[5];
-        for (int k = 0; k < 5; k++) {
-            skill[k] = skillBox();
-        }
+        skill = skillBoxes(5);
         JPanel skillBlock = FieldGrid.of(FieldGrid.numbered("Skill ", 5), skill);
         skillBlock.setBounds(20, 115, 200, 100);
 
@@ -89,6 +87,16 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
             }
         }
         return true;
+    }
+
+    /** n skill boxes; an array of a generic type can only be made from the raw type. */
+    @SuppressWarnings({"unchecked", "rawtypes"})
+    private static JComboBox<Object>[] skillBoxes(int n) {
+        JComboBox<Object>[] boxes = new JComboBox[n];
+        for (int k = 0; k < n; k++) {
+            boxes[k] = skillBox();
+        }
+        return boxes;
     }
 
     /**

@@ -19,6 +19,8 @@ import velkor.kaizou.IOMenuBar;
  * chooses which save area the window shows. The suspend area's item stays disabled.
  */
 public class VKMenuBar extends IOMenuBar {
+    private static final long serialVersionUID = 1L;
+
     static final int AREAS = 5;
     static final String BACKUP_TITLE = "バックアップ作成(B)";
 

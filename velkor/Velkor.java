@@ -45,6 +45,8 @@ import velkor.kaizou.RefusedFileException;
  * version of the session in the state folder's backups; crash recovery keeps what the user sees.
  */
 public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
+    private static final long serialVersionUID = 1L;
+
     static final int WIDTH = 700;
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
