@@ -3,6 +3,10 @@ package velkor;
 import javax.swing.BorderFactory;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
+import velkor.save.SaveArea;
+import velkor.save.SaveLayout;
 
 /**
  * Play time, money, mission and location of the current save area. The fields hold an edited
@@ -12,11 +16,6 @@ import javax.swing.JTextField;
 public class BasicInfoPanel extends JPanel implements EditTracker.Source {
     private static final long serialVersionUID = 1L;
 
-    static final String[] LABELS = {"Time", "Money", "Mission", "現在地"};
-    static final int TIME = 108;
-    static final int MONEY = 112;
-    static final int MISSION = 122;
-    static final int LOCATION = 101;
     /** getTimeInt's answer for a text that was refused. */
     static final int BAD_TIME = -1;
 
@@ -35,7 +34,7 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
             tf[i] = FieldGrid.rightAligned();
         }
         tf[2].setEditable(false);
-        JPanel grid = FieldGrid.of(LABELS, tf);
+        JPanel grid = FieldGrid.of(SaveLayout.BASIC_LABELS, tf);
         grid.setBounds(10, 15, 210, 80);
         add(grid);
         for (JTextField f : tf) {
@@ -70,9 +69,9 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         loadedStamp = main.getImageStamp();
         loaded = true;
         tf[0].setText(time_old);
-        tf[1].setText(String.valueOf(main.readData4(MONEY)));
-        tf[2].setText(String.valueOf(main.readData1(MISSION) + 1));
-        tf[3].setText(String.valueOf(main.readData1(LOCATION)));
+        tf[1].setText(String.valueOf(main.readData4(SaveLayout.MONEY)));
+        tf[2].setText(String.valueOf(main.readData1(SaveLayout.MISSION) + 1));
+        tf[3].setText(String.valueOf(main.readData1(SaveLayout.LOCATION)));
     }
 
     /** Empties the fields: they show nothing of the current image and write nothing. */
@@ -94,16 +93,16 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         }
         if (!tf[0].getText().equals(time_old)) {
             Integer t = timeValue(tf[0].getText());
-            if (t == null || t.intValue() != (int) main.readData4(TIME)) {
+            if (t == null || t.intValue() != (int) main.readData4(SaveLayout.TIME)) {
                 return true;
             }
         }
         Integer money = FieldRules.parseInt(tf[1].getText());
-        if (money == null || money.intValue() != (int) main.readData4(MONEY)) {
+        if (money == null || money.intValue() != (int) main.readData4(SaveLayout.MONEY)) {
             return true;
         }
         Integer location = FieldRules.inRange(tf[3].getText(), 0, FieldRules.LOCATION_MAX);
-        return location == null || location.intValue() != main.readData1(LOCATION);
+        return location == null || location.intValue() != main.readData1(SaveLayout.LOCATION);
     }
 
     /**
@@ -127,28 +126,28 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         if (!tf[0].getText().equals(time_old)) {
             Integer t = report ? Integer.valueOf(getTimeInt()) : timeValue(tf[0].getText());
             if (t != null && t.intValue() != BAD_TIME) {
-                to.writeData4(TIME, t.intValue());
+                to.writeData4(SaveLayout.TIME, t.intValue());
             }
         }
         try {
-            to.writeData4(MONEY, FieldRules.parseMoney(tf[1].getText()));
+            to.writeData4(SaveLayout.MONEY, FieldRules.parseMoney(tf[1].getText()));
         } catch (Refusal r) {
             if (report) {
-                r.show();
+                RefusalBox.show(r);
             }
         }
         try {
-            to.writeData1(LOCATION, FieldRules.parseLocation(tf[3].getText()));
+            to.writeData1(SaveLayout.LOCATION, FieldRules.parseLocation(tf[3].getText()));
         } catch (Refusal r) {
             if (report) {
-                r.show();
+                RefusalBox.show(r);
             }
         }
     }
 
-    /** The time text of the value at area offset 108 (1/60 second units): h:mm:ss. */
+    /** The time text of the stored play time (1/60 second units): h:mm:ss. */
     public String getTime() {
-        return FieldRules.timeText((int) main.readData4(TIME));
+        return FieldRules.timeText((int) main.readData4(SaveLayout.TIME));
     }
 
     /**
@@ -160,7 +159,7 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         try {
             return FieldRules.parseTime(tf[0].getText());
         } catch (Refusal r) {
-            r.show();
+            RefusalBox.show(r);
             return BAD_TIME;
         }
     }

@@ -4,6 +4,8 @@ import java.awt.Component;
 import javax.swing.DefaultCellEditor;
 import javax.swing.JTable;
 import javax.swing.JTextField;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
 
 /**
  * The editor of an inventory count cell: a count from 0 to 99, or the count the cell showed
@@ -47,7 +49,7 @@ final class CountEditor extends DefaultCellEditor {
                 value = Integer.valueOf(FieldRules.parseCount(text));
             } catch (Refusal r) {
                 if (!quiet) {
-                    r.show();
+                    RefusalBox.show(r);
                 }
                 return false;
             }

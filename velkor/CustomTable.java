@@ -9,6 +9,8 @@ import javax.swing.table.DefaultTableModel;
 import javax.swing.table.TableColumnModel;
 import javax.swing.text.JTextComponent;
 import velkor.kaizou.Items;
+import velkor.save.FieldRules;
+import velkor.save.SaveLayout;
 
 /**
  * One inventory table bound to one catalog: a row per catalog entry with its sold flag, name
@@ -18,8 +20,8 @@ public class CustomTable extends JTable {
     private static final long serialVersionUID = 1L;
 
     /** Area offsets of the first and the last count byte (item codes 0 and 1116). */
-    static final int REGION_START = ItemManager.KOSU_BASE;
-    static final int REGION_END = ItemManager.KOSU_BASE + ItemManager.LAST_CODE;
+    static final int REGION_START = SaveLayout.COUNTS;
+    static final int REGION_END = SaveLayout.COUNTS + SaveLayout.LAST_CODE;
 
     static final int SELL = 0;
     static final int NAME = 1;

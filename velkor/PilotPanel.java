@@ -5,6 +5,11 @@ import javax.swing.JComboBox;
 import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
+import velkor.save.SaveArea;
+import velkor.save.SaveLayout;
+import velkor.save.SaveNames;
 
 /**
  * Editor of the selected pilot: the main character's name, four experience values and five
@@ -14,16 +19,12 @@ import javax.swing.JTextField;
 public class PilotPanel extends JPanel implements EditTracker.Source {
     private static final long serialVersionUID = 1L;
 
-    static final String[] EXP_LABELS = {"Fight", "Short", "Long", "Agility"};
-    static final int SKILL_CODES = 35;
-    /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
-    static final String[] SKILLS = FieldRules.SKILLS;
 
     Velkor main;
     PilotList list;
     JTextField name;
     JTextField[] exp = new JTextField[4];
-    int start = PilotList.RECORDS;
+    int start = SaveLayout.pilotRecord(0);
     String name_old;
     JComboBox<Object>[] skill;
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
@@ -43,11 +44,11 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         for (int k = 0; k < 4; k++) {
             exp[k] = FieldGrid.rightAligned();
         }
-        JPanel expBlock = FieldGrid.of(EXP_LABELS, exp);
+        JPanel expBlock = FieldGrid.of(SaveLayout.EXPERIENCE_LABELS, exp);
         expBlock.setBounds(20, 35, 200, 80);
 
-        skill = skillBoxes(5);
-        JPanel skillBlock = FieldGrid.of(FieldGrid.numbered("Skill ", 5), skill);
+        skill = skillBoxes(SaveLayout.SKILL_SLOTS);
+        JPanel skillBlock = FieldGrid.of(FieldGrid.numbered("Skill ", SaveLayout.SKILL_SLOTS), skill);
         skillBlock.setBounds(20, 115, 200, 100);
 
         add(nameRow);
@@ -70,7 +71,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     private FieldCheck.Rule experienceRule(final int k) {
         return text -> {
             if (loaded && loadedStamp == main.getImageStamp() && !exp[0].getText().isEmpty()) {
-                FieldRules.parseExperience(EXP_LABELS[k], text);
+                FieldRules.parseExperience(SaveLayout.EXPERIENCE_LABELS[k], text);
             }
         };
     }
@@ -105,9 +106,9 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
      * label (codes 28 to 31) would all read back as the first of them.
      */
     private static JComboBox<Object> skillBox() {
-        Object[] entries = new Object[SKILLS.length];
-        for (int i = 0; i < SKILLS.length; i++) {
-            final String label = SKILLS[i];
+        Object[] entries = new Object[SaveLayout.SKILLS.length];
+        for (int i = 0; i < SaveLayout.SKILLS.length; i++) {
+            final String label = SaveLayout.SKILLS[i];
             entries[i] = new Object() {
                 @Override
                 public String toString() {
@@ -124,7 +125,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         if (index < 0) {
             return;
         }
-        start = PilotList.RECORDS + PilotList.RECORD_SIZE * index;
+        start = SaveLayout.pilotRecord(index);
         name_old = list.getCharacterNameAt(index);
         loadedStamp = main.getImageStamp();
         loaded = true;
@@ -134,11 +135,11 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         // so that a name left alone is never written.
         name_old = name.getText();
         for (int k = 0; k < 4; k++) {
-            exp[k].setText(String.valueOf(main.readData2(start + PilotList.EXPERIENCE + 2 * k)));
+            exp[k].setText(String.valueOf(main.readData2(start + SaveLayout.EXPERIENCE + 2 * k)));
         }
-        for (int k = 0; k < 5; k++) {
-            int code = main.readData1(start + PilotList.SKILL + k);
-            if (code < SKILL_CODES) {
+        for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
+            int code = main.readData1(start + SaveLayout.SKILL + k);
+            if (code < SaveLayout.SKILLS.length) {
                 skill[k].setSelectedIndex(code);
             } else {
                 // No label for this code: the box shows none, and the stored code is kept
@@ -180,14 +181,14 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         for (int k = 0; k < 4; k++) {
             Integer v = FieldRules.inRange(exp[k].getText(), 0, FieldRules.EXPERIENCE_MAX);
-            int at = start + PilotList.EXPERIENCE + 2 * k;
+            int at = start + SaveLayout.EXPERIENCE + 2 * k;
             if (v == null || v.intValue() != main.readData2(at)) {
                 return true;
             }
         }
-        for (int k = 0; k < 5; k++) {
+        for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
             int code = skill[k].getSelectedIndex();
-            if (code >= 0 && code != main.readData1(start + PilotList.SKILL + k)) {
+            if (code >= 0 && code != main.readData1(start + SaveLayout.SKILL + k)) {
                 return true;
             }
         }
@@ -217,7 +218,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
                 writeName();
             } else {
                 try {
-                    SaveNames.write(to, PilotList.MAIN_NAME, name.getText(), 8);
+                    SaveNames.write(to, SaveLayout.MAIN_NAME, name.getText(), SaveLayout.MAIN_NAME_WRITE_MAX);
                 } catch (Refusal quiet) {
                     // left out, as the reported write-back leaves it out
                 }
@@ -225,18 +226,18 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
         for (int k = 0; k < 4; k++) {
             try {
-                to.writeData2(start + PilotList.EXPERIENCE + 2 * k,
-                        FieldRules.parseExperience(EXP_LABELS[k], exp[k].getText()));
+                to.writeData2(start + SaveLayout.EXPERIENCE + 2 * k,
+                        FieldRules.parseExperience(SaveLayout.EXPERIENCE_LABELS[k], exp[k].getText()));
             } catch (Refusal r) {
                 if (report) {
-                    r.show();
+                    RefusalBox.show(r);
                 }
             }
         }
-        for (int k = 0; k < 5; k++) {
+        for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
             int code = skill[k].getSelectedIndex();
             if (code >= 0) {
-                to.writeData1(start + PilotList.SKILL + k, code);
+                to.writeData1(start + SaveLayout.SKILL + k, code);
             }
         }
     }
@@ -245,11 +246,11 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     public void writeName() {
         String n = name.getText();
         try {
-            SaveNames.write(main, PilotList.MAIN_NAME, n, 8);
+            SaveNames.write(main, SaveLayout.MAIN_NAME, n, SaveLayout.MAIN_NAME_WRITE_MAX);
             list.setMainCharacterName(n);
             name_old = n; // what the image holds now is the reference
         } catch (Refusal r) {
-            r.show();
+            RefusalBox.show(r);
         }
     }
 }

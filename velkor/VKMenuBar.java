@@ -13,6 +13,7 @@ import javax.swing.JRadioButtonMenuItem;
 import javax.swing.KeyStroke;
 import velkor.kaizou.Calculate;
 import velkor.kaizou.IOMenuBar;
+import velkor.save.IoReason;
 
 /**
  * The editor's menu bar: the File menu's hooks lead to the main window, and the save-area menu

@@ -27,6 +27,9 @@ import javax.swing.SwingConstants;
 import javax.swing.SwingUtilities;
 import velkor.kaizou.CustomJFrame;
 import velkor.kaizou.RefusedFileException;
+import velkor.save.IoReason;
+import velkor.save.SaveArea;
+import velkor.save.WriteFailure;
 
 /**
  * The editor's main window: it owns the save image store, the item catalogs, the menu bar and
