@@ -13,7 +13,7 @@ import velkor.save.SaveLayout;
  * copy: setData fills them, writeData writes them back (the mission never), and only into the
  * image and area they were filled from.
  */
-public class BasicInfoPanel extends JPanel implements EditTracker.Source {
+public class BasicInfoPanel extends JPanel {
     private static final long serialVersionUID = 1L;
 
     /** getTimeInt's answer for a text that was refused. */
@@ -40,7 +40,6 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         for (JTextField f : tf) {
             main.edits.watch(f);
         }
-        main.edits.addSource(this);
         FieldCheck.attach(tf[0], text -> {
             if (current() && !text.equals(time_old)) {
                 FieldRules.parseTime(text);
@@ -56,6 +55,9 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
                 FieldRules.parseLocation(text);
             }
         });
+        for (JTextField f : tf) {
+            main.history.watch(f);
+        }
     }
 
     /** The fields were filled from the current image and area, so writeData would write them. */
@@ -84,28 +86,6 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
     }
 
     /**
-     * Whether writeData would change the image: a time, money or location text that stores
-     * another value than the image holds, or one that would be refused.
-     */
-    public boolean hasPendingEdits() {
-        if (!current()) {
-            return false;
-        }
-        if (!tf[0].getText().equals(time_old)) {
-            Integer t = timeValue(tf[0].getText());
-            if (t == null || t.intValue() != (int) main.readData4(SaveLayout.TIME)) {
-                return true;
-            }
-        }
-        Integer money = FieldRules.parseInt(tf[1].getText());
-        if (money == null || money.intValue() != (int) main.readData4(SaveLayout.MONEY)) {
-            return true;
-        }
-        Integer location = FieldRules.inRange(tf[3].getText(), 0, FieldRules.LOCATION_MAX);
-        return location == null || location.intValue() != main.readData1(SaveLayout.LOCATION);
-    }
-
-    /**
      * Writes the time (only when its text changed), the money and the location back. A field
      * whose text is refused is reported and left as stored; the others are still written.
      * Nothing is written unless the fields were filled from the current image and area.
@@ -117,21 +97,25 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
     /**
      * Writes the fields into {@code to}: with {@code report}, as the window saves (refused
      * texts are reported); without, quietly, refused texts left out, to learn what a
-     * write-back would store.
+     * write-back would store. True when a text was refused.
      */
-    void writeInto(SaveArea to, boolean report) {
+    boolean writeInto(SaveArea to, boolean report) {
         if (!current()) {
-            return;
+            return false;
         }
+        boolean refused = false;
         if (!tf[0].getText().equals(time_old)) {
             Integer t = report ? Integer.valueOf(getTimeInt()) : timeValue(tf[0].getText());
             if (t != null && t.intValue() != BAD_TIME) {
                 to.writeData4(SaveLayout.TIME, t.intValue());
+            } else {
+                refused = true;
             }
         }
         try {
             to.writeData4(SaveLayout.MONEY, FieldRules.parseMoney(tf[1].getText()));
         } catch (Refusal r) {
+            refused = true;
             if (report) {
                 RefusalBox.show(r);
             }
@@ -139,10 +123,12 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         try {
             to.writeData1(SaveLayout.LOCATION, FieldRules.parseLocation(tf[3].getText()));
         } catch (Refusal r) {
+            refused = true;
             if (report) {
                 RefusalBox.show(r);
             }
         }
+        return refused;
     }
 
     /** The time text of the stored play time (1/60 second units): h:mm:ss. */

@@ -43,17 +43,20 @@ final class CountEditor extends DefaultCellEditor {
 
     @Override
     public boolean stopCellEditing() {
-        String text = field.getText();
-        if (!text.equals(shown)) {
-            try {
-                value = Integer.valueOf(FieldRules.parseCount(text));
-            } catch (Refusal r) {
-                if (!quiet) {
-                    RefusalBox.show(r);
-                }
-                return false;
+        try {
+            value = typedValue();
+        } catch (Refusal r) {
+            if (!quiet) {
+                RefusalBox.show(r);
             }
+            return false;
         }
         return super.stopCellEditing();
+    }
+
+    /** The value ending the edit now would give the cell; the refusal of a count out of range. */
+    Object typedValue() throws Refusal {
+        String text = field.getText();
+        return text.equals(shown) ? value : Integer.valueOf(FieldRules.parseCount(text));
     }
 }

@@ -10,6 +10,7 @@ import javax.swing.table.TableColumnModel;
 import javax.swing.text.JTextComponent;
 import velkor.kaizou.Items;
 import velkor.save.FieldRules;
+import velkor.save.Refusal;
 import velkor.save.SaveLayout;
 
 /**
@@ -148,18 +149,34 @@ public class CustomTable extends JTable {
      * count it was filled with over the other row's edit.
      */
     public void writeData(boolean all) {
-        for (int[] w : pendingWrites(all)) {
+        for (int[] w : pendingWrites(all, false)) {
             main.writeData1(w[0], w[1]);
         }
     }
 
-    /** What writeData(all) writes, in order: pairs of area offset and value. */
-    List<int[]> pendingWrites(boolean all) {
+    /**
+     * What writeData(all) writes, in order: pairs of area offset and value. With {@code typed},
+     * a count still being typed counts as ending its edit would put it in the cell, and a
+     * count that would be refused adds null.
+     */
+    List<int[]> pendingWrites(boolean all, boolean typed) {
         List<int[]> writes = new ArrayList<int[]>();
         int[] codes = items.getItemNums();
         int rows = Math.min(dtm.getRowCount(), Math.min(codes.length, sell.length));
+        int typing = -1;
+        Object typedValue = null;
+        if (typed && isEditing() && convertColumnIndexToModel(getEditingColumn()) == KOSU
+                && getCellEditor() instanceof CountEditor) {
+            typing = convertRowIndexToModel(getEditingRow());
+            try {
+                typedValue = ((CountEditor) getCellEditor()).typedValue();
+            } catch (Refusal r) {
+                writes.add(null);
+                typing = -1;
+            }
+        }
         for (int r = 1; r < rows; r++) {
-            Object cell = dtm.getValueAt(r, KOSU);
+            Object cell = r == typing ? typedValue : dtm.getValueAt(r, KOSU);
             if (cell == null) {
                 continue;
             }

@@ -15,7 +15,6 @@ import velkor.save.SaveLayout;
 public class MachineList extends JList<String> implements ListSelectionListener {
     private static final long serialVersionUID = 1L;
 
-
     Velkor main;
     DefaultListModel<String> dlm = new DefaultListModel<String>();
     private int t_index = 0;

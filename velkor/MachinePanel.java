@@ -17,9 +17,8 @@ import velkor.save.SaveNames;
  * equipment and items are shown by catalog name. The panel writes only while the image and
  * area it was loaded from are still current.
  */
-public class MachinePanel extends JPanel implements MouseListener, EditTracker.Source {
+public class MachinePanel extends JPanel implements MouseListener {
     private static final long serialVersionUID = 1L;
-
 
     Velkor main;
     MachineList list;
@@ -66,7 +65,8 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         add(itemBlock);
         main.edits.watch(name);
         main.edits.watch(cl);
-        main.edits.addSource(this);
+        main.history.watch(name);
+        main.history.watch(cl);
     }
 
     private JTextField readOnlyField() {
@@ -122,23 +122,6 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         }
     }
 
-    /**
-     * Whether writeData would change the image: a name other than the stored one, or a colour
-     * other than the stored code.
-     */
-    public boolean hasPendingEdits() {
-        if (!loaded || loadedStamp != main.getImageStamp() || name.getText().isEmpty()) {
-            return false;
-        }
-        if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()
-                && !name.getText().equals(list.getMachineName(list.getOldIndex()))) {
-            return true;
-        }
-        Object chosen = cl.getSelectedItem();
-        int stored = main.readData1(start + SaveLayout.COLOR);
-        return chosen != null && Arrays.asList(colors).indexOf(chosen) != stored;
-    }
-
     /** Shows a name in a read-only field from its beginning, however long it is. */
     private static void show(JTextField f, String text) {
         f.setText(text);
@@ -153,24 +136,26 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
     /**
      * Writes the shown machine into {@code to}: with {@code report}, as the window saves (a
      * refused name is reported, the list shows a new one); without, quietly, to learn what a
-     * write-back would store.
+     * write-back would store. True when the name was refused.
      */
-    void writeInto(SaveArea to, boolean report) {
+    boolean writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
-            return;
+            return false;
         }
         if (name.getText().isEmpty()) {
-            return;
+            return false;
         }
+        boolean refused = false;
         if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()) {
             if (report) {
+                refused = SaveNames.encode(name.getText(), SaveLayout.MACHINE_NAME_WRITE_MAX) == null;
                 writeName();
             } else {
                 try {
                     SaveNames.write(to, SaveLayout.machineName(list.getOldIndex()),
                             name.getText(), SaveLayout.MACHINE_NAME_WRITE_MAX);
                 } catch (Refusal quiet) {
-                    // left out, as the reported write-back leaves it out
+                    refused = true; // left out, as the reported write-back leaves it out
                 }
             }
         }
@@ -178,6 +163,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         if (chosen != null) {
             to.writeData1(start + SaveLayout.COLOR, Arrays.asList(colors).indexOf(chosen));
         }
+        return refused;
     }
 
     /** Checks the name and writes it with its terminator into the shown machine's entry. */

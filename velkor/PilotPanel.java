@@ -16,9 +16,8 @@ import velkor.save.SaveNames;
  * skills. It holds an edited copy of one record, loaded by setData and written back by
  * writeData, and writes only while the image and area it was loaded from are still current.
  */
-public class PilotPanel extends JPanel implements EditTracker.Source {
+public class PilotPanel extends JPanel {
     private static final long serialVersionUID = 1L;
-
 
     Velkor main;
     PilotList list;
@@ -61,9 +60,15 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         for (JComboBox<Object> box : skill) {
             main.edits.watch(box);
         }
-        main.edits.addSource(this);
         for (int k = 0; k < 4; k++) {
             FieldCheck.attach(exp[k], experienceRule(k));
+        }
+        main.history.watch(name);
+        for (JTextField f : exp) {
+            main.history.watch(f);
+        }
+        for (JComboBox<Object> box : skill) {
+            main.history.watch(box);
         }
     }
 
@@ -166,35 +171,6 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
     }
 
-    /**
-     * Whether writeData would change the image: a main character's name other than the stored
-     * one, an experience value other than the stored one (or one that would be refused), a
-     * skill other than the stored code.
-     */
-    public boolean hasPendingEdits() {
-        if (!loaded || loadedStamp != main.getImageStamp() || exp[0].getText().isEmpty()) {
-            return false;
-        }
-        if (list.getOldIndex() == 0 && !name.getText().equals(name_old) && name_old != null
-                && !name_old.isEmpty() && !name.getText().equals(list.getMainCharacterName())) {
-            return true;
-        }
-        for (int k = 0; k < 4; k++) {
-            Integer v = FieldRules.inRange(exp[k].getText(), 0, FieldRules.EXPERIENCE_MAX);
-            int at = start + SaveLayout.EXPERIENCE + 2 * k;
-            if (v == null || v.intValue() != main.readData2(at)) {
-                return true;
-            }
-        }
-        for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
-            int code = skill[k].getSelectedIndex();
-            if (code >= 0 && code != main.readData1(start + SaveLayout.SKILL + k)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     /** Writes the shown record back into the image. */
     public void writeData() {
         writeInto(main, true);
@@ -203,24 +179,26 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     /**
      * Writes the shown record into {@code to}: with {@code report}, as the window saves
      * (refused values are reported, the list shows a new name); without, quietly, refused
-     * values left out, to learn what a write-back would store.
+     * values left out, to learn what a write-back would store. True when a value was refused.
      */
-    void writeInto(SaveArea to, boolean report) {
+    boolean writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
-            return;
+            return false;
         }
         if (exp[0].getText().isEmpty()) {
-            return;
+            return false;
         }
+        boolean refused = false;
         if (list.getOldIndex() == 0 && !name.getText().equals(name_old)
                 && name_old != null && !name_old.isEmpty()) {
             if (report) {
+                refused = SaveNames.encode(name.getText(), SaveLayout.MAIN_NAME_WRITE_MAX) == null;
                 writeName();
             } else {
                 try {
                     SaveNames.write(to, SaveLayout.MAIN_NAME, name.getText(), SaveLayout.MAIN_NAME_WRITE_MAX);
                 } catch (Refusal quiet) {
-                    // left out, as the reported write-back leaves it out
+                    refused = true; // left out, as the reported write-back leaves it out
                 }
             }
         }
@@ -229,6 +207,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
                 to.writeData2(start + SaveLayout.EXPERIENCE + 2 * k,
                         FieldRules.parseExperience(SaveLayout.EXPERIENCE_LABELS[k], exp[k].getText()));
             } catch (Refusal r) {
+                refused = true;
                 if (report) {
                     RefusalBox.show(r);
                 }
@@ -240,6 +219,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
                 to.writeData1(start + SaveLayout.SKILL + k, code);
             }
         }
+        return refused;
     }
 
     /** Checks the main character's name and writes it with its terminator. */
