@@ -156,8 +156,8 @@ public class CustomTable extends JTable {
 
     /**
      * What writeData(all) writes, in order: pairs of area offset and value. With {@code typed},
-     * a count still being typed counts as ending its edit would put it in the cell, and a
-     * count that would be refused adds null.
+     * a count still being typed is taken as ending the edit would take it, and one that would be
+     * refused adds a null.
      */
     List<int[]> pendingWrites(boolean all, boolean typed) {
         List<int[]> writes = new ArrayList<int[]>();

@@ -203,8 +203,8 @@ class UndoHistory {
         move(redoable, undoable, false);
     }
 
-    /** Takes the last step of {@code from} and puts its values before (undo) or after in place. */
-    private void move(List<UndoStep> from, List<UndoStep> to, boolean undo) {
+    /** Takes the last step of {@code from} and puts its values before ({@code back}) or after in place. */
+    private void move(List<UndoStep> from, List<UndoStep> to, boolean back) {
         if (last == null) {
             return;
         }
@@ -215,7 +215,7 @@ class UndoHistory {
         }
         UndoStep step = from.remove(from.size() - 1);
         to.add(step);
-        main.showImage(undo ? step.undoneOn(last) : step.redoneOn(last));
+        main.showImage(back ? step.undoneOn(last) : step.redoneOn(last));
         last = editedImage();
         enable();
     }
