@@ -37,17 +37,23 @@ function(kestrel_test_classes target tests_var)
   set(${tests_var} ${tests} PARENT_SCOPE)
 endfunction()
 
-# kestrel_junit_test(NAME CLASS cls CLASSPATH cp LABELS l... [XVFB] [JAVA_ARGS a...] [ENV e...])
+# kestrel_junit_test(NAME CLASS cls CLASSPATH cp LABELS l... [XVFB] [JAVA_ARGS a...] [ENV e...]
+#                    [FRESH dir])
 # One JUnit 5 test class as one CTest test, run in a scratch folder of its own
 # (work/<class> under the current binary dir); XVFB runs it on a virtual 1024x768 display.
+# FRESH names a folder removed before each run, so that what an interrupted or failed run left
+# there (state, recent files, recovery copies) never reaches the next one.
 function(kestrel_junit_test name)
-  cmake_parse_arguments(A "XVFB" "CLASS;CLASSPATH" "LABELS;JAVA_ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "CLASS;CLASSPATH;FRESH" "LABELS;JAVA_ARGS;ENV" ${ARGN})
   set(cmd ${Java_JAVA_EXECUTABLE} -Dfile.encoding=UTF-8 ${A_JAVA_ARGS} -jar ${KESTREL_JUNIT_JAR}
       --class-path "${A_CLASSPATH}" --select-class ${A_CLASS}
       --fail-if-no-tests --disable-banner --details=tree)
   if(A_XVFB)
     find_program(KESTREL_XVFB Xvfb REQUIRED)
     set(cmd ${CMAKE_SOURCE_DIR}/tests/on-display.sh ${cmd})
+  endif()
+  if(A_FRESH)
+    set(cmd sh -c "rm -rf -- \"$1\" && shift && exec \"$@\"" fresh ${A_FRESH} ${cmd})
   endif()
   add_test(NAME ${name} COMMAND ${cmd})
   string(REGEX REPLACE ".*\\." "" short ${A_CLASS})
