@@ -4,6 +4,7 @@
 #include "kestrel.h"
 #include "paths.h"
 #include "platform/platform.h"
+#include "texts.h"
 #include "trace.h"
 #include "vmhooks.h"
 #include "vmoptions.h"
@@ -13,8 +14,8 @@
 namespace kestrel {
 namespace {
 
-// Set when the VM library has the other processor width: what to tell the user.
-std::string widthMismatch;
+// Set when the VM library has the other processor width.
+std::optional<platform::WidthMismatch> widthMismatch;
 
 } // namespace
 
@@ -78,8 +79,11 @@ JNIEnv* createJavaVm(char* text) {
 }
 
 std::string vmFailureMessage() {
-    if (!vmOptions.versionNeeded.empty()) return vmOptions.versionNeeded;
-    if (!widthMismatch.empty()) return widthMismatch;
+    if (!vmOptions.versionNeeded.empty()) return createVmFailedBecause(vmOptions.versionNeeded);
+    if (widthMismatch)
+        return createVmFailedBecause(
+            text(Text::WidthMismatch, {widthMismatch->library, std::to_string(widthMismatch->libraryBits),
+                                       std::to_string(widthMismatch->ownBits)}));
     return vmCreationFailureText();
 }
 

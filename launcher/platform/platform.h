@@ -191,11 +191,9 @@ void releaseResourcePages(const unsigned char* data, std::size_t size);
 // instead. Any thread.
 void showWarningBox(const std::string& title, const char* text);
 
-// The fixed user-facing texts that are not plain ASCII, in the core's encoding.
-extern const char* const textCreateVmFailed;     // "JavaVM を作成できませんでした。"
-extern const char* const textClassLoaderMissing; // "ClassLoader が見つかりません。"
-extern const char* const textMainClassLoadFailed; // "メインクラスのロードに失敗しました。\r\n"
-extern const char* const textMainMissing;         // "main が実装されていません。"
+// A text of the launcher's own (UTF-8) in the core's encoding. POSIX: in the locale's character
+// set, except in an ASCII locale, where it stays UTF-8 (the likelier terminal encoding).
+std::string fromUtf8(const char* text);
 
 // ---- environment ------------------------------------------------------------------------------
 
@@ -237,10 +235,17 @@ void* loadJvmLibrary(const std::string& jvmDir);
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
 void* findSymbol(void* library, const char* name);
 
-// After loadJvmLibrary failed: when the VM library in `jvmDir` exists but is built for the other
-// processor width (a 32-bit jvm.dll for the 64-bit executable, or the reverse), the message that
-// tells the user so; otherwise empty. POSIX: always empty.
-std::string vmWidthMismatch(const std::string& jvmDir);
+// A VM library that exists but is built for the other processor width (a 32-bit jvm.dll for the
+// 64-bit executable, or the reverse).
+struct WidthMismatch {
+    std::string library; // its file
+    int libraryBits;     // 32 or 64
+    int ownBits;         // this executable's
+};
+
+// After loadJvmLibrary failed: whether the VM library in `jvmDir` has the other width. POSIX:
+// never.
+std::optional<WidthMismatch> vmWidthMismatch(const std::string& jvmDir);
 
 // The file a library from loadJvmLibrary was loaded from (for the start-up trace).
 std::string libraryPath(void* library);

@@ -43,35 +43,14 @@ namespace kestrel::platform {
 
 namespace {
 
-// The fixed texts, written here in UTF-8; initialize() re-encodes them in the locale's character
-// set. In an ASCII locale they stay UTF-8, the likelier terminal encoding; in a UTF-8 locale they
-// are what they are.
-struct FixedText {
-    const char* utf8;
-    char text[256];
-};
-FixedText fixedTexts[] = {
-    {"JavaVM を作成できませんでした。", {}},
-    {"ClassLoader が見つかりません。", {}},
-    {"メインクラスのロードに失敗しました。\r\n", {}},
-    {"main が実装されていません。", {}},
-};
-
-// True where the launcher's texts are UTF-8 as they stand (an ASCII or a UTF-8 locale), so that
-// neither the fixed texts nor a box's text need a converter.
+// True where the launcher's own texts are UTF-8 as they stand (an ASCII or a UTF-8 locale), so
+// that neither they nor a box's text need a converter.
 bool textsStayUtf8 = true;
 // State that other threads read is never destroyed: a forwarding worker or the uncaught-exception
 // report may still convert and show text while the main thread runs exit's destructors.
 std::string& codeset = *new std::string("ANSI_X3.4-1968");
 
-std::string recode(const char* to, const char* from, const char* text);
-
 } // namespace
-
-const char* const textCreateVmFailed = fixedTexts[0].text;
-const char* const textClassLoaderMissing = fixedTexts[1].text;
-const char* const textMainClassLoadFailed = fixedTexts[2].text;
-const char* const textMainMissing = fixedTexts[3].text;
 
 void initialize() {
     std::setlocale(LC_CTYPE, "");
@@ -79,10 +58,6 @@ void initialize() {
     codeset = name != nullptr && *name != '\0' ? name : "ANSI_X3.4-1968";
     textsStayUtf8 = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
                     codeset == "UTF-8" || codeset == "utf8";
-    for (FixedText& t : fixedTexts) {
-        const std::string text = textsStayUtf8 ? t.utf8 : recode(codeset.c_str(), "UTF-8", t.utf8);
-        std::strncpy(t.text, text.size() < sizeof t.text ? text.c_str() : t.utf8, sizeof t.text - 1);
-    }
 }
 
 char pathSeparator() { return '/'; }
@@ -552,6 +527,10 @@ std::string recode(const char* to, const char* from, const char* text) {
 
 } // namespace
 
+std::string fromUtf8(const char* text) {
+    return textsStayUtf8 ? text : recode(codeset.c_str(), "UTF-8", text);
+}
+
 std::size_t textToUtf16(const char* text, std::size_t length, char16_t* out, std::size_t cap) {
     return toUtf16(codeset.c_str(), text, length, out, cap);
 }
@@ -755,7 +734,7 @@ void* loadJvmLibrary(const std::string& jvmDir) {
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 
 // A libjvm.so of the wrong class is refused by dlopen like any other unloadable library.
-std::string vmWidthMismatch(const std::string&) { return std::string(); }
+std::optional<WidthMismatch> vmWidthMismatch(const std::string&) { return std::nullopt; }
 
 std::string libraryPath(void* library) {
     Dl_info info{};

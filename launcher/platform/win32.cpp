@@ -318,10 +318,7 @@ void showWarningBox(const std::string& title, const char* text) {
     MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
-const char* const textCreateVmFailed = "JavaVM を作成できませんでした。";
-const char* const textClassLoaderMissing = "ClassLoader が見つかりません。";
-const char* const textMainClassLoadFailed = "メインクラスのロードに失敗しました。\r\n";
-const char* const textMainMissing = "main が実装されていません。";
+std::string fromUtf8(const char* text) { return text; }
 
 // ---- environment ------------------------------------------------------------------------------
 
@@ -479,15 +476,12 @@ int imageBits(const std::string& path) {
     }
 }
 
-std::string vmWidthMismatch(const std::string& jvmDir) {
+std::optional<WidthMismatch> vmWidthMismatch(const std::string& jvmDir) {
     const int own = static_cast<int>(sizeof(void*) * 8);
     const std::string library = jvmDir + "\\jvm.dll";
     const int found = imageBits(library);
-    if (found == 0 || found == own) return std::string();
-    const std::string ownText = std::to_string(own);
-    return "Java ランタイムのビット数が合いません。\r\n" + library + " は " + std::to_string(found) +
-           " ビット版ですが、このプログラムは " + ownText + " ビット版です。\r\n" + ownText +
-           " ビット版の Java ランタイムを使ってください。";
+    if (found == 0 || found == own) return std::nullopt;
+    return WidthMismatch{library, found, own};
 }
 
 std::string libraryPath(void* library) {
