@@ -29,12 +29,13 @@ jclass defineFromResource(jobject loader, const char* className, const char* res
 
 int runLaunch(int argc, char** argv, bool forwarding) {
     // 2-3: the VM.
-    char* vmText = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
-    if (createJavaVm(vmText) == nullptr) {
-        showWarning(vmFailureMessage());
+    char* vmArgs = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
+    const VmCreation vm = createJavaVm(vmArgs);
+    if (vm.env == nullptr) {
+        showWarning(vm.failure);
         return -1;
     }
-    JNIEnv* env = mainEnv;
+    JNIEnv* env = vm.env;
 
     // 4-6: the system class loader.
     jclass classLoader = env->FindClass("java/lang/ClassLoader");

@@ -47,7 +47,7 @@ void finishCreation(bool created) {
 
 [[noreturn]] void failCreation() {
     finishCreation(false);
-    showWarning(vmCreationFailureText().c_str());
+    showWarning(createVmFailedBecause(vmCreationWords()));
     std::exit(-1);
 }
 
@@ -99,7 +99,7 @@ void beginVmCreation() {
 
 void endVmCreation(bool created) { finishCreation(created); }
 
-std::string vmCreationFailureText() {
+std::string vmCreationWords() {
     std::string said;
     {
         std::lock_guard<std::mutex> guard(wordsLock);
@@ -110,7 +110,7 @@ std::string vmCreationFailureText() {
     std::size_t first = 0;
     while (first < said.size() && blank(said[first])) ++first;
     said.erase(0, first);
-    return createVmFailedBecause(said);
+    return said;
 }
 
 } // namespace kestrel
