@@ -1,6 +1,6 @@
 // The launcher's one window on the operating system. The core (launch sequence, resource cache,
 // option composition, forwarding) calls only these functions; each target supplies one
-// implementation (posix.cpp, win32.cpp). Texts (paths, names, messages) are the core's encoding:
+// implementation (posix/*.cpp, win32/*.cpp, one file per section below). Texts (paths, names, messages) are the core's encoding:
 // UTF-8 on Windows, where the Win32 layer converts to and from UTF-16 at every system call; the
 // locale's character set on POSIX. Only the VM's option texts and its output are in the VM's own
 // encoding (the ANSI code page on Windows): see vmPath and fromVmText.

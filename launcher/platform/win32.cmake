@@ -6,10 +6,9 @@
 set(_launcher ${CMAKE_CURRENT_SOURCE_DIR})
 set(_resources ${_launcher}/resources)
 
-target_sources(kestrel_core PRIVATE ${_launcher}/platform/win32.cpp
-                                   ${_launcher}/platform/win32_console.cpp
-                                   ${_launcher}/platform/win32_trust.cpp
-                                   ${_launcher}/platform/win32_vendors.cpp)
+foreach(part console dialog files instance output resources runtime text trust)
+  target_sources(kestrel_core PRIVATE ${_launcher}/platform/win32/${part}.cpp)
+endforeach()
 target_link_libraries(kestrel_core PUBLIC user32 advapi32)
 
 # What the Java build produced (the editor archive and the hosted classes), if anything yet.
@@ -58,7 +57,7 @@ endforeach()
 set_source_files_properties(${_resources}/velkor.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_BINARY_DIR}/stub/generated.rc;${CMAKE_CURRENT_BINARY_DIR}/full/generated.rc;${_resources}/velkor.ico;${_resources}/velkor.manifest")
 function(_kestrel_exe target output variant)
-  add_executable(${target} WIN32 ${_launcher}/platform/win32_main.cpp ${_resources}/velkor.rc)
+  add_executable(${target} WIN32 ${_launcher}/platform/win32/main.cpp ${_resources}/velkor.rc)
   target_link_libraries(${target} PRIVATE kestrel_core)
   # wmain: msvcrt's wide command-line arguments.
   target_link_options(${target} PRIVATE -s -municode)
