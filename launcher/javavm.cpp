@@ -5,7 +5,7 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "texts.h"
-#include "trace.h"
+#include "common/trace.h"
 #include "vmhooks.h"
 #include "vmoptions.h"
 

@@ -1,7 +1,7 @@
 #include "sharing_aot.h"
 
 #include "sharing.h"
-#include "trace.h"
+#include "common/trace.h"
 
 #include <atomic>
 #include <cstdlib>

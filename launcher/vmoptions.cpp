@@ -6,7 +6,7 @@
 #include "resources.h"
 #include "sharing.h"
 #include "sharing_aot.h"
-#include "trace.h"
+#include "common/trace.h"
 #include "user_options.h"
 
 #include <initializer_list>

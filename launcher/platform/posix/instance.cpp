@@ -1,6 +1,7 @@
 // POSIX: the single-instance lock and the forwarding socket.
-#include "../../threads.h"
-#include "../../trace.h"
+#include "../../common/bytes.h"
+#include "../../common/threads.h"
+#include "../../common/trace.h"
 #include "../platform.h"
 #include "channel.h"
 #include "trust.h"
@@ -100,8 +101,8 @@ SocketName socketName(const std::string& name) {
     for (char& c : file)
         if (c == '/') c = '_';
     if (dir.size() + 1 + file.size() > room || file.empty() || file == "." || file == "..") {
-        std::uint64_t hash = 1469598103934665603ull;
-        for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+        // The start value this layer has always hashed names from: a name stays the same socket.
+        const std::uint64_t hash = bytes::fnv1a(1469598103934665603ull, name.data(), name.size());
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
         const std::size_t keep = room > dir.size() + 1 + 17 ? room - dir.size() - 1 - 17 : 0;
@@ -175,14 +176,8 @@ bool writeAll(int fd, const void* data, std::size_t size, Clock::time_point dead
 // The client's side: each exchange waits at most the protocol's time-out.
 Clock::time_point exchangeDeadline() { return Clock::now() + std::chrono::milliseconds(exchangeTimeoutMs); }
 
-void putLe32(unsigned char out[4], std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::uint32_t getLe32(const unsigned char in[4]) {
-    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
-           std::uint32_t(in[3]) << 24;
-}
+using bytes::readLe32;
+using bytes::writeLe32;
 
 ForwardReceiver forwardReceiver = nullptr;
 
@@ -196,12 +191,12 @@ void posix::serveConversation(int fd, ForwardReceiver received) {
         if (!readExactly(fd, &type, 1, deadline)) return;
         if (type == 'R') {
             unsigned char pid[4];
-            putLe32(pid, currentProcessId());
+            writeLe32(pid, currentProcessId());
             if (!writeAll(fd, pid, 4, deadline)) return;
         } else if (type == 'P') {
             unsigned char header[4];
             if (!readExactly(fd, header, 4, deadline)) return;
-            const std::uint32_t size = getLe32(header);
+            const std::uint32_t size = readLe32(header);
             if (size > maxPayload) return;
             // Grown as bytes arrive: a claimed size costs nothing until it is sent.
             std::vector<char> payload;
@@ -300,7 +295,7 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
         const unsigned char request = 'R';
         if (writeAll(fd, &request, 1, exchangeDeadline())) readExactly(fd, pid, 4, exchangeDeadline());
         unsigned char header[5] = {'P'};
-        putLe32(header + 1, std::uint32_t(size));
+        writeLe32(header + 1, std::uint32_t(size));
         const auto pokeDeadline = exchangeDeadline();
         unsigned char ack = 0;
         taken = writeAll(fd, header, 5, pokeDeadline) && writeAll(fd, payload, size, pokeDeadline) &&

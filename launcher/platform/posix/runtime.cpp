@@ -1,5 +1,5 @@
 // POSIX: the installed Java runtime (JAVA_HOME, then the java on PATH) and its VM library.
-#include "../../trace.h"
+#include "../../common/trace.h"
 #include "../platform.h"
 
 #include <cstdlib>

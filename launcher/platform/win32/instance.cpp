@@ -1,5 +1,6 @@
 // Windows: the single-instance mutex and command-line forwarding over DDE.
-#include "../../threads.h"
+#include "../../common/bytes.h"
+#include "../../common/threads.h"
 #include "../platform.h"
 #include "text.h"
 
@@ -88,14 +89,10 @@ void serveDde(const std::string& name) {
         HSZ service = DdeCreateStringHandleW(serverInstance, wide(name).c_str(), CP_WINUNICODE);
         commandLineTopic = DdeCreateStringHandleW(serverInstance, commandLineText, CP_WINUNICODE);
         serverProcessId = GetCurrentProcessId();
-        const unsigned char id[4] = {
-            static_cast<unsigned char>(serverProcessId),
-            static_cast<unsigned char>(serverProcessId >> 8),
-            static_cast<unsigned char>(serverProcessId >> 16),
-            static_cast<unsigned char>(serverProcessId >> 24),
-        };
-        processIdData = DdeCreateDataHandle(serverInstance, const_cast<unsigned char*>(id), 4, 0,
-                                            commandLineTopic, CF_TEXT, HDATA_APPOWNED);
+        unsigned char id[4];
+        bytes::writeLe32(id, serverProcessId);
+        processIdData =
+            DdeCreateDataHandle(serverInstance, id, 4, 0, commandLineTopic, CF_TEXT, HDATA_APPOWNED);
         DdeNameService(serverInstance, service, nullptr, DNS_REGISTER);
 
         MSG message;
@@ -126,7 +123,7 @@ bool forwardToRunningInstance(const std::string& name, const char* payload, std:
     if (answer && DdeGetData(answer, nullptr, 0, 0) == 4) {
         unsigned char id[4];
         DdeGetData(answer, id, 4, 0);
-        const DWORD processId = id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<DWORD>(id[3]) << 24);
+        const DWORD processId = bytes::readLe32(id);
         // Present from Windows 2000 on: looked up so that older systems still start.
         if (HMODULE user32 = LoadLibraryA("user32.dll")) {
             using AllowFunction = BOOL(WINAPI*)(DWORD);

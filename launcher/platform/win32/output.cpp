@@ -1,5 +1,5 @@
 // Windows: the process's standard output and error held while the VM is created.
-#include "../../threads.h"
+#include "../../common/threads.h"
 #include "../platform.h"
 
 #include <windows.h>

@@ -1,7 +1,8 @@
 // Windows: the installed Java runtime (the JavaSoft keys, the vendors' keys, JAVA_HOME) and its
 // VM library.
+#include "../../common/bytes.h"
 #include "../../required_version.h"
-#include "../../trace.h"
+#include "../../common/trace.h"
 #include "../platform.h"
 #include "files.h"
 #include "text.h"
@@ -48,14 +49,13 @@ int imageBits(const std::string& path) {
     if (!in) return 0;
     unsigned char dos[64];
     if (std::fread(dos, 1, sizeof dos, in.get()) != sizeof dos || dos[0] != 'M' || dos[1] != 'Z') return 0;
-    const std::uint32_t pe =
-        dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    const std::uint32_t pe = bytes::readLe32(dos + 0x3C);
     unsigned char header[6];
     if (std::fseek(in.get(), static_cast<long>(pe), SEEK_SET) != 0 ||
         std::fread(header, 1, sizeof header, in.get()) != sizeof header)
         return 0;
     if (std::memcmp(header, "PE\0\0", 4) != 0) return 0;
-    switch (header[4] | (header[5] << 8)) {
+    switch (bytes::readLe16(header + 4)) {
         case IMAGE_FILE_MACHINE_I386: return 32;
         case IMAGE_FILE_MACHINE_AMD64: return 64;
         case 0xAA64 /* IMAGE_FILE_MACHINE_ARM64 */: return 64;
