@@ -58,7 +58,7 @@ set_source_files_properties(${_resources}/velkor.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_BINARY_DIR}/stub/generated.rc;${CMAKE_CURRENT_BINARY_DIR}/full/generated.rc;${_resources}/velkor.ico;${_resources}/velkor.manifest")
 function(_kestrel_exe target output variant)
   add_executable(${target} WIN32 ${_launcher}/platform/win32/main.cpp ${_resources}/velkor.rc)
-  target_link_libraries(${target} PRIVATE kestrel_core)
+  target_link_libraries(${target} PRIVATE kestrel_core kestrel_warnings)
   # wmain: msvcrt's wide command-line arguments.
   target_link_options(${target} PRIVATE -s -municode)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output}

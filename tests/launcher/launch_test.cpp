@@ -299,7 +299,9 @@ TEST_P(SilentSteps, GoOnWithoutAWord) {
     // A missing resource is not handed to DefineClass; a present one is, with its own size.
     const bool fileLogPresent = c.packExtra != std::vector<std::string>{"--remove", "FILELOG"};
     EXPECT_EQ(defineTried, fileLogPresent);
-    if (fileLogPresent) EXPECT_TRUE(contains(log, "DefineClass FileLogStream size=13"));
+    if (fileLogPresent) {
+        EXPECT_TRUE(contains(log, "DefineClass FileLogStream size=13"));
+    }
     EXPECT_EQ(contains(log, "CallStaticVoidMethod FileLogStream.initialize \"" + s.path("app/velkor") + "\""),
               c.logInitialized);
     EXPECT_EQ(contains(s.calls(), "RegisterNatives"), c.hookInstalled);

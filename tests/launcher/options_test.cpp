@@ -352,7 +352,9 @@ TEST(Options, RequiredVersionPassesOverOlderRuntimesToTheNext) {
                                  {"PATH", s.path("empty")},
                                  {"KESTREL_DEBUG", "1"}});
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
-        if (c.chosen != "home") EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path(c.chosen)) << c.name;
+        if (c.chosen != "home") {
+            EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path(c.chosen)) << c.name;
+        }
         EXPECT_NE(r.err.find("runtime chosen"), std::string::npos) << c.name;
         EXPECT_NE(r.err.find(": " + s.path(c.chosen) + "\n"), std::string::npos) << c.name << r.err;
     }

@@ -184,7 +184,9 @@ TEST(Packer, LeavesNothingBehindOnAnyEnd) {
         EXPECT_EQ(r.exitCode, e.status) << r.err;
         EXPECT_TRUE(fs::is_empty(s.path("tmp"))) << fs::directory_iterator(s.path("tmp"))->path();
         EXPECT_TRUE(fs::is_empty(s.path("dest")));
-        if (objcopy != 0) EXPECT_NE(kill(objcopy, 0), 0) << "objcopy still runs";
+        if (objcopy != 0) {
+            EXPECT_NE(kill(objcopy, 0), 0) << "objcopy still runs";
+        }
     }
 }
 
