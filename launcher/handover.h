@@ -1,4 +1,5 @@
-// The application archive handed to Java (launch step 11) without a second lasting copy.
+// The application archive handed to Java without a second lasting copy (the launch's steps are
+// mapped to their functions in docs/ARCHITECTURE.md).
 #pragma once
 
 #include <jni.h>

@@ -1,16 +1,20 @@
-// kestrel-pe-pack: the Windows launcher format. The named RCDATA resources of a PE executable,
-// 32-bit (PE32) or 64-bit (PE32+), are replaced, added or removed; every other resource (icons,
-// version block, manifest, ...) is kept, and the resource section is rebuilt as initialized,
-// readable and writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). The
-// resource section is the file's last and the JAR resource's data its last, so that JarFile opens
-// the executable as the application's jar. Runs on the build machine (no Windows API needed).
-#include "packer.h"
+// The Windows launcher format. The named RCDATA resources of a PE executable, 32-bit (PE32) or
+// 64-bit (PE32+), are replaced, added or removed; every other resource (icons, version block,
+// manifest, ...) is kept, and the resource section is rebuilt as initialized, readable and
+// writable data (the launcher edits its EXTFLAGS and VMARGS texts in place). The resource section
+// is the file's last and the JAR resource's data its last, so that JarFile opens the executable as
+// the application's jar.
+//
+// The input is untrusted: every offset and size it holds is checked before use, arithmetic on
+// them is done in 64 bits, and an output that a PE file cannot describe is refused.
+#include "pe_format.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,7 +46,12 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
-std::uint32_t alignUp(std::uint32_t v, std::uint32_t a) { return a ? (v + a - 1) / a * a : v; }
+std::uint64_t alignUp(std::uint64_t v, std::uint64_t a) { return a ? (v + a - 1) / a * a : v; }
+
+bool isPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// The largest offset, size or virtual address a PE file can hold.
+constexpr std::uint64_t peLimit = 0xFFFFFFFFu;
 
 // A resource directory key: a name (UTF-16, stored upper-case) or a numeric id.
 struct Key {
@@ -70,25 +79,34 @@ constexpr std::uint32_t rtRcdata = 10;
 struct Section {
     std::size_t header; // file offset of its header
     std::uint32_t virtualSize, virtualAddress, rawSize, rawPointer;
+
+    std::uint64_t rawEnd() const { return std::uint64_t(rawPointer) + rawSize; }
+    std::uint64_t virtualEnd() const {
+        return std::uint64_t(virtualAddress) + std::max(virtualSize, rawSize);
+    }
 };
 
 struct Image {
     Bytes file;
     std::size_t coff = 0, optional = 0, sectionTable = 0;
     std::uint32_t sectionCount = 0;
+    std::uint32_t directoryCount = 0; // data directories present in the optional header
+    std::uint32_t sectionAlignment = 0, fileAlignment = 0;
     std::vector<Section> sections;
 
     // PE32 and PE32+ optional headers differ where the 64-bit image base and stack sizes make
     // the fields before the data directories longer; every field used here is at the same place.
     std::size_t directories = 96;
     std::size_t directory(int index) const { return optional + directories + 8 * index; }
+    // The end of the section table: every header the packer writes lies before it.
+    std::size_t headersEnd() const { return sectionTable + 40 * std::size_t(sectionCount); }
 
     explicit Image(Bytes bytes) : file(std::move(bytes)) {
         if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z')
             throw Failure("not a PE executable (no MZ header)");
         const std::uint32_t pe = get32(file, 0x3C);
         if (get32(file, pe) != 0x00004550) throw Failure("not a PE executable (no PE signature)");
-        coff = pe + 4;
+        coff = std::size_t(pe) + 4;
         sectionCount = get16(file, coff + 2);
         const std::uint32_t optionalSize = get16(file, coff + 16);
         optional = coff + 20;
@@ -97,24 +115,41 @@ struct Image {
             directories = 112; // PE32+
         else if (magic != 0x10B)
             throw Failure("not a PE32 or PE32+ executable");
-        if (get32(file, optional + directories - 4) < 3 || optionalSize < directories + 3 * 8)
-            throw Failure("PE executable without a resource directory entry");
+        if (optionalSize < directories) throw Failure("not a PE executable (optional header too short)");
+        directoryCount = std::min<std::uint32_t>(get32(file, optional + directories - 4),
+                                                 (optionalSize - directories) / 8);
+        if (directoryCount < 3) throw Failure("PE executable without a resource directory entry");
         sectionTable = optional + optionalSize;
+        // The headers are written in place: all of them must be in the file.
+        if (headersEnd() > file.size()) throw Failure("not a PE executable (truncated)");
+        sectionAlignment = get32(file, optional + 32);
+        fileAlignment = get32(file, optional + 36);
+        if (!isPowerOfTwo(sectionAlignment) || !isPowerOfTwo(fileAlignment) || fileAlignment > 0x10000 ||
+            sectionAlignment < fileAlignment)
+            throw Failure("PE executable with an invalid section or file alignment");
         for (std::uint32_t i = 0; i < sectionCount; ++i) {
-            const std::size_t h = sectionTable + 40 * i;
+            const std::size_t h = sectionTable + 40 * std::size_t(i);
             sections.push_back(
                 {h, get32(file, h + 8), get32(file, h + 12), get32(file, h + 16), get32(file, h + 20)});
             const Section& s = sections.back();
-            if (std::uint64_t(s.rawPointer) + s.rawSize > file.size())
+            if (s.rawEnd() > file.size())
                 throw Failure("PE executable with a section beyond the end of the file");
+            if (s.rawSize > 0 && s.rawPointer < headersEnd())
+                throw Failure("PE executable with a section inside its headers");
         }
     }
 
     const Section* sectionAt(std::uint32_t rva) const {
         for (const Section& s : sections)
-            if (rva >= s.virtualAddress && rva < s.virtualAddress + std::max(s.virtualSize, s.rawSize))
-                return &s;
+            if (rva >= s.virtualAddress && rva < s.virtualEnd()) return &s;
         return nullptr;
+    }
+
+    // Where the image's data ends in the file: the headers and every section's raw data.
+    std::uint64_t dataEnd() const {
+        std::uint64_t end = headersEnd();
+        for (const Section& s : sections) end = std::max(end, s.rawEnd());
+        return end;
     }
 };
 
@@ -147,7 +182,13 @@ std::vector<Resource> readResources(const Image& image) {
         }
         return key;
     };
+    // A resource tree holds each directory and each data entry once. A directory reached again
+    // (a loop, or two entries sharing one) would repeat its resources without end or bound.
+    std::set<std::uint32_t> seenDirectories, seenDataEntries;
+    std::uint64_t total = 0;
     auto entries = [&](std::uint32_t offset) {
+        if (!seenDirectories.insert(offset).second)
+            throw Failure("resource directory is damaged (a directory reached twice)");
         const std::size_t dir = at(offset, 16);
         const std::uint32_t n = get16(image.file, dir + 12) + get16(image.file, dir + 14);
         at(offset + 16, 8 * n);
@@ -167,14 +208,19 @@ std::vector<Resource> readResources(const Image& image) {
             const Key name = readKey(n);
             for (std::size_t l : entries(subdirectory(n))) {
                 const std::uint32_t v = get32(image.file, l + 4);
-                if (v & 0x80000000u) throw Failure("resource directory is damaged");
+                if ((v & 0x80000000u) || !seenDataEntries.insert(v).second)
+                    throw Failure("resource directory is damaged");
                 const std::size_t d = at(v, 16);
                 const std::uint32_t dataRva = get32(image.file, d);
                 const std::uint32_t size = get32(image.file, d + 4);
-                const Section* ds = image.sectionAt(dataRva);
-                if (!ds || std::uint64_t(dataRva - ds->virtualAddress) + size > ds->rawSize)
+                // Empty data needs no bytes: its address may be its section's end.
+                const Section* ds = size ? image.sectionAt(dataRva) : nullptr;
+                if (size && (!ds || std::uint64_t(dataRva - ds->virtualAddress) + size > ds->rawSize))
                     throw Failure("resource data outside the file");
-                const std::size_t from = ds->rawPointer + (dataRva - ds->virtualAddress);
+                // Entries may share their data; the copies must still fit in an output.
+                total += size;
+                if (total > peLimit) throw Failure("resources larger than a PE executable can hold");
+                const std::size_t from = ds ? ds->rawPointer + (dataRva - ds->virtualAddress) : 0;
                 Resource r{type, name, get32(image.file, l) & 0xFFFF, get32(image.file, d + 8),
                            Bytes(image.file.begin() + from, image.file.begin() + from + size)};
                 out.push_back(std::move(r));
@@ -186,7 +232,15 @@ std::vector<Resource> readResources(const Image& image) {
 
 // Lays out a resource section for `resources` at virtual address `rva`.
 Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva) {
-    std::sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
+    // What the section can take at most, per resource: its three directory entries and
+    // tables, two names, its data entry and its data aligned. Offsets in it are 32-bit.
+    std::uint64_t most = 16;
+    for (const Resource& r : resources)
+        most += 3 * (16 + 8) + 2 * (2 + 2 * std::uint64_t(r.type.name.size() + r.name.name.size())) + 16 +
+                r.data.size() + 8;
+    if (rva + most > peLimit) throw Failure("the resources do not fit in a PE executable");
+    // Stable: resources of one key keep their order, so that packing again gives the same bytes.
+    std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
         if (!(a.type == b.type)) return a.type < b.type;
         if (!(a.name == b.name)) return a.name < b.name;
         return a.language < b.language;
@@ -319,27 +373,22 @@ std::uint32_t checksum(const Bytes& file, std::size_t checksumField) {
 
 void replaceResourceSection(Image& image, const std::vector<Resource>& resources) {
     Bytes& f = image.file;
-    const std::uint32_t sectionAlignment = get32(f, image.optional + 32);
-    const std::uint32_t fileAlignment = get32(f, image.optional + 36);
     const std::uint32_t oldRva = get32(f, image.directory(2));
 
     // The section that holds the resources is rebuilt where it is when nothing follows it, in
     // memory or in the file; otherwise a new section is appended and the old one left unused.
     const Section* old = oldRva ? image.sectionAt(oldRva) : nullptr;
-    std::uint32_t imageEnd = 0;
-    std::uint32_t fileEnd = 0;
-    for (const Section& s : image.sections) {
-        imageEnd = std::max(imageEnd,
-                            alignUp(s.virtualAddress + std::max(s.virtualSize, s.rawSize), sectionAlignment));
-        fileEnd = std::max(fileEnd, s.rawPointer + s.rawSize);
-    }
-    const bool inPlace = old && old->virtualAddress == oldRva &&
-                         alignUp(old->virtualAddress + std::max(old->virtualSize, old->rawSize),
-                                 sectionAlignment) == imageEnd &&
-                         old->rawPointer + old->rawSize >= f.size() && old->rawSize > 0;
+    std::uint64_t imageEnd = alignUp(get32(f, image.optional + 60), image.sectionAlignment);
+    for (const Section& s : image.sections)
+        imageEnd = std::max(imageEnd, alignUp(s.virtualEnd(), image.sectionAlignment));
+    bool inPlace = old && old->virtualAddress == oldRva && old->rawSize > 0 && old->rawEnd() == f.size();
+    for (const Section& s : image.sections)
+        if (inPlace && &s != old)
+            inPlace =
+                s.virtualEnd() <= old->virtualAddress && (s.rawSize == 0 || s.rawEnd() <= old->rawPointer);
 
     std::size_t header;
-    std::uint32_t rva, rawPointer;
+    std::uint64_t rva, rawPointer;
     std::int64_t initializedDelta = 0;
     if (inPlace) {
         header = old->header;
@@ -347,23 +396,29 @@ void replaceResourceSection(Image& image, const std::vector<Resource>& resources
         rawPointer = old->rawPointer;
         initializedDelta -= old->rawSize;
     } else {
-        const std::uint32_t headersEnd = image.sectionTable + 40 * (image.sectionCount + 1);
-        std::uint32_t firstRaw = get32(f, image.optional + 60);
+        header = image.headersEnd();
+        std::uint64_t firstRaw = get32(f, image.optional + 60);
         for (const Section& s : image.sections)
-            if (s.rawSize) firstRaw = std::min(firstRaw, s.rawPointer);
-        if (headersEnd > firstRaw) throw Failure("no room for another section header");
-        header = image.sectionTable + 40 * image.sectionCount;
+            if (s.rawSize) firstRaw = std::min<std::uint64_t>(firstRaw, s.rawPointer);
+        if (header + 40 > firstRaw || header + 40 > f.size() || image.sectionCount == 0xFFFF)
+            throw Failure("no room for another section header");
+        rva = imageEnd;
+        rawPointer = alignUp(std::max<std::uint64_t>(image.dataEnd(), f.size()), image.fileAlignment);
+    }
+    if (rva >= peLimit || rawPointer >= peLimit) throw Failure("the resources do not fit in a PE executable");
+
+    Bytes section = buildSection(resources, static_cast<std::uint32_t>(rva));
+    const std::uint64_t virtualSize = section.size();
+    section.resize(alignUp(section.size(), image.fileAlignment), 0);
+    const std::uint64_t sizeOfImage = alignUp(rva + virtualSize, image.sectionAlignment);
+    if (sizeOfImage > peLimit || rawPointer + section.size() > peLimit)
+        throw Failure("the resources do not fit in a PE executable");
+
+    if (!inPlace) {
         put16(f, image.coff + 2, image.sectionCount + 1);
         // Tools find the resources by section name: the old section gives its name up.
         if (old && std::memcmp(&f[old->header], ".rsrc", 6) == 0) std::memcpy(&f[old->header], ".unused", 8);
-        rva = imageEnd;
-        rawPointer = alignUp(std::max<std::uint32_t>(fileEnd, f.size()), fileAlignment);
     }
-
-    Bytes section = buildSection(resources, rva);
-    const std::uint32_t virtualSize = section.size();
-    section.resize(alignUp(section.size(), fileAlignment), 0);
-
     f.resize(rawPointer, 0);
     f.insert(f.end(), section.begin(), section.end());
 
@@ -378,7 +433,7 @@ void replaceResourceSection(Image& image, const std::vector<Resource>& resources
 
     put32(f, image.directory(2), rva);
     put32(f, image.directory(2) + 4, virtualSize);
-    put32(f, image.optional + 56, alignUp(rva + virtualSize, sectionAlignment)); // SizeOfImage
+    put32(f, image.optional + 56, sizeOfImage);
     initializedDelta += section.size();
     put32(f, image.optional + 8, static_cast<std::uint32_t>(get32(f, image.optional + 8) + initializedDelta));
     put32(f, image.optional + 64, 0);
@@ -392,13 +447,14 @@ class PeFormat : public kestrel::pack::Format {
     // the entry is cleared and the file cut; the checksum is computed again on writing. False
     // when the image is signed and stays so.
     bool unsign(Image& image) {
+        if (image.directoryCount < 5) return true;
         const std::size_t entry = image.directory(4);
-        if (get32(image.file, image.optional + image.directories - 4) < 5) return true;
         const std::uint32_t offset = get32(image.file, entry);
         const std::uint32_t size = get32(image.file, entry + 4);
         if (offset == 0 && size == 0) return true;
         if (!removeSignature) return false;
-        if (offset > image.file.size() || image.file.size() - offset < size ||
+        // Cutting the file at the table must leave the headers and every section whole.
+        if (offset < image.dataEnd() || offset > image.file.size() || image.file.size() - offset < size ||
             image.file.size() - offset - size >= 8)
             throw Failure("the signature is not at the end of the file; it cannot be removed");
         image.file.resize(offset);
@@ -458,8 +514,10 @@ public:
                 r.data = e.bytes;
                 all.push_back(std::move(r));
             }
-            replaceResourceSection(*image_, all);
-            output = image_->file;
+            // The input stays as read: a second write starts from it again.
+            Image image = *image_;
+            replaceResourceSection(image, all);
+            output = std::move(image.file);
             return true;
         } catch (const Failure& e) {
             error = e.what();
@@ -473,7 +531,7 @@ private:
         std::uint32_t language, codePage;
     };
     static bool isEntry(const Resource& r) {
-        if (r.type.named || r.type.id != rtRcdata || !r.name.named) return false;
+        if (r.type.named || r.type.id != rtRcdata || !r.name.named || r.name.name.empty()) return false;
         return std::all_of(r.name.name.begin(), r.name.name.end(),
                            [](char16_t c) { return c > 0x20 && c < 0x7F; });
     }
@@ -484,13 +542,4 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
-    PeFormat format;
-    return kestrel::pack::runPacker(
-        argc, argv, "kestrel-pe-pack",
-        "Writes OUT: the Windows launcher IN (PE32 or PE32+; the stub, or an executable packed\n"
-        "before)"
-        " with its named RCDATA resources replaced, added or removed; its other resources stay.\n"
-        "Names are stored upper-case and compared without case.",
-        format);
-}
+std::unique_ptr<kestrel::pack::Format> kestrel::pack::makePeFormat() { return std::make_unique<PeFormat>(); }

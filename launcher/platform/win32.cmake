@@ -76,14 +76,14 @@ else()
 endif()
 
 # The packer runs on the build machine: compiled with the host's C++ compiler.
-set(_pe_pack_sources ${_launcher}/packer/pe_format.cpp ${_launcher}/packer/packer.cpp
-                     ${_launcher}/packer/contents.cpp)
+set(_pe_pack_sources ${_launcher}/packer/pe_main.cpp ${_launcher}/packer/pe_format.cpp
+                     ${_launcher}/packer/packer.cpp ${_launcher}/packer/contents.cpp)
 find_program(KESTREL_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(KESTREL_PE_PACK ${CMAKE_BINARY_DIR}/kestrel-pe-pack CACHE INTERNAL "the PE resource packer")
 add_custom_command(OUTPUT ${KESTREL_PE_PACK}
-  COMMAND ${KESTREL_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -DKESTREL_VERSION="${PROJECT_VERSION}"
+  COMMAND ${KESTREL_HOST_CXX} -std=c++20 -O2 ${KESTREL_WARNING_FLAGS} -DKESTREL_VERSION="${PROJECT_VERSION}"
           -o ${KESTREL_PE_PACK} ${_pe_pack_sources} -lz
-  DEPENDS ${_pe_pack_sources} ${_launcher}/packer/packer.h
+  DEPENDS ${_pe_pack_sources} ${_launcher}/packer/packer.h ${_launcher}/packer/pe_format.h
   COMMENT "host c++ kestrel-pe-pack"
   VERBATIM)
 add_custom_target(kestrel_pe_pack ALL DEPENDS ${KESTREL_PE_PACK})

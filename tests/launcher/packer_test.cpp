@@ -1,7 +1,10 @@
 // kestrel-pack's command line, refusals and edits, the resource section's survival of strip, and
-// the launcher's reading of damaged resource sections.
+// the launcher's reading of damaged resource sections; kestrel-pe-pack's reading and writing of
+// Windows executables, damaged and hostile ones among them.
 #include "elf_section.h"
 #include "harness.h"
+#include "pe_fixture.h"
+#include "pe_format.h"
 #include "resource_block.h"
 
 #include <gtest/gtest.h>
@@ -483,5 +486,308 @@ TEST(ResourceBlock, DamagedOrHostileSectionsMeanNoResources) {
         EXPECT_EQ(r.err, "velkor: Fialed to define class: Toolkit\n") << what;
     }
 }
+
+// The Windows format, on executables built by pefixture: icons, a version block and numbered
+// RCDATA pass through; the named RCDATA entries are the packer's.
+namespace pe {
+
+using pefixture::Bytes;
+using pefixture::language;
+using pefixture::named;
+using pefixture::numbered;
+using Entries = std::vector<kestrel::pack::Resource>;
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// RCDATA (type 10) first, its first entry JAR, then an icon and a version block.
+Bytes fixture(const pefixture::Layout& layout = {}) {
+    return pefixture::image({numbered(10, {named(u"JAR", {language(0x411, "OLD-JAR")}),
+                                           named(u"EXTFLAGS", {language(0x411, std::string("LAZY\0", 5))}),
+                                           numbered(7, {language(0x411, "NUMBERED-RCDATA")})}),
+                             numbered(3, {numbered(1, {language(0x411, "ICON-BYTES")})}),
+                             numbered(16, {numbered(1, {language(0x411, "VERSION-BYTES")})})},
+                            layout);
+}
+
+struct Outcome {
+    bool ok;
+    std::string error;
+    Entries entries;
+};
+
+Outcome read(const Bytes& file) {
+    const auto format = kestrel::pack::makePeFormat();
+    Outcome o;
+    o.ok = format->read(file, o.entries, o.error);
+    return o;
+}
+
+// Reads `file` and writes it back with `entries`.
+Outcome pack(const Bytes& file, const Entries& entries, Bytes& output) {
+    const auto format = kestrel::pack::makePeFormat();
+    Outcome o;
+    o.ok = format->read(file, o.entries, o.error) && format->write(entries, output, o.error);
+    return o;
+}
+
+bool contains(const Bytes& file, const std::string& text) {
+    const Bytes wanted = bytesOf(text);
+    return std::search(file.begin(), file.end(), wanted.begin(), wanted.end()) != file.end();
+}
+
+using Texts = std::vector<std::pair<std::string, std::string>>;
+
+Texts namesAndTexts(const Entries& entries) {
+    Texts out;
+    for (const auto& e : entries) out.push_back({e.name, std::string(e.bytes.begin(), e.bytes.end())});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PeFormat, ReplacesItsEntriesAndKeepsEveryOtherResource) {
+    for (const bool pe64 : {false, true})
+        for (const bool sectionAfter : {false, true}) {
+            SCOPED_TRACE(std::string(pe64 ? "PE32+" : "PE32") + (sectionAfter ? ", .reloc after" : ""));
+            const pefixture::Layout layout{pe64, 0x400, sectionAfter};
+            const Bytes in = fixture(layout);
+            const auto before = read(in);
+            ASSERT_TRUE(before.ok) << before.error;
+            EXPECT_EQ(namesAndTexts(before.entries),
+                      (Texts{{"EXTFLAGS", std::string("LAZY\0", 5)}, {"JAR", "OLD-JAR"}}));
+
+            const std::string jar = "PK-THE-NEW-ARCHIVE";
+            const Entries entries{{"TOOLKIT", bytesOf("TK")}, {"JAR", bytesOf(jar)}};
+            Bytes out;
+            const auto packed = pack(in, entries, out);
+            ASSERT_TRUE(packed.ok) << packed.error;
+            const auto after = read(out);
+            ASSERT_TRUE(after.ok) << after.error;
+            EXPECT_EQ(namesAndTexts(after.entries), namesAndTexts(entries));
+            for (const char* kept : {"ICON-BYTES", "VERSION-BYTES", "NUMBERED-RCDATA", "\xC3\xC3\xC3\xC3"})
+                EXPECT_TRUE(contains(out, kept)) << kept;
+            // The archive's data is the file's last, followed by alignment only.
+            const auto jarAt = std::search(out.begin(), out.end(), jar.begin(), jar.end());
+            ASSERT_NE(jarAt, out.end());
+            const auto tail = std::size_t(out.end() - jarAt) - jar.size();
+            EXPECT_LT(tail, pefixture::fileAlignment);
+            EXPECT_TRUE(std::all_of(jarAt + jar.size(), out.end(), [](unsigned char c) { return c == 0; }));
+            // A section after the resources gets a new resource section, appended; otherwise the
+            // section is rebuilt where it is.
+            const std::uint32_t sections = pefixture::get(in, pefixture::coff + 2, 2);
+            EXPECT_EQ(pefixture::get(out, pefixture::coff + 2, 2), sections + (sectionAfter ? 1 : 0));
+            EXPECT_EQ(contains(out, ".unused"), sectionAfter);
+
+            // Packing the output again with the same entries rebuilds it in place, byte for byte.
+            Bytes again;
+            ASSERT_TRUE(pack(out, entries, again).ok);
+            EXPECT_EQ(again, out);
+        }
+}
+
+// Empty data lies at the section's very end when it is the last: still read back.
+TEST(PeFormat, GivesAnExecutableWithoutResourcesItsResourceSection) {
+    for (const std::string jar : {"PK", ""}) {
+        const Bytes in = pefixture::image({});
+        Bytes out;
+        const auto packed = pack(in, {{"JAR", bytesOf(jar)}}, out);
+        ASSERT_TRUE(packed.ok) << packed.error;
+        EXPECT_TRUE(packed.entries.empty());
+        const auto after = read(out);
+        EXPECT_TRUE(after.ok) << after.error;
+        EXPECT_EQ(namesAndTexts(after.entries), namesAndTexts({{"JAR", bytesOf(jar)}}));
+    }
+}
+
+// A damaged input, a hostile one, or one the packer cannot write into: refused with a message,
+// never read or written beyond its bytes, nor looped over or multiplied without bound.
+struct Damage {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    std::string message;
+    pefixture::Layout layout = {};
+    bool removeSignature = false;
+};
+
+// The file offset of a place in the resource tree of fixture(): `path` entries down from the root
+// (the last one's entry), `field` bytes into it.
+std::size_t treeAt(const Bytes& f, std::vector<int> path, std::size_t field = 0) {
+    const std::size_t rsrc = pefixture::get(f, pefixture::sectionHeader({}, 1) + 20, 4);
+    std::size_t dir = 0;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+        dir = pefixture::get(f, rsrc + dir + 16 + 8 * path[i] + 4, 4) & 0x7FFFFFFF;
+    return rsrc + dir + 16 + 8 * path.back() + field;
+}
+
+// The data entry of the first resource (RCDATA JAR).
+std::size_t dataEntry(const Bytes& f) {
+    const std::size_t rsrc = pefixture::get(f, pefixture::sectionHeader({}, 1) + 20, 4);
+    return rsrc + pefixture::get(f, treeAt(f, {0, 0, 0}, 4), 4);
+}
+
+void set32(Bytes& f, std::size_t at, std::uint32_t v) { pefixture::put(f, at, v, 4); }
+
+class PeFormatRefuses : public testing::TestWithParam<Damage> {};
+
+TEST_P(PeFormatRefuses, WithAMessage) {
+    const Damage& c = GetParam();
+    Bytes f = fixture(c.layout);
+    c.damage(f);
+    const auto format = kestrel::pack::makePeFormat();
+    format->removeSignature = c.removeSignature;
+    Entries entries;
+    std::string error;
+    Bytes out;
+    const bool ok = format->read(f, entries, error) &&
+                    format->write({{"JAR", bytesOf("PK")}, {"TOOLKIT", bytesOf("TK")}}, out, error);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_TRUE(out.empty());
+}
+
+using pefixture::coff;
+using pefixture::optional;
+const std::size_t rsrcHeader = pefixture::sectionHeader({}, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    PeFormat, PeFormatRefuses,
+    testing::Values(
+        Damage{"Empty", [](Bytes& f) { f.clear(); }, "no MZ header"},
+        Damage{"CutInTheDosHeader", [](Bytes& f) { f.resize(40); }, "no MZ header"},
+        Damage{"NoPeSignature", [](Bytes& f) { f[coff - 4] = 'X'; }, "no PE signature"},
+        Damage{"PeHeaderBeyondTheFile", [](Bytes& f) { set32(f, 0x3C, 0xFFFFFFF0u); }, "truncated"},
+        Damage{"CutInTheOptionalHeader", [](Bytes& f) { f.resize(0x100); }, "truncated"},
+        Damage{"SectionTableBeyondTheFile", [](Bytes& f) { pefixture::put(f, coff + 2, 0xFFFF, 2); },
+               "truncated"},
+        Damage{"NotPe32", [](Bytes& f) { pefixture::put(f, optional, 0x107, 2); }, "not a PE32 or PE32+"},
+        Damage{"OptionalHeaderShort", [](Bytes& f) { pefixture::put(f, coff + 16, 16, 2); }, "too short"},
+        Damage{"NoResourceDirectory", [](Bytes& f) { set32(f, optional + 92, 2); },
+               "resource directory entry"},
+        Damage{"FileAlignmentZero", [](Bytes& f) { set32(f, optional + 36, 0); }, "alignment"},
+        Damage{"FileAlignmentHuge", [](Bytes& f) { set32(f, optional + 36, 0x80000000u); }, "alignment"},
+        Damage{"SectionAlignmentNotAPower", [](Bytes& f) { set32(f, optional + 32, 0x1800); }, "alignment"},
+        Damage{"SectionBeyondTheFile", [](Bytes& f) { set32(f, rsrcHeader + 20, 0xFFFFFF00u); },
+               "beyond the end of the file"},
+        Damage{"SectionOfHugeSize", [](Bytes& f) { set32(f, rsrcHeader + 16, 0xFFFFFFFFu); },
+               "beyond the end of the file"},
+        Damage{"SectionInsideTheHeaders", [](Bytes& f) { set32(f, rsrcHeader + 20, 0); },
+               "inside its headers"},
+        Damage{"ResourcesOutsideEverySection", [](Bytes& f) { set32(f, optional + 96 + 16, 0x900000); },
+               "outside every section"},
+        Damage{"DirectoryLoop", [](Bytes& f) { set32(f, treeAt(f, {0}, 4), 0x80000000u); }, "damaged"},
+        Damage{"TwoEntriesShareADirectory",
+               [](Bytes& f) { set32(f, treeAt(f, {1}, 4), pefixture::get(f, treeAt(f, {0}, 4), 4)); },
+               "damaged"},
+        Damage{"TwoEntriesShareTheirData",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 1, 0}, 4), pefixture::get(f, treeAt(f, {0, 0, 0}, 4), 4));
+               },
+               "damaged"},
+        Damage{"EntryCountBeyondTheSection",
+               [](Bytes& f) { pefixture::put(f, treeAt(f, {0}) - 4, 0xFFFF, 2); }, "damaged"},
+        Damage{"NameBeyondTheSection",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 0}), 0xFFFFFF00u);
+               },
+               "damaged"},
+        Damage{
+            "NameLongerThanTheSection",
+            [](Bytes& f) {
+                const std::size_t rsrc = pefixture::get(f, rsrcHeader + 20, 4);
+                pefixture::put(f, rsrc + (pefixture::get(f, treeAt(f, {0, 0}), 4) & 0x7FFFFFFF), 0xFFFF, 2);
+            },
+            "damaged"},
+        Damage{"DataEntryBeyondTheSection",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 0, 0}, 4), 0x7FFFFFF0u);
+               },
+               "damaged"},
+        Damage{"DirectoryWhereDataIs",
+               [](Bytes& f) {
+                   set32(f, treeAt(f, {0, 0, 0}, 4), 0x80000000u);
+               },
+               "damaged"},
+        Damage{"DataOfHugeSize", [](Bytes& f) { set32(f, dataEntry(f) + 4, 0xFFFFFFF0u); },
+               "outside the file"},
+        Damage{"DataOutsideEverySection", [](Bytes& f) { set32(f, dataEntry(f), 0x7000000); },
+               "outside the file"},
+        Damage{"Signed", [](Bytes& f) { pefixture::sign(f, {}, "CERT"); }, "is signed"},
+        // Unsigning cuts the file at the certificate table: never inside the image.
+        Damage{"SignatureInsideTheImage",
+               [](Bytes& f) {
+                   set32(f, optional + 96 + 32, 0x400);
+                   set32(f, optional + 96 + 36, std::uint32_t(f.size() - 0x400));
+               },
+               "cannot be removed",
+               {},
+               true},
+        Damage{"SignatureAsTheWholeFile",
+               [](Bytes& f) {
+                   set32(f, optional + 96 + 32, 0);
+                   set32(f, optional + 96 + 36, std::uint32_t(f.size()));
+               },
+               "cannot be removed",
+               {},
+               true},
+        Damage{"NoRoomForAnotherSectionHeader",
+               [](Bytes&) {},
+               "no room for another section header",
+               {false, 0x200, true}},
+        // The new section would start at 4 GiB: beyond what a PE image can address.
+        Damage{"NoAddressLeftForTheResources",
+               [](Bytes& f) {
+                   const std::size_t reloc = pefixture::sectionHeader({}, 2);
+                   set32(f, reloc + 12, 0xFFFFF000u);
+                   set32(f, reloc + 8, 0x1000);
+               },
+               "do not fit",
+               {false, 0x400, true}}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(PeFormat, RemovesASignatureOnlyWhenAsked) {
+    Bytes in = fixture();
+    pefixture::sign(in, {}, "THE-CERTIFICATE");
+    EXPECT_FALSE(read(in).ok);
+    const auto format = kestrel::pack::makePeFormat();
+    format->removeSignature = true;
+    Entries entries;
+    std::string error;
+    Bytes out;
+    ASSERT_TRUE(format->read(in, entries, error) && format->write(entries, out, error)) << error;
+    EXPECT_NE(format->notice.find("signature was removed"), std::string::npos) << format->notice;
+    EXPECT_FALSE(contains(out, "THE-CERTIFICATE"));
+    EXPECT_EQ(pefixture::get(out, pefixture::directory({}, 4), 4), 0u);
+    EXPECT_EQ(pefixture::get(out, pefixture::directory({}, 4) + 4, 4), 0u);
+    EXPECT_TRUE(read(out).ok); // no longer signed
+}
+
+// The packer itself, on this host: a Windows executable packed from Linux.
+TEST(PePacker, PacksAWindowsExecutableHere) {
+    Sandbox s;
+    const Bytes in = fixture({true});
+    harness::writeFile(s.path("app.exe"), std::string(in.begin(), in.end()));
+    harness::writeFile(s.path("jar"), "PK-ARCHIVE");
+    const auto r = harness::run(KESTREL_PE_PACK,
+                                {s.path("app.exe"), s.path("out.exe"), "--allow-incomplete", "--file", "jar",
+                                 s.path("jar"), "--text", "VMARGS", "-Xmx1g", "--remove", "EXTFLAGS"},
+                                {});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string out = harness::readFile(s.path("out.exe"));
+    EXPECT_EQ(namesAndTexts(read(bytesOf(out)).entries),
+              (Texts{{"JAR", "PK-ARCHIVE"}, {"VMARGS", std::string("-Xmx1g\0", 7)}}));
+
+    const auto version = harness::run(KESTREL_PE_PACK, {"--version"}, {});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("kestrel-pe-pack ", 0), 0u) << version.out;
+    Bytes signedIn = in;
+    pefixture::sign(signedIn, {true}, "CERT");
+    harness::writeFile(s.path("signed.exe"), std::string(signedIn.begin(), signedIn.end()));
+    const auto refused =
+        harness::run(KESTREL_PE_PACK, {s.path("signed.exe"), s.path("out2.exe"), "--allow-incomplete"}, {});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("--remove-signature"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(s.path("out2.exe")));
+}
+
+} // namespace pe
 
 } // namespace
