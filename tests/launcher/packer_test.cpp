@@ -637,8 +637,8 @@ TEST_P(PeFormatRefuses, WithAMessage) {
     Entries entries;
     std::string error;
     Bytes out;
-    const bool ok = format->read(f, entries, error) &&
-                    format->write({{"JAR", bytesOf("PK")}, {"TOOLKIT", bytesOf("TK")}}, out, error);
+    const Entries written{{"JAR", bytesOf("PK")}, {"TOOLKIT", bytesOf("TK")}};
+    const bool ok = format->read(f, entries, error) && format->write(written, out, error);
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_TRUE(out.empty());
