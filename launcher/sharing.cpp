@@ -8,6 +8,7 @@
 #include "common/trace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,19 +87,34 @@ void keepArchive() {
     keepWithinBound(p.folder, p.exeName, p.archive);
 }
 
+// The length of `name` less its ".PID.tmp", or npos when it is no such temporary.
+std::size_t temporaryStem(const std::string& name) {
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) return std::string::npos;
+    const std::size_t dot = name.rfind('.', name.size() - 5);
+    if (dot == std::string::npos || dot + 1 == name.size() - 4 ||
+        name.find_first_not_of("0123456789", dot + 1) != name.size() - 4)
+        return std::string::npos;
+    return dot;
+}
+
+// Removes the temporaries that killed or crashed starts left in the cache folder.
+void removeStaleTemporaries(const platform::CheckedFolder& folder) {
+    std::vector<CacheFile> files;
+    for (const platform::FolderFile& f : platform::listFiles(folder))
+        files.push_back({f.name, f.size, f.modified});
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    for (const std::string& name : staleTemporaries(files, now, staleTemporaryAge)) folder.remove(name);
+}
+
 // The archive a cache file belongs with: its name less ".PID.tmp" and ".id".
 std::string stemOf(std::string name) {
     auto endsWith = [&name](const char* tail) {
         const std::size_t n = std::strlen(tail);
         return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
     };
-    if (endsWith(".tmp")) {
-        const std::string rest = name.substr(0, name.size() - 4);
-        const std::size_t dot = rest.rfind('.');
-        if (dot != std::string::npos && dot + 1 < rest.size() &&
-            rest.find_first_not_of("0123456789", dot + 1) == std::string::npos)
-            name = rest.substr(0, dot);
-    }
+    if (const std::size_t stem = temporaryStem(name); stem != std::string::npos) name.erase(stem);
     if (endsWith(".id")) name.erase(name.size() - 3);
     if (endsWith(".aot.conf")) name.erase(name.size() - 5); // an AOT cache's class record
     return name;
@@ -148,7 +164,7 @@ std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, cons
     };
     std::vector<const Group*> rest;
     for (const auto& [stem, g] : groups) {
-        if (stem == current) continue;
+        if (stem == current || stem == emptyJarName) continue;
         if (isArchiveOf(stem, exeName))
             remove(g);
         else
@@ -161,6 +177,15 @@ std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, cons
         remove(*g);
     }
     return removed;
+}
+
+std::vector<std::string> staleTemporaries(const std::vector<CacheFile>& files, std::int64_t now,
+                                          std::int64_t staleAfter) {
+    std::vector<std::string> stale;
+    for (const CacheFile& f : files)
+        if (temporaryStem(f.name) != std::string::npos && f.lastUse < now - staleAfter)
+            stale.push_back(f.name);
+    return stale;
 }
 
 int runtimeFeatureVersion(const std::string& releaseText) {
@@ -189,7 +214,7 @@ int runtimeFeatureVersion(const std::string& releaseText) {
 }
 
 std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
-                          const std::string& releaseText) {
+                          const std::string& releaseText, const std::vector<std::string>& vmOptions) {
     const unsigned char* from = nullptr;
     std::size_t length = 0;
     if (jar != nullptr) archiveSummary(jar, size, from, length);
@@ -201,6 +226,10 @@ std::string archiveDigest(const unsigned char* jar, std::size_t size, const std:
     h = fnv1a(h, runtimePath.data(), runtimePath.size());
     h = fnv1a(h, &sep, 1);
     h = fnv1a(h, releaseText.data(), releaseText.size());
+    for (const std::string& option : vmOptions) {
+        h = fnv1a(h, &sep, 1);
+        h = fnv1a(h, option.data(), option.size());
+    }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
     return hex;
@@ -240,7 +269,8 @@ Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool 
 }
 
 void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
-                   const std::string& jvmDir, const std::vector<std::string>& libJars) {
+                   const std::string& jvmDir, const std::vector<std::string>& libJars,
+                   const std::vector<std::string>& laterOptions) {
     if (!launchFlags.sharing || javaHome.empty()) return;
     const char sep = platform::pathSeparator();
     const std::string release = readSmallFile(javaHome + sep + "release");
@@ -261,10 +291,11 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
         return;
     }
     if (!platform::isWritableDirectory(dir)) return;
+    removeStaleTemporaries(folder);
 
     const ExeLocation exe = thisExecutable();
-    const std::string digest =
-        archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"), javaHome + '\0' + jvmDir, release);
+    const std::string digest = archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"),
+                                             javaHome + '\0' + jvmDir, release, laterOptions);
     // Runtimes with an AOT cache that they can assemble get one under the archive's rules.
     const std::string java = aot::supported(version) ? aot::assembler(javaHome) : std::string();
     const std::string archive = exe.fileName + "-" + digest + (java.empty() ? ".jsa" : ".aot");
@@ -288,10 +319,9 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     if (!archiveForVm) return;
     if (usable) platform::touchFile(folder, record); // its last use, for the bound's order
     // Both kinds of archive refuse a folder on the class path.
-    static const char emptyJar[] = "kestrel-empty.jar";
+    const std::string emptyJar = emptyJarName;
     if (libJars.empty() && folder.read(emptyJar, 64) != std::string(emptyZip, sizeof emptyZip)) {
-        const std::string temp =
-            std::string(emptyJar) + "." + std::to_string(platform::currentProcessId()) + ".tmp";
+        const std::string temp = emptyJar + "." + std::to_string(platform::currentProcessId()) + ".tmp";
         folder.remove(temp);
         if (!folder.write(emptyJar, temp, std::string(emptyZip, sizeof emptyZip))) {
             trace("class-data sharing left out: no empty jar for the class path");

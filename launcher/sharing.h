@@ -21,9 +21,12 @@ namespace kestrel::sharing {
 int runtimeFeatureVersion(const std::string& releaseText);
 
 // 16 hexadecimal digits over the application archive (its size and zip central directory, or all
-// of it when it has none) and the runtime's path and release text. Reads only the end of `jar`.
+// of it when it has none), the runtime's path and release text, and the VM options given after
+// the launcher's own (a runtime refuses an archive made with other options of some kinds: module
+// options, another heap layout or collector, and then runs without any). Reads only the end of
+// `jar`.
 std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
-                          const std::string& releaseText);
+                          const std::string& releaseText, const std::vector<std::string>& vmOptions = {});
 
 // The class path with CDS, since the runtimes refuse to write an archive while the class path
 // holds a non-empty folder and take an empty class path as the working folder: the jars of the
@@ -62,9 +65,21 @@ struct CacheFile {
 // archives of that name for another runtime or build (with their records and temporaries), then
 // the least recently used of the rest while the folder would hold more than `bound` bytes. A file
 // belongs with the archive whose name it extends (".id", ".PID.tmp"), and goes with it; the files
-// of `current` are never removed.
+// of `current` and the empty class-path jar are never removed.
 std::vector<std::string> cacheRemovals(const std::vector<CacheFile>& files, const std::string& exeName,
                                        const std::string& current, std::uint64_t bound);
+
+// The jar that stands for an empty class path, in the cache folder: starts of every executable
+// name it, so the bound never removes it.
+inline constexpr char emptyJarName[] = "kestrel-empty.jar";
+
+// Temporaries (NAME.PID.tmp) that starts which were killed or crashed left behind: those not
+// written for `staleAfter` before `now` (nanoseconds since 1970). A start's own temporaries live as
+// long as it runs (the VM creates its class record when it starts and writes it when it ends), so
+// only those older than any run are stale.
+std::vector<std::string> staleTemporaries(const std::vector<CacheFile>& files, std::int64_t now,
+                                          std::int64_t staleAfter);
+inline constexpr std::int64_t staleTemporaryAge = std::int64_t(7 * 24 * 3600) * 1000000000; // a week
 
 // Removes what cacheRemovals names once `current` was written into the cache folder.
 void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,
@@ -73,7 +88,10 @@ void keepWithinBound(const platform::CheckedFolder& folder, const std::string& e
 // Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
 // or without a writable cache folder) and arranges for the archive to be kept at exit. When it
 // does, `classPath` (the class path option among `options`) becomes the one of classPathOption.
+// `laterOptions`: those that will follow (VMARGS, the user's own), which the archive's name
+// follows.
 void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
-                   const std::string& jvmDir, const std::vector<std::string>& libJars);
+                   const std::string& jvmDir, const std::vector<std::string>& libJars,
+                   const std::vector<std::string>& laterOptions);
 
 } // namespace kestrel::sharing

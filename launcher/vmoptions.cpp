@@ -184,13 +184,16 @@ std::vector<std::string> composeVmOptions(char* text) {
         options.emplace_back("-Djava.security.manager");
         options.push_back(o.policyOption);
     }
-    sharing::appendOptions(options, classPath, o.javaHome, o.jvmDir,
-                           o.libJars); // before VMARGS, which may override
+    // VMARGS, then the user's own options: they override the packed ones. Sharing's options come
+    // before both, which may override them too.
+    std::vector<std::string> later;
     if (text != nullptr)
-        while (char* arg = nextVmArg(text)) options.emplace_back(arg);
-    // The user's own options last: they override the packed ones.
+        while (char* arg = nextVmArg(text)) later.emplace_back(arg);
     for (std::string& option : readUserOptions(userOptionsPath(platform::executablePath(), sep)))
-        options.push_back(std::move(option));
+        later.push_back(std::move(option));
+    sharing::appendOptions(options, classPath, o.javaHome, o.jvmDir, o.libJars, later);
+    options.insert(options.end(), std::make_move_iterator(later.begin()),
+                   std::make_move_iterator(later.end()));
     sharing::aot::useVmOptions(options);
     return options;
 }

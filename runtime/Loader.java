@@ -71,6 +71,8 @@ public class Loader extends ClassLoader {
     // source naming the executable, and on runtime 9 or later the versioned entries of a
     // multi-release archive.
     private static Manifest manifest;
+    private static String manifestKey; // "/" + the manifest's entry name, as the reading found it
+    private static byte[] manifestBytes; // as the archive holds it, for getResource
     private static URL codeBase;
     private static ProtectionDomain domain;
     private static int feature = 8;
@@ -87,7 +89,10 @@ public class Loader extends ClassLoader {
     public static Function<String, String> folderTrust;
     private static final String FOLDER_TRUST = "";
 
-    /** Packages of the runtime's boot layer (9 and later); set by RuntimePackages, else null. */
+    /**
+     * Packages of the runtime's boot layer (9 and later), looked up one by one as they are asked
+     * for; set by RuntimePackages, else null.
+     */
     public static Set<String> runtimePackages;
     // Class file of RuntimePackages in hexadecimal, filled in by the build (compiled for 9).
     private static final String RUNTIME_PACKAGES = "";
@@ -108,6 +113,9 @@ public class Loader extends ClassLoader {
         }
         if (manifest != null) {
             mainClassName = manifest.getMainAttributes().getValue("Main-Class");
+            if (manifestBytes == null) {
+                keepManifestEntry(jar, manifest); // the stream read it before its first entry
+            }
             archiveFound(manifest);
             selectVersions(names, bytes, resources);
         }
@@ -160,7 +168,10 @@ public class Loader extends ClassLoader {
             if (manifestEntry < 0) {
                 problem = "no manifest in the archive";
             } else {
-                Manifest manifest = new Manifest(new ByteArrayInputStream(inflate(manifestEntry)));
+                byte[] raw = inflate(manifestEntry);
+                Manifest manifest = new Manifest(new ByteArrayInputStream(raw));
+                manifestKey = "/" + entryName(jar, entryRecord[manifestEntry]);
+                manifestBytes = raw;
                 mainClassName = manifest.getMainAttributes().getValue("Main-Class");
                 archiveFound(manifest);
                 if (mainClassName == null || mainClassName.trim().length() == 0) {
@@ -301,6 +312,8 @@ public class Loader extends ClassLoader {
             byte[] data = readEntry(in, buffer);
             if (manifest == null && isManifestName(entry.getName())) {
                 manifest = new Manifest(new ByteArrayInputStream(data)); // anywhere, as JarFile finds it
+                manifestKey = "/" + entry.getName();
+                manifestBytes = data;
                 continue;
             }
             sortEntry(entry.getName(), data, names, bytes, table);
@@ -474,6 +487,8 @@ public class Loader extends ClassLoader {
                 sortEntry(entryNames[i], contents[i], names, bytes, table);
             }
         }
+        manifestKey = "/" + entryNames[first];
+        manifestBytes = contents[first];
         return manifest;
     }
 
@@ -624,16 +639,20 @@ public class Loader extends ClassLoader {
 
     /** The content of entry `i` of the index. */
     private static byte[] inflate(int i) throws IOException {
-        byte[] b = archive;
-        int p = entryRecord[i];
-        return inflate(new long[] {le32(b, p + 42), le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)});
+        return inflate(archive, entryRecord[i]);
     }
 
-    /** The content of one entry, checked against its CRC-32 like the eager reading does. */
-    private static byte[] inflate(long[] entry) throws IOException {
-        byte[] b = archive;
+    /**
+     * The content of the entry whose central directory record is at `p` in `b`, checked against
+     * its CRC-32 like the eager reading does.
+     */
+    private static byte[] inflate(byte[] b, int p) throws IOException {
+        if (b == null) {
+            throw new ZipException("no archive");
+        }
+        long[] entry = {le32(b, p + 42), le16(b, p + 10), le32(b, p + 20), le32(b, p + 24), le32(b, p + 16)};
         long local = entry[0];
-        if (b == null || local + 30 > b.length || le32(b, (int) local) != 0x04034b50L) {
+        if (local + 30 > b.length || le32(b, (int) local) != 0x04034b50L) {
             throw new ZipException("invalid local header");
         }
         long start = local + 30 + le16(b, (int) local + 26) + le16(b, (int) local + 28);
@@ -981,6 +1000,59 @@ public class Loader extends ClassLoader {
     }
 
 
+    /**
+     * Keeps the manifest entry for getResource where the reading did not (a stream reads the
+     * manifest before its first entry): its own bytes under its own name, found through the
+     * central directory as JarFile finds it; where that directory cannot be read, the manifest as
+     * read, written out again.
+     */
+    private static void keepManifestEntry(byte[] jar, Manifest read) {
+        manifestKey = "/META-INF/MANIFEST.MF";
+        manifestBytes = null;
+        int end = endRecord(jar);
+        try {
+            int p = end < 0 ? -1 : (int) le32(jar, end + 16);
+            for (int i = end < 0 ? 0 : le16(jar, end + 10); i > 0 && p + 46 <= end && le32(jar, p) == 0x02014b50L; i--) {
+                int n = le16(jar, p + 28);
+                if (n == 20 && isManifestName(entryName(jar, p))) {
+                    manifestKey = "/" + entryName(jar, p);
+                    manifestBytes = inflate(jar, p);
+                    return;
+                }
+                p += 46 + n + le16(jar, p + 30) + le16(jar, p + 32);
+            }
+        } catch (IOException | RuntimeException e) {
+            // written out again below
+        }
+        try {
+            ByteArrayOutputStream out = new ByteArrayOutputStream();
+            read.write(out);
+            manifestBytes = out.toByteArray();
+        } catch (IOException e) {
+            manifestBytes = null;
+        }
+    }
+
+    /** The name of the entry whose central directory record is at `p`. */
+    private static String entryName(byte[] b, int p) {
+        return new String(b, p + 46, le16(b, p + 28), java.nio.charset.StandardCharsets.UTF_8);
+    }
+
+    /**
+     * The bytes of the archive entry "/" + name: a resource, or the manifest, which java -jar
+     * serves as any other entry of the jar; null when the archive has none of that name.
+     */
+    private static byte[] entryBytes(String key) {
+        byte[] data = resources.get(key);
+        if (data == null) {
+            data = lazyResource(key);
+        }
+        if (data == null && key.equals(manifestKey)) {
+            data = manifestBytes;
+        }
+        return data;
+    }
+
     /** True when the bytes begin like a zip file (a local entry, or the end of an empty one). */
     private static boolean isZip(byte[] b) {
         return b.length >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
@@ -1044,7 +1116,7 @@ public class Loader extends ClassLoader {
 
     /** The archive's entry of that name, as the URL that {@link #getResource} gives, or null. */
     protected URL findResource(String name) {
-        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
+        if (entryBytes("/" + name) != null) {
             try {
                 return memoryURL(name);
             } catch (MalformedURLException e) {
@@ -1061,7 +1133,7 @@ public class Loader extends ClassLoader {
      */
     protected Enumeration<URL> findResources(String name) {
         Vector<URL> found = new Vector<URL>(1);
-        if (resources.containsKey("/" + name) || lazyResource("/" + name) != null) {
+        if (entryBytes("/" + name) != null) {
             try {
                 found.add(memoryURL(name));
             } catch (MalformedURLException e) {
@@ -1076,10 +1148,7 @@ public class Loader extends ClassLoader {
         if (name.startsWith("/")) {
             name = name.substring(1);
         }
-        byte[] data = resources.get("/" + name);
-        if (data == null) {
-            data = lazyResource("/" + name);
-        }
+        byte[] data = entryBytes("/" + name);
         if (data != null) {
             return new ByteArrayInputStream(data);
         }
@@ -1141,8 +1210,7 @@ public class Loader extends ClassLoader {
         } else if (!"file".equals(url.getProtocol())) {
             return null;
         }
-        byte[] data = resources.get(key);
-        return data != null ? data : lazyResource(key);
+        return entryBytes(key);
     }
 
     /**
@@ -1445,10 +1513,16 @@ public class Loader extends ClassLoader {
     }
 
     private void defineSupportClass(String hex) {
+        // Digit by digit: a substring and a parse per byte cost milliseconds before the JIT starts.
         byte[] b = new byte[hex.length() / 2];
         for (int i = 0; i < b.length; i++) {
-            b[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
+            b[i] = (byte) (hexDigit(hex.charAt(2 * i)) << 4 | hexDigit(hex.charAt(2 * i + 1)));
         }
         defineClass(null, b, 0, b.length);
+    }
+
+    /** The value of a hexadecimal digit of the build's embedding ("0"-"9", "a"-"f" or "A"-"F"). */
+    private static int hexDigit(char c) {
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
     }
 }

@@ -3,18 +3,19 @@ package velkor;
 import javax.swing.BorderFactory;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
+import velkor.save.SaveArea;
+import velkor.save.SaveLayout;
 
 /**
  * Play time, money, mission and location of the current save area. The fields hold an edited
  * copy: setData fills them, writeData writes them back (the mission never), and only into the
  * image and area they were filled from.
  */
-public class BasicInfoPanel extends JPanel implements EditTracker.Source {
-    static final String[] LABELS = {"Time", "Money", "Mission", "現在地"};
-    static final int TIME = 108;
-    static final int MONEY = 112;
-    static final int MISSION = 122;
-    static final int LOCATION = 101;
+public class BasicInfoPanel extends JPanel {
+    private static final long serialVersionUID = 1L;
+
     /** getTimeInt's answer for a text that was refused. */
     static final int BAD_TIME = -1;
 
@@ -33,13 +34,12 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
             tf[i] = FieldGrid.rightAligned();
         }
         tf[2].setEditable(false);
-        JPanel grid = FieldGrid.of(LABELS, tf);
+        JPanel grid = FieldGrid.of(SaveLayout.BASIC_LABELS, tf);
         grid.setBounds(10, 15, 210, 80);
         add(grid);
         for (JTextField f : tf) {
             main.edits.watch(f);
         }
-        main.edits.addSource(this);
         FieldCheck.attach(tf[0], text -> {
             if (current() && !text.equals(time_old)) {
                 FieldRules.parseTime(text);
@@ -55,6 +55,9 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
                 FieldRules.parseLocation(text);
             }
         });
+        for (JTextField f : tf) {
+            main.history.watch(f);
+        }
     }
 
     /** The fields were filled from the current image and area, so writeData would write them. */
@@ -68,9 +71,9 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         loadedStamp = main.getImageStamp();
         loaded = true;
         tf[0].setText(time_old);
-        tf[1].setText(String.valueOf(main.readData4(MONEY)));
-        tf[2].setText(String.valueOf(main.readData1(MISSION) + 1));
-        tf[3].setText(String.valueOf(main.readData1(LOCATION)));
+        tf[1].setText(String.valueOf(main.readData4(SaveLayout.MONEY)));
+        tf[2].setText(String.valueOf(main.readData1(SaveLayout.MISSION) + 1));
+        tf[3].setText(String.valueOf(main.readData1(SaveLayout.LOCATION)));
     }
 
     /** Empties the fields: they show nothing of the current image and write nothing. */
@@ -80,28 +83,6 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         for (JTextField f : tf) {
             f.setText("");
         }
-    }
-
-    /**
-     * Whether writeData would change the image: a time, money or location text that stores
-     * another value than the image holds, or one that would be refused.
-     */
-    public boolean hasPendingEdits() {
-        if (!current()) {
-            return false;
-        }
-        if (!tf[0].getText().equals(time_old)) {
-            Integer t = timeValue(tf[0].getText());
-            if (t == null || t.intValue() != (int) main.readData4(TIME)) {
-                return true;
-            }
-        }
-        Integer money = FieldRules.parseInt(tf[1].getText());
-        if (money == null || money.intValue() != (int) main.readData4(MONEY)) {
-            return true;
-        }
-        Integer location = FieldRules.inRange(tf[3].getText(), 0, FieldRules.LOCATION_MAX);
-        return location == null || location.intValue() != main.readData1(LOCATION);
     }
 
     /**
@@ -116,37 +97,43 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
     /**
      * Writes the fields into {@code to}: with {@code report}, as the window saves (refused
      * texts are reported); without, quietly, refused texts left out, to learn what a
-     * write-back would store.
+     * write-back would store. True when a text was refused.
      */
-    void writeInto(SaveArea to, boolean report) {
+    boolean writeInto(SaveArea to, boolean report) {
         if (!current()) {
-            return;
+            return false;
         }
+        boolean refused = false;
         if (!tf[0].getText().equals(time_old)) {
             Integer t = report ? Integer.valueOf(getTimeInt()) : timeValue(tf[0].getText());
             if (t != null && t.intValue() != BAD_TIME) {
-                to.writeData4(TIME, t.intValue());
+                to.writeData4(SaveLayout.TIME, t.intValue());
+            } else {
+                refused = true;
             }
         }
         try {
-            to.writeData4(MONEY, FieldRules.parseMoney(tf[1].getText()));
+            to.writeData4(SaveLayout.MONEY, FieldRules.parseMoney(tf[1].getText()));
         } catch (Refusal r) {
+            refused = true;
             if (report) {
-                r.show();
+                RefusalBox.show(r);
             }
         }
         try {
-            to.writeData1(LOCATION, FieldRules.parseLocation(tf[3].getText()));
+            to.writeData1(SaveLayout.LOCATION, FieldRules.parseLocation(tf[3].getText()));
         } catch (Refusal r) {
+            refused = true;
             if (report) {
-                r.show();
+                RefusalBox.show(r);
             }
         }
+        return refused;
     }
 
-    /** The time text of the value at area offset 108 (1/60 second units): h:mm:ss. */
+    /** The time text of the stored play time (1/60 second units): h:mm:ss. */
     public String getTime() {
-        return FieldRules.timeText((int) main.readData4(TIME));
+        return FieldRules.timeText((int) main.readData4(SaveLayout.TIME));
     }
 
     /**
@@ -158,7 +145,7 @@ public class BasicInfoPanel extends JPanel implements EditTracker.Source {
         try {
             return FieldRules.parseTime(tf[0].getText());
         } catch (Refusal r) {
-            r.show();
+            RefusalBox.show(r);
             return BAD_TIME;
         }
     }

@@ -4,6 +4,8 @@ import java.awt.Component;
 import javax.swing.DefaultCellEditor;
 import javax.swing.JTable;
 import javax.swing.JTextField;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
 
 /**
  * The editor of an inventory count cell: a count from 0 to 99, or the count the cell showed
@@ -41,17 +43,20 @@ final class CountEditor extends DefaultCellEditor {
 
     @Override
     public boolean stopCellEditing() {
-        String text = field.getText();
-        if (!text.equals(shown)) {
-            try {
-                value = Integer.valueOf(FieldRules.parseCount(text));
-            } catch (Refusal r) {
-                if (!quiet) {
-                    r.show();
-                }
-                return false;
+        try {
+            value = typedValue();
+        } catch (Refusal r) {
+            if (!quiet) {
+                RefusalBox.show(r);
             }
+            return false;
         }
         return super.stopCellEditing();
+    }
+
+    /** The value ending the edit now would give the cell; the refusal of a count out of range. */
+    Object typedValue() throws Refusal {
+        String text = field.getText();
+        return text.equals(shown) ? value : Integer.valueOf(FieldRules.parseCount(text));
     }
 }

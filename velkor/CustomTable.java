@@ -9,15 +9,20 @@ import javax.swing.table.DefaultTableModel;
 import javax.swing.table.TableColumnModel;
 import javax.swing.text.JTextComponent;
 import velkor.kaizou.Items;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
+import velkor.save.SaveLayout;
 
 /**
  * One inventory table bound to one catalog: a row per catalog entry with its sold flag, name
  * and count. Only writeData() (and clean()) touch the save image.
  */
 public class CustomTable extends JTable {
+    private static final long serialVersionUID = 1L;
+
     /** Area offsets of the first and the last count byte (item codes 0 and 1116). */
-    static final int REGION_START = ItemManager.KOSU_BASE;
-    static final int REGION_END = ItemManager.KOSU_BASE + ItemManager.LAST_CODE;
+    static final int REGION_START = SaveLayout.COUNTS;
+    static final int REGION_END = SaveLayout.COUNTS + SaveLayout.LAST_CODE;
 
     static final int SELL = 0;
     static final int NAME = 1;
@@ -144,18 +149,34 @@ public class CustomTable extends JTable {
      * count it was filled with over the other row's edit.
      */
     public void writeData(boolean all) {
-        for (int[] w : pendingWrites(all)) {
+        for (int[] w : pendingWrites(all, false)) {
             main.writeData1(w[0], w[1]);
         }
     }
 
-    /** What writeData(all) writes, in order: pairs of area offset and value. */
-    List<int[]> pendingWrites(boolean all) {
+    /**
+     * What writeData(all) writes, in order: pairs of area offset and value. With {@code typed},
+     * a count still being typed is taken as ending the edit would take it, and one that would be
+     * refused adds a null.
+     */
+    List<int[]> pendingWrites(boolean all, boolean typed) {
         List<int[]> writes = new ArrayList<int[]>();
         int[] codes = items.getItemNums();
         int rows = Math.min(dtm.getRowCount(), Math.min(codes.length, sell.length));
+        int typing = -1;
+        Object typedValue = null;
+        if (typed && isEditing() && convertColumnIndexToModel(getEditingColumn()) == KOSU
+                && getCellEditor() instanceof CountEditor) {
+            typing = convertRowIndexToModel(getEditingRow());
+            try {
+                typedValue = ((CountEditor) getCellEditor()).typedValue();
+            } catch (Refusal r) {
+                writes.add(null);
+                typing = -1;
+            }
+        }
         for (int r = 1; r < rows; r++) {
-            Object cell = dtm.getValueAt(r, KOSU);
+            Object cell = r == typing ? typedValue : dtm.getValueAt(r, KOSU);
             if (cell == null) {
                 continue;
             }

@@ -11,33 +11,31 @@ import javax.swing.table.TableModel;
 import javax.swing.text.JTextComponent;
 
 /**
- * Knows whether a window holds edits that a save would write: the save image differs from the
- * bytes last read from or written to the current file, or a part of the window (a panel, an
- * inventory window) holds edits that are not yet in the image.
+ * Knows whether a window holds edits that a save would write: what a save would write now (the
+ * image with the edits of the panels and inventory windows written into a copy) differs from the
+ * bytes last read from or written to the current file, or a text is showing that a save would
+ * refuse.
  *
- * <p>The window tells it when a file was read or saved ({@link #markSaved}), when no file is
- * current ({@link #clear}) and after every change that may be an edit ({@link #changed}): a
- * write into the image, a field typed into, a box or table changed. Listeners hear when the
- * answer of {@link #hasUnsavedEdits} flips. Everything runs on the event thread.
+ * <p>The window tells it when a file was read or saved ({@link #markSaved}) and after every
+ * change that may be an edit ({@link #changed}): a write into the image, a field typed into, a
+ * box or table changed. Listeners hear when the answer of {@link #hasUnsavedEdits} flips.
+ * Everything runs on the event thread.
  */
 public final class EditTracker {
-    /** A part of the window that can hold edits not yet written into the image. */
-    public interface Source {
-        boolean hasPendingEdits();
-    }
-
     /** Told whenever the answer of {@link #hasUnsavedEdits} changes. */
     public interface Listener {
         void unsavedEditsChanged(boolean unsaved);
     }
 
-    /** The image whose changes are tracked; read, never written. */
+    /** The window's save image and what a save would write now; read, never written. */
     public interface Image {
         int[] current();
+
+        /** Null while no usable file is current. */
+        EditedImage edited();
     }
 
     private final Image image;
-    private final List<Source> sources = new ArrayList<Source>();
     private final List<Listener> listeners = new ArrayList<Listener>();
     /** Told after every look, whatever the answer (the crash-recovery snapshot follows them). */
     private final List<Runnable> watchers = new ArrayList<Runnable>();
@@ -47,15 +45,6 @@ public final class EditTracker {
 
     public EditTracker(Image image) {
         this.image = image;
-    }
-
-    public void addSource(Source s) {
-        sources.add(s);
-    }
-
-    public void removeSource(Source s) {
-        sources.remove(s);
-        changed();
     }
 
     public void addListener(Listener l) {
@@ -82,12 +71,6 @@ public final class EditTracker {
         changed();
     }
 
-    /** No file is current: there is nothing to save. */
-    public void clear() {
-        saved = null;
-        changed();
-    }
-
     /** Looks again after something that may have been an edit. */
     public void changed() {
         boolean now = compute();
@@ -107,11 +90,6 @@ public final class EditTracker {
         return compute();
     }
 
-    /** Whether the image itself differs from the bytes last read or written. */
-    public boolean imageChanged() {
-        return saved != null && !Arrays.equals(saved, image.current());
-    }
-
     /** The image as last read or written (a copy); null while no file is current. */
     public int[] savedImage() {
         return saved == null ? null : saved.clone();
@@ -121,15 +99,11 @@ public final class EditTracker {
         if (saved == null) {
             return false;
         }
-        if (imageChanged()) {
-            return true;
+        EditedImage edited = image.edited();
+        if (edited == null) {
+            return !Arrays.equals(saved, image.current());
         }
-        for (Source s : sources) {
-            if (s.hasPendingEdits()) {
-                return true;
-            }
-        }
-        return false;
+        return edited.refused || !Arrays.equals(saved, edited.bytes);
     }
 
     /** Looks again after every change of the field's text. */

@@ -6,6 +6,7 @@ import javax.swing.JTextField;
 import javax.swing.SwingUtilities;
 import javax.swing.event.DocumentEvent;
 import javax.swing.event.DocumentListener;
+import velkor.save.Refusal;
 
 /**
  * Checks a field when the user leaves it or confirms it with Enter: a text its panel would
@@ -61,7 +62,7 @@ final class FieldCheck {
         } catch (Refusal r) {
             if (!text.equals(field.getClientProperty(REPORTED))) {
                 field.putClientProperty(REPORTED, text);
-                r.show();
+                RefusalBox.show(r);
             }
             return false;
         }

@@ -10,7 +10,6 @@ import java.awt.event.ActionListener;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import javax.swing.JButton;
 import javax.swing.JCheckBox;
@@ -21,13 +20,16 @@ import javax.swing.JPanel;
 import javax.swing.JScrollPane;
 import javax.swing.JTabbedPane;
 import velkor.kaizou.Items;
+import velkor.save.SaveArea;
 
 /**
  * The inventory window: one table per catalog, filled from the save area current when it
  * opened and written back into that area when it closes. Nothing reaches the save image
  * while it is open.
  */
-public class ItemFrame extends JFrame implements ActionListener, EditTracker.Source {
+public class ItemFrame extends JFrame implements ActionListener {
+    private static final long serialVersionUID = 1L;
+
     static final String[] TITLES = ItemManager.TAB_TITLES;
     /** The catalog index (ItemManager.getItems) of each tab; 8 is the right-arm catalog. */
     static final int[] CATALOGS = ItemManager.TAB_CATALOGS;
@@ -109,7 +111,7 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
                 }
             }
         });
-        main.edits.addSource(this);
+        main.inventoryMade(this);
     }
 
     /** Beside the main window where the screen has room, else over its middle. */
@@ -127,30 +129,30 @@ public class ItemFrame extends JFrame implements ActionListener, EditTracker.Sou
     }
 
     /**
-     * Whether writing the tables now would change the image: a count or flag edited, "clean"
-     * ticked over counts that are not all 0, or a cell still being edited.
+     * Writes into {@code to} what closing the window now would write, counts still being typed
+     * included; the image itself is not touched. True when such a count would be refused.
      */
-    public boolean hasPendingEdits() {
+    boolean writeInto(SaveArea to) {
         if (closed || main.getImageStamp() != stamp) {
             return false;
         }
-        for (CustomTable t : table) {
-            if (t.isEditing()) {
-                return true;
+        boolean all = cleans();
+        if (all) {
+            for (int a = CustomTable.REGION_START; a <= CustomTable.REGION_END; a++) {
+                to.writeData1(a, 0);
             }
         }
-        int n = CustomTable.REGION_END - CustomTable.REGION_START + 1;
-        int[] now = new int[n];
-        for (int i = 0; i < n; i++) {
-            now[i] = main.readData1(CustomTable.REGION_START + i);
-        }
-        int[] after = cleans() ? new int[n] : now.clone();
+        boolean refused = false;
         for (CustomTable t : table) {
-            for (int[] w : t.pendingWrites(cleans())) {
-                after[w[0] - CustomTable.REGION_START] = w[1] & 0xFF;
+            for (int[] w : t.pendingWrites(all, true)) {
+                if (w == null) {
+                    refused = true;
+                } else {
+                    to.writeData1(w[0], w[1]);
+                }
             }
         }
-        return !Arrays.equals(now, after);
+        return refused;
     }
 
     /** "clean" is ticked and allowed (every catalog of the window was loaded and has entries). */

@@ -10,6 +10,8 @@ import java.util.Set;
 import java.util.function.Function;
 import java.util.function.IntUnaryOperator;
 import velkor.kaizou.Items;
+import velkor.save.IoReason;
+import velkor.save.SaveLayout;
 
 /**
  * The nine item catalogs of this game and their lookups. The catalog files list each arm, leg,
@@ -34,14 +36,10 @@ public class ItemManager {
     public static final int[] t = {BODY, ARM_L, ARM_R, LEG_L, LEG_R, GRIP_L, GRIP_R,
             SHOULDER_L, SHOULDER_R, COM, BACK_PACK, ITEM};
 
-    /** Area offset of the count byte of item code 0. */
-    static final int KOSU_BASE = 699;
-    /** The highest item code with a count byte (area offset 1815). */
-    static final int LAST_CODE = 1116;
     /** The inventory window's tabs, in order, and the catalog index each one shows. */
-    static final String[] TAB_TITLES = {
+    public static final String[] TAB_TITLES = {
         "Body", "Arm L", "Arm R", "Legs", "Grip", "Shoulder", "Computer", "B.Pack", "Item"};
-    static final int[] TAB_CATALOGS = {BODY, ARM_L, 8, LEG_L, GRIP_L, SHOULDER_L, COM, BACK_PACK,
+    public static final int[] TAB_CATALOGS = {BODY, ARM_L, 8, LEG_L, GRIP_L, SHOULDER_L, COM, BACK_PACK,
         ITEM};
     /** File names by catalog index; index 8 (right arms) reads the Arm file again, codes + 1. */
     static final String[] NAMES = {"Body", "Arm", "Leg", "Grip", "Shoulder", "Computer",
@@ -66,8 +64,13 @@ public class ItemManager {
      * from the folders beside the program (see {@link CatalogFolders}).
      */
     public ItemManager(Velkor main) {
-        this(CatalogFolders.find(NAMES), address -> main.readData1(address));
+        this(address -> main.readData1(address));
         this.main = main;
+    }
+
+    /** Loads the catalogs as the window does; counts are read through {@code readByte}. */
+    public ItemManager(IntUnaryOperator readByte) {
+        this(CatalogFolders.find(NAMES), readByte);
     }
 
     /** Loads each catalog from the first folder searched that holds it; counts via readByte. */
@@ -113,17 +116,17 @@ public class ItemManager {
     }
 
     /** The count byte of a count and sold flag: the count, plus 128 when the flag is set. */
-    static int countByte(int count, boolean sold) {
+    public static int countByte(int count, boolean sold) {
         return sold ? count + 128 : count;
     }
 
     /** Whether a count byte carries the sold flag: any value above 99. */
-    static boolean isSold(int countByte) {
+    public static boolean isSold(int countByte) {
         return countByte > 99;
     }
 
     /** The count a count byte holds: the byte less 128 when the sold flag is set. */
-    static int countOf(int countByte) {
+    public static int countOf(int countByte) {
         return isSold(countByte) ? countByte - 128 : countByte;
     }
 
@@ -167,7 +170,7 @@ public class ItemManager {
             for (int j = 0; j < codes.length; j++) {
                 int k;
                 try {
-                    k = readByte.applyAsInt(KOSU_BASE + codes[j]);
+                    k = readByte.applyAsInt(SaveLayout.COUNTS + codes[j]);
                 } catch (IndexOutOfBoundsException outsideImage) {
                     // A catalog code far outside the inventory has no byte in the image.
                     k = 0;

@@ -15,6 +15,8 @@ import javax.swing.event.PopupMenuListener;
  * in full while the closed box keeps its fixed width.
  */
 public class LabelComboBox<E> extends JComboBox<E> {
+    private static final long serialVersionUID = 1L;
+
     /** True while the list is being placed: the popup takes its width from getSize(). */
     private boolean placingPopup;
 

@@ -4,6 +4,8 @@ import javax.swing.DefaultListModel;
 import javax.swing.JList;
 import javax.swing.event.ListSelectionEvent;
 import javax.swing.event.ListSelectionListener;
+import velkor.save.Rosters;
+import velkor.save.SaveLayout;
 
 /**
  * The machines of the current save area, up to 18, by name. Selecting a machine makes the
@@ -11,15 +13,7 @@ import javax.swing.event.ListSelectionListener;
  * selected.
  */
 public class MachineList extends JList<String> implements ListSelectionListener {
-    static final int RECORDS = 2264;
-    static final int RECORD_SIZE = 52;
-    /** Record offsets: the colour code, the eight 16-bit item slots, the eleven equipment slots. */
-    static final int COLOR = 6;
-    static final int ITEMS = 10;
-    static final int EQUIPMENT = 28;
-    static final int NAMES = 1975;
-    static final int NAME_SIZE = 16;
-    static final int NAME_MAX = 10;
+    private static final long serialVersionUID = 1L;
 
     Velkor main;
     DefaultListModel<String> dlm = new DefaultListModel<String>();
@@ -27,7 +21,7 @@ public class MachineList extends JList<String> implements ListSelectionListener 
 
     public MachineList(Velkor main) {
         this.main = main;
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.MACHINES; i++) {
             dlm.addElement(PilotList.NONE);
         }
         setModel(dlm);
@@ -37,14 +31,14 @@ public class MachineList extends JList<String> implements ListSelectionListener 
     /** Relabels the 18 entries from the current save area; the selection stays. */
     public void setData() {
         int n = getNinzu();
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.MACHINES; i++) {
             dlm.set(i, i < n ? getMachineName(i) : PilotList.NONE);
         }
     }
 
     /** Every entry reads "なし" again: the list shows nothing of the current image. */
     public void clear() {
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.MACHINES; i++) {
             dlm.set(i, PilotList.NONE);
         }
     }

@@ -7,30 +7,29 @@ import javax.swing.BorderFactory;
 import javax.swing.JComboBox;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
+import velkor.save.Refusal;
+import velkor.save.SaveArea;
+import velkor.save.SaveLayout;
+import velkor.save.SaveNames;
 
 /**
  * Name, colour, equipment and items of the selected machine. Name and colour are editable;
  * equipment and items are shown by catalog name. The panel writes only while the image and
  * area it was loaded from are still current.
  */
-public class MachinePanel extends JPanel implements MouseListener, EditTracker.Source {
-    static final String[] SLOT_LABELS = {
-        "Body", "L.Arm", "R.Arm", "Legs", "Legs2(?)", "Grip L", "Grip R",
-        "Shoulder L", "Shoulder R", "Computer", "B.Pack"
-    };
-    /** Added to a stored equipment value before the lookup: right-hand parts are code + 1. */
-    static final int[] SLOT_ADJUST = {0, 0, -1, 0, -1, 0, -1, 0, -1, 0, 0};
+public class MachinePanel extends JPanel implements MouseListener {
+    private static final long serialVersionUID = 1L;
 
     Velkor main;
     MachineList list;
     JTextField name;
     JComboBox<String> cl;
-    JTextField[] soubiTf = new JTextField[11];
-    JTextField[] itemTf = new JTextField[8];
+    JTextField[] soubiTf = new JTextField[SaveLayout.EQUIPMENT_SLOTS];
+    JTextField[] itemTf = new JTextField[SaveLayout.ITEM_SLOTS];
     private int start;
     private String name_old;
     /** Colour labels by code. */
-    String[] colors = FieldRules.COLORS.clone();
+    String[] colors = SaveLayout.COLORS.clone();
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
     private int loadedStamp;
     private boolean loaded = false;
@@ -49,16 +48,16 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         JPanel nameBlock = FieldGrid.of(new String[] {"Name", "Color"}, name, cl);
         nameBlock.setBounds(20, 15, 200, 40);
 
-        for (int s = 0; s < 11; s++) {
+        for (int s = 0; s < SaveLayout.EQUIPMENT_SLOTS; s++) {
             soubiTf[s] = readOnlyField();
         }
-        JPanel soubiBlock = FieldGrid.of(SLOT_LABELS, soubiTf);
+        JPanel soubiBlock = FieldGrid.of(SaveLayout.SLOT_LABELS, soubiTf);
         soubiBlock.setBounds(20, 55, 200, 220);
 
-        for (int k = 0; k < 8; k++) {
+        for (int k = 0; k < SaveLayout.ITEM_SLOTS; k++) {
             itemTf[k] = readOnlyField();
         }
-        JPanel itemBlock = FieldGrid.of(FieldGrid.numbered("Item ", 8), itemTf);
+        JPanel itemBlock = FieldGrid.of(FieldGrid.numbered("Item ", SaveLayout.ITEM_SLOTS), itemTf);
         itemBlock.setBounds(20, 275, 200, 160);
 
         add(nameBlock);
@@ -66,7 +65,8 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         add(itemBlock);
         main.edits.watch(name);
         main.edits.watch(cl);
-        main.edits.addSource(this);
+        main.history.watch(name);
+        main.history.watch(cl);
     }
 
     private JTextField readOnlyField() {
@@ -82,7 +82,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         if (index < 0) {
             return;
         }
-        start = MachineList.RECORDS + MachineList.RECORD_SIZE * index;
+        start = SaveLayout.machineRecord(index);
         name_old = list.getMachineName(index);
         loadedStamp = main.getImageStamp();
         loaded = true;
@@ -90,7 +90,7 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         // The reference is the text as the field shows it (a control byte may show as a blank),
         // so that a name left alone is never written.
         name_old = name.getText();
-        int code = main.readData1(start + MachineList.COLOR);
+        int code = main.readData1(start + SaveLayout.COLOR);
         if (code < colors.length) {
             cl.setSelectedItem(colors[code]);
         } else {
@@ -98,13 +98,13 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
             // the user picks a colour.
             cl.setSelectedIndex(-1);
         }
-        for (int k = 0; k < 8; k++) {
-            int v = main.readData2(start + MachineList.ITEMS + 2 * k);
+        for (int k = 0; k < SaveLayout.ITEM_SLOTS; k++) {
+            int v = main.readData2(start + SaveLayout.ITEMS + 2 * k);
             show(itemTf[k], main.getItemName(ItemManager.ITEM, v));
         }
-        for (int s = 0; s < 11; s++) {
-            int v = main.readData2(start + MachineList.EQUIPMENT + 2 * s);
-            show(soubiTf[s], main.getItemName(ItemManager.t[s], v + SLOT_ADJUST[s]));
+        for (int s = 0; s < SaveLayout.EQUIPMENT_SLOTS; s++) {
+            int v = main.readData2(start + SaveLayout.EQUIPMENT + 2 * s);
+            show(soubiTf[s], main.getItemName(ItemManager.t[s], v + SaveLayout.SLOT_ADJUST[s]));
         }
     }
 
@@ -122,23 +122,6 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         }
     }
 
-    /**
-     * Whether writeData would change the image: a name other than the stored one, or a colour
-     * other than the stored code.
-     */
-    public boolean hasPendingEdits() {
-        if (!loaded || loadedStamp != main.getImageStamp() || name.getText().isEmpty()) {
-            return false;
-        }
-        if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()
-                && !name.getText().equals(list.getMachineName(list.getOldIndex()))) {
-            return true;
-        }
-        Object chosen = cl.getSelectedItem();
-        int stored = main.readData1(start + MachineList.COLOR);
-        return chosen != null && Arrays.asList(colors).indexOf(chosen) != stored;
-    }
-
     /** Shows a name in a read-only field from its beginning, however long it is. */
     private static void show(JTextField f, String text) {
         f.setText(text);
@@ -153,31 +136,34 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
     /**
      * Writes the shown machine into {@code to}: with {@code report}, as the window saves (a
      * refused name is reported, the list shows a new one); without, quietly, to learn what a
-     * write-back would store.
+     * write-back would store. True when the name was refused.
      */
-    void writeInto(SaveArea to, boolean report) {
+    boolean writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
-            return;
+            return false;
         }
         if (name.getText().isEmpty()) {
-            return;
+            return false;
         }
+        boolean refused = false;
         if (!name.getText().equals(name_old) && name_old != null && !name_old.isEmpty()) {
             if (report) {
+                refused = SaveNames.encode(name.getText(), SaveLayout.MACHINE_NAME_WRITE_MAX) == null;
                 writeName();
             } else {
                 try {
-                    SaveNames.write(to, MachineList.NAMES + MachineList.NAME_SIZE * list.getOldIndex(),
-                            name.getText(), 7);
+                    SaveNames.write(to, SaveLayout.machineName(list.getOldIndex()),
+                            name.getText(), SaveLayout.MACHINE_NAME_WRITE_MAX);
                 } catch (Refusal quiet) {
-                    // left out, as the reported write-back leaves it out
+                    refused = true; // left out, as the reported write-back leaves it out
                 }
             }
         }
         Object chosen = cl.getSelectedItem();
         if (chosen != null) {
-            to.writeData1(start + MachineList.COLOR, Arrays.asList(colors).indexOf(chosen));
+            to.writeData1(start + SaveLayout.COLOR, Arrays.asList(colors).indexOf(chosen));
         }
+        return refused;
     }
 
     /** Checks the name and writes it with its terminator into the shown machine's entry. */
@@ -185,11 +171,11 @@ public class MachinePanel extends JPanel implements MouseListener, EditTracker.S
         String n = name.getText();
         int k = list.getOldIndex();
         try {
-            SaveNames.write(main, MachineList.NAMES + MachineList.NAME_SIZE * k, n, 7);
+            SaveNames.write(main, SaveLayout.machineName(k), n, SaveLayout.MACHINE_NAME_WRITE_MAX);
             list.setCharacterNameAt(k, n);
             name_old = n; // what the image holds now is the reference
         } catch (Refusal r) {
-            r.show();
+            RefusalBox.show(r);
         }
     }
 

@@ -4,6 +4,8 @@ import javax.swing.DefaultListModel;
 import javax.swing.JList;
 import javax.swing.event.ListSelectionEvent;
 import javax.swing.event.ListSelectionListener;
+import velkor.save.Rosters;
+import velkor.save.SaveLayout;
 
 /**
  * The 18 pilot positions of the current save area. Entry 0 is the main character, whose name
@@ -12,15 +14,9 @@ import javax.swing.event.ListSelectionListener;
  * new one; entries that read "なし" cannot be selected.
  */
 public class PilotList extends JList<String> implements ListSelectionListener {
+    private static final long serialVersionUID = 1L;
+
     static final String NONE = Rosters.NONE;
-    static final int RECORDS = 3200;
-    static final int RECORD_SIZE = 52;
-    /** Record offsets: four 16-bit experience values, five skill codes, the away byte (1). */
-    static final int EXPERIENCE = 32;
-    static final int SKILL = 40;
-    static final int OUT_OF_GAME = 46;
-    static final int MAIN_NAME = 1958;
-    static final int MAIN_NAME_MAX = 9;
 
     Velkor main;
     /** Display names per position; 0 is never shown, 13 and 16 are shown by number. */
@@ -31,11 +27,11 @@ public class PilotList extends JList<String> implements ListSelectionListener {
     DefaultListModel<String> dlm = new DefaultListModel<String>();
     int t_index = 0;
     /** Per position: -1 empty, 0 away, 1 present. */
-    int[] status = new int[18];
+    int[] status = new int[SaveLayout.PILOTS];
 
     public PilotList(Velkor main) {
         this.main = main;
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.PILOTS; i++) {
             dlm.addElement(NONE);
         }
         setModel(dlm);
@@ -46,7 +42,7 @@ public class PilotList extends JList<String> implements ListSelectionListener {
     public void setData() {
         dlm.set(0, getMainCharacterName());
         setStatus();
-        for (int i = 1; i < 18; i++) {
+        for (int i = 1; i < SaveLayout.PILOTS; i++) {
             String display = pilotName[i].isEmpty() ? (i + 1) + "人目" : pilotName[i];
             if (status[i] == Rosters.EMPTY) {
                 dlm.set(i, NONE);
@@ -60,7 +56,7 @@ public class PilotList extends JList<String> implements ListSelectionListener {
 
     /** Every entry reads "なし" again: the list shows nothing of the current image. */
     public void clear() {
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.PILOTS; i++) {
             dlm.set(i, NONE);
         }
     }
@@ -71,7 +67,7 @@ public class PilotList extends JList<String> implements ListSelectionListener {
     }
 
     public void setStatus() {
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.PILOTS; i++) {
             status[i] = Rosters.pilotStatus(main, i);
         }
     }

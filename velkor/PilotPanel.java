@@ -5,30 +5,31 @@ import javax.swing.JComboBox;
 import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
+import velkor.save.FieldRules;
+import velkor.save.Refusal;
+import velkor.save.SaveArea;
+import velkor.save.SaveLayout;
+import velkor.save.SaveNames;
 
 /**
  * Editor of the selected pilot: the main character's name, four experience values and five
  * skills. It holds an edited copy of one record, loaded by setData and written back by
  * writeData, and writes only while the image and area it was loaded from are still current.
  */
-public class PilotPanel extends JPanel implements EditTracker.Source {
-    static final String[] EXP_LABELS = {"Fight", "Short", "Long", "Agility"};
-    static final int SKILL_CODES = 35;
-    /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
-    static final String[] SKILLS = FieldRules.SKILLS;
+public class PilotPanel extends JPanel {
+    private static final long serialVersionUID = 1L;
 
     Velkor main;
     PilotList list;
     JTextField name;
     JTextField[] exp = new JTextField[4];
-    int start = PilotList.RECORDS;
+    int start = SaveLayout.pilotRecord(0);
     String name_old;
     JComboBox<Object>[] skill;
     /** The window's image stamp when the shown record was loaded; writes need it unchanged. */
     private int loadedStamp;
     private boolean loaded = false;
 
-    @SuppressWarnings("unchecked")
     public PilotPanel(Velkor main, PilotList list) {
         this.main = main;
         this.list = list;
@@ -42,14 +43,11 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         for (int k = 0; k < 4; k++) {
             exp[k] = FieldGrid.rightAligned();
         }
-        JPanel expBlock = FieldGrid.of(EXP_LABELS, exp);
+        JPanel expBlock = FieldGrid.of(SaveLayout.EXPERIENCE_LABELS, exp);
         expBlock.setBounds(20, 35, 200, 80);
 
-        skill = new JComboBox[5];
-        for (int k = 0; k < 5; k++) {
-            skill[k] = skillBox();
-        }
-        JPanel skillBlock = FieldGrid.of(FieldGrid.numbered("Skill ", 5), skill);
+        skill = skillBoxes(SaveLayout.SKILL_SLOTS);
+        JPanel skillBlock = FieldGrid.of(FieldGrid.numbered("Skill ", SaveLayout.SKILL_SLOTS), skill);
         skillBlock.setBounds(20, 115, 200, 100);
 
         add(nameRow);
@@ -62,9 +60,15 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         for (JComboBox<Object> box : skill) {
             main.edits.watch(box);
         }
-        main.edits.addSource(this);
         for (int k = 0; k < 4; k++) {
             FieldCheck.attach(exp[k], experienceRule(k));
+        }
+        main.history.watch(name);
+        for (JTextField f : exp) {
+            main.history.watch(f);
+        }
+        for (JComboBox<Object> box : skill) {
+            main.history.watch(box);
         }
     }
 
@@ -72,7 +76,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     private FieldCheck.Rule experienceRule(final int k) {
         return text -> {
             if (loaded && loadedStamp == main.getImageStamp() && !exp[0].getText().isEmpty()) {
-                FieldRules.parseExperience(EXP_LABELS[k], text);
+                FieldRules.parseExperience(SaveLayout.EXPERIENCE_LABELS[k], text);
             }
         };
     }
@@ -91,15 +95,25 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         return true;
     }
 
+    /** n skill boxes; an array of a generic type can only be made from the raw type. */
+    @SuppressWarnings({"unchecked", "rawtypes"})
+    private static JComboBox<Object>[] skillBoxes(int n) {
+        JComboBox<Object>[] boxes = new JComboBox[n];
+        for (int k = 0; k < n; k++) {
+            boxes[k] = skillBox();
+        }
+        return boxes;
+    }
+
     /**
      * A box of the 35 skill labels. Its entries are distinct objects shown by their labels:
      * a box of plain texts finds its selection by comparing texts, so the entries that share a
      * label (codes 28 to 31) would all read back as the first of them.
      */
     private static JComboBox<Object> skillBox() {
-        Object[] entries = new Object[SKILLS.length];
-        for (int i = 0; i < SKILLS.length; i++) {
-            final String label = SKILLS[i];
+        Object[] entries = new Object[SaveLayout.SKILLS.length];
+        for (int i = 0; i < SaveLayout.SKILLS.length; i++) {
+            final String label = SaveLayout.SKILLS[i];
             entries[i] = new Object() {
                 @Override
                 public String toString() {
@@ -116,7 +130,7 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         if (index < 0) {
             return;
         }
-        start = PilotList.RECORDS + PilotList.RECORD_SIZE * index;
+        start = SaveLayout.pilotRecord(index);
         name_old = list.getCharacterNameAt(index);
         loadedStamp = main.getImageStamp();
         loaded = true;
@@ -126,11 +140,11 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         // so that a name left alone is never written.
         name_old = name.getText();
         for (int k = 0; k < 4; k++) {
-            exp[k].setText(String.valueOf(main.readData2(start + PilotList.EXPERIENCE + 2 * k)));
+            exp[k].setText(String.valueOf(main.readData2(start + SaveLayout.EXPERIENCE + 2 * k)));
         }
-        for (int k = 0; k < 5; k++) {
-            int code = main.readData1(start + PilotList.SKILL + k);
-            if (code < SKILL_CODES) {
+        for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
+            int code = main.readData1(start + SaveLayout.SKILL + k);
+            if (code < SaveLayout.SKILLS.length) {
                 skill[k].setSelectedIndex(code);
             } else {
                 // No label for this code: the box shows none, and the stored code is kept
@@ -157,35 +171,6 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
         }
     }
 
-    /**
-     * Whether writeData would change the image: a main character's name other than the stored
-     * one, an experience value other than the stored one (or one that would be refused), a
-     * skill other than the stored code.
-     */
-    public boolean hasPendingEdits() {
-        if (!loaded || loadedStamp != main.getImageStamp() || exp[0].getText().isEmpty()) {
-            return false;
-        }
-        if (list.getOldIndex() == 0 && !name.getText().equals(name_old) && name_old != null
-                && !name_old.isEmpty() && !name.getText().equals(list.getMainCharacterName())) {
-            return true;
-        }
-        for (int k = 0; k < 4; k++) {
-            Integer v = FieldRules.inRange(exp[k].getText(), 0, FieldRules.EXPERIENCE_MAX);
-            int at = start + PilotList.EXPERIENCE + 2 * k;
-            if (v == null || v.intValue() != main.readData2(at)) {
-                return true;
-            }
-        }
-        for (int k = 0; k < 5; k++) {
-            int code = skill[k].getSelectedIndex();
-            if (code >= 0 && code != main.readData1(start + PilotList.SKILL + k)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     /** Writes the shown record back into the image. */
     public void writeData() {
         writeInto(main, true);
@@ -194,54 +179,58 @@ public class PilotPanel extends JPanel implements EditTracker.Source {
     /**
      * Writes the shown record into {@code to}: with {@code report}, as the window saves
      * (refused values are reported, the list shows a new name); without, quietly, refused
-     * values left out, to learn what a write-back would store.
+     * values left out, to learn what a write-back would store. True when a value was refused.
      */
-    void writeInto(SaveArea to, boolean report) {
+    boolean writeInto(SaveArea to, boolean report) {
         if (!loaded || loadedStamp != main.getImageStamp()) {
-            return;
+            return false;
         }
         if (exp[0].getText().isEmpty()) {
-            return;
+            return false;
         }
+        boolean refused = false;
         if (list.getOldIndex() == 0 && !name.getText().equals(name_old)
                 && name_old != null && !name_old.isEmpty()) {
             if (report) {
+                refused = SaveNames.encode(name.getText(), SaveLayout.MAIN_NAME_WRITE_MAX) == null;
                 writeName();
             } else {
                 try {
-                    SaveNames.write(to, PilotList.MAIN_NAME, name.getText(), 8);
+                    SaveNames.write(to, SaveLayout.MAIN_NAME, name.getText(), SaveLayout.MAIN_NAME_WRITE_MAX);
                 } catch (Refusal quiet) {
-                    // left out, as the reported write-back leaves it out
+                    refused = true; // left out, as the reported write-back leaves it out
                 }
             }
         }
         for (int k = 0; k < 4; k++) {
             try {
-                to.writeData2(start + PilotList.EXPERIENCE + 2 * k,
-                        FieldRules.parseExperience(EXP_LABELS[k], exp[k].getText()));
+                to.writeData2(start + SaveLayout.EXPERIENCE + 2 * k,
+                        FieldRules.parseExperience(SaveLayout.EXPERIENCE_LABELS[k], exp[k].getText()));
             } catch (Refusal r) {
+                refused = true;
                 if (report) {
-                    r.show();
+                    RefusalBox.show(r);
                 }
             }
         }
-        for (int k = 0; k < 5; k++) {
+        for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
             int code = skill[k].getSelectedIndex();
             if (code >= 0) {
-                to.writeData1(start + PilotList.SKILL + k, code);
+                to.writeData1(start + SaveLayout.SKILL + k, code);
             }
         }
+        return refused;
     }
 
     /** Checks the main character's name and writes it with its terminator. */
     public void writeName() {
         String n = name.getText();
         try {
-            SaveNames.write(main, PilotList.MAIN_NAME, n, 8);
+            SaveNames.write(main, SaveLayout.MAIN_NAME, n, SaveLayout.MAIN_NAME_WRITE_MAX);
             list.setMainCharacterName(n);
             name_old = n; // what the image holds now is the reference
         } catch (Refusal r) {
-            r.show();
+            RefusalBox.show(r);
         }
     }
 }

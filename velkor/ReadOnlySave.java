@@ -1,13 +1,9 @@
 package velkor;
 
 import java.io.File;
-import java.io.IOException;
 import java.nio.file.Files;
-import java.nio.file.Path;
-import java.nio.file.attribute.DosFileAttributeView;
-import java.nio.file.attribute.PosixFileAttributeView;
-import java.nio.file.attribute.PosixFilePermission;
 import javax.swing.JOptionPane;
+import velkor.save.ReadOnlyMark;
 
 /**
  * A save marked read-only is replaced only after the user says so, also where the process could
@@ -21,30 +17,6 @@ final class ReadOnlySave {
     private ReadOnlySave() {
     }
 
-    /**
-     * Whether the file (or the file a link names) is marked read-only: without its owner's write
-     * permission where files have owners, with the read-only attribute on Windows.
-     */
-    static boolean isReadOnly(File file) {
-        Path p = file.toPath();
-        try {
-            if (!Files.isRegularFile(p)) {
-                return false;
-            }
-            PosixFileAttributeView posix = Files.getFileAttributeView(p, PosixFileAttributeView.class);
-            if (posix != null) {
-                return !posix.readAttributes().permissions().contains(PosixFilePermission.OWNER_WRITE);
-            }
-            DosFileAttributeView dos = Files.getFileAttributeView(p, DosFileAttributeView.class);
-            if (dos != null) {
-                return dos.readAttributes().isReadOnly();
-            }
-            return !Files.isWritable(p);
-        } catch (IOException | RuntimeException unknown) {
-            return false; // the write itself then tells what is wrong
-        }
-    }
-
     static String question(File file) {
         return file.getName() + " は読み取り専用です。上書きしますか?";
     }
@@ -54,7 +26,7 @@ final class ReadOnlySave {
      * write anyway (the failure is reported with its reason), or the user chose to overwrite.
      */
     static boolean mayOverwrite(File file) {
-        if (!isReadOnly(file) || !Files.isWritable(file.toPath())) {
+        if (!ReadOnlyMark.isSet(file) || !Files.isWritable(file.toPath())) {
             return true;
         }
         Object[] options = {OVERWRITE_LABEL, CANCEL_LABEL};

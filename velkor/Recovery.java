@@ -69,8 +69,8 @@ final class Recovery {
     /** Takes the window's snapshot again (on the event thread, after every change). */
     private static void update(Velkor v) {
         File f = v.menubar == null ? null : v.menubar.getFile();
-        int[] image = f != null && v.history != null && v.edits.hasUnsavedEdits()
-                ? v.history.editedImage() : null;
+        EditedImage edited = f != null && v.edits.hasUnsavedEdits() ? v.editedImage(false) : null;
+        int[] image = edited == null ? null : edited.bytes;
         if (image == null) {
             SNAPSHOTS.remove(v);
             return;

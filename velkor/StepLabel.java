@@ -7,6 +7,8 @@ import java.util.List;
 import java.util.Map;
 import java.util.Objects;
 import java.util.Set;
+import velkor.save.SaveFields;
+import velkor.save.SaveLayout;
 
 /**
  * The name of an edit in the Edit menu: the label of the field it changes as the window shows
@@ -59,13 +61,13 @@ final class StepLabel {
     static String label(Velkor main, String name) {
         switch (name) {
             case "time":
-                return BasicInfoPanel.LABELS[0];
+                return SaveLayout.BASIC_LABELS[0];
             case "money":
-                return BasicInfoPanel.LABELS[1];
+                return SaveLayout.BASIC_LABELS[1];
             case "mission":
-                return BasicInfoPanel.LABELS[2];
+                return SaveLayout.BASIC_LABELS[2];
             case "location":
-                return BasicInfoPanel.LABELS[3];
+                return SaveLayout.BASIC_LABELS[3];
             default:
                 break;
         }

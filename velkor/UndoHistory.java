@@ -45,9 +45,8 @@ class UndoHistory {
     final JMenu menu;
     final JMenuItem undo;
     final JMenuItem redo;
-    /** Image indices and their values before and after, one entry per step. */
-    private final List<int[][]> undoable = new ArrayList<int[][]>();
-    private final List<int[][]> redoable = new ArrayList<int[][]>();
+    private final List<UndoStep> undoable = new ArrayList<UndoStep>();
+    private final List<UndoStep> redoable = new ArrayList<UndoStep>();
     /** The edited image at the last commit point; null while no file is current. */
     private int[] last;
     /** A refresh of the items is queued. */
@@ -64,43 +63,16 @@ class UndoHistory {
         menu.add(undo);
         menu.add(redo);
         enable();
-        watchPanels();
-    }
-
-    /** The fields whose leaving, confirming or choosing is a commit point of the history. */
-    private void watchPanels() {
-        for (JTextField f : main.basicPanel.tf) {
-            watch(f);
-        }
-        watch(main.pilotPanel.name);
-        for (JTextField f : main.pilotPanel.exp) {
-            watch(f);
-        }
-        for (JComboBox<Object> box : main.pilotPanel.skill) {
-            watch(box);
-        }
-        watch(main.machinePanel.name);
-        watch(main.machinePanel.cl);
     }
 
     /**
-     * The image as a save would write it now: a copy of the save image with what the panels
-     * would write back, refused texts left out. Null while no usable file is current.
+     * The edited image the steps are measured on: what a save would write, but for the edits
+     * of open inventory windows, which are committed when the window closes. Null while no
+     * usable file is current.
      */
-    int[] editedImage() {
-        if (!main.imageUsable()) {
-            return null;
-        }
-        VKCalculate copy = new VKCalculate();
-        copy.data = main.c.data.clone();
-        copy.setRelative(true);
-        copy.setSa(main.c.getSa());
-        if (main.c.holdsSave()) {
-            main.pilotPanel.writeInto(copy, false);
-            main.machinePanel.writeInto(copy, false);
-            main.basicPanel.writeInto(copy, false);
-        }
-        return copy.data;
+    private int[] editedImage() {
+        EditedImage e = main.editedImage(false);
+        return e == null ? null : e.bytes;
     }
 
     private JMenuItem item(String label, int mnemonic, int key) {
@@ -110,7 +82,10 @@ class UndoHistory {
         return i;
     }
 
-    /** A commit point when the user leaves the field or confirms it with Enter. */
+    /**
+     * A commit point when the user leaves the field or confirms it with Enter. The panels name
+     * their fields and boxes this way as they make them.
+     */
     void watch(JTextComponent field) {
         field.addFocusListener(new FocusAdapter() {
             @Override
@@ -202,24 +177,9 @@ class UndoHistory {
             reset();
             return;
         }
-        int n = 0;
-        for (int i = 0; i < now.length; i++) {
-            if (now[i] != last[i]) {
-                n++;
-            }
-        }
-        if (n == 0) {
+        UndoStep step = UndoStep.between(last, now);
+        if (step == null) {
             return;
-        }
-        int[][] step = new int[3][n];
-        int k = 0;
-        for (int i = 0; i < now.length; i++) {
-            if (now[i] != last[i]) {
-                step[0][k] = i;
-                step[1][k] = last[i];
-                step[2][k] = now[i];
-                k++;
-            }
         }
         undoable.add(step);
         if (undoable.size() > MAX_STEPS) {
@@ -231,26 +191,20 @@ class UndoHistory {
     }
 
     /** What the step changes, in the window's words (see {@link StepLabel}). */
-    private String label(int[][] step) {
-        int[] before = last.clone();
-        int[] after = last.clone();
-        for (int k = 0; k < step[0].length; k++) {
-            before[step[0][k]] = step[1][k];
-            after[step[0][k]] = step[2][k];
-        }
-        return StepLabel.of(main, before, after);
+    private String label(UndoStep step) {
+        return StepLabel.of(main, step.undoneOn(last), step.redoneOn(last));
     }
 
     void undo() {
-        move(undoable, redoable, 1);
+        move(undoable, redoable, true);
     }
 
     void redo() {
-        move(redoable, undoable, 2);
+        move(redoable, undoable, false);
     }
 
-    /** Takes the last step of {@code from}, puts the values of column {@code side} in place. */
-    private void move(List<int[][]> from, List<int[][]> to, int side) {
+    /** Takes the last step of {@code from} and puts its values before ({@code back}) or after in place. */
+    private void move(List<UndoStep> from, List<UndoStep> to, boolean back) {
         if (last == null) {
             return;
         }
@@ -259,13 +213,9 @@ class UndoHistory {
         if (from.isEmpty()) {
             return;
         }
-        int[][] step = from.remove(from.size() - 1);
-        int[] image = last.clone();
-        for (int k = 0; k < step[0].length; k++) {
-            image[step[0][k]] = step[side][k];
-        }
+        UndoStep step = from.remove(from.size() - 1);
         to.add(step);
-        main.showImage(image);
+        main.showImage(back ? step.undoneOn(last) : step.redoneOn(last));
         last = editedImage();
         enable();
     }
@@ -311,13 +261,5 @@ class UndoHistory {
     private static void name(JMenuItem item, String text, String what) {
         item.setEnabled(what != null);
         item.setText(what == null || what.isEmpty() ? text : text + ": " + what);
-    }
-
-    boolean canUndo() {
-        return last != null && !undoable.isEmpty();
-    }
-
-    boolean canRedo() {
-        return last != null && !redoable.isEmpty();
     }
 }

@@ -1,6 +1,7 @@
 package velkor;
 
 import velkor.kaizou.Calculate;
+import velkor.save.SaveArea;
 import velkor.store.Backups;
 
 /**
@@ -16,7 +17,7 @@ public class VKCalculate extends Calculate implements SaveArea {
     public static final int CHUDAN = 16320;
 
     /** Area bases by save-area menu position: save areas 1 to 4, then the suspend area. */
-    static final int[] BASES = {SAVE1, SAVE2, SAVE3, SAVE4, CHUDAN};
+    public static final int[] BASES = {SAVE1, SAVE2, SAVE3, SAVE4, CHUDAN};
     /** Area offset of the 16-bit value that reads 65535 when an area holds no save. */
     static final int SAVE_MARK = 96;
 
@@ -48,12 +49,12 @@ public class VKCalculate extends Calculate implements SaveArea {
     }
 
     /** The checksum stored for the area at the current base, 0 to 2^32 - 1. */
-    long storedCheckSum() {
+    public long storedCheckSum() {
         return readData4(checksumAddress()) & 0xFFFFFFFFL;
     }
 
     /** The sum of the content bytes of the area at the current base. */
-    long computedCheckSum() {
+    public long computedCheckSum() {
         return getSumUni(data, sa + CONTENT, contentEnd(sa));
     }
 
@@ -75,12 +76,12 @@ public class VKCalculate extends Calculate implements SaveArea {
     }
 
     /** Whether the area at the current base holds a save (area offset 96 is not 65535). */
-    boolean holdsSave() {
+    public boolean holdsSave() {
         return readData2(SAVE_MARK) != 0xFFFF;
     }
 
     /** Whether the image reaches the last summed byte of the area at {@code base}. */
-    boolean reaches(int base) {
+    public boolean reaches(int base) {
         return data != null && data.length > contentEnd(base);
     }
 

@@ -13,12 +13,15 @@ import javax.swing.JRadioButtonMenuItem;
 import javax.swing.KeyStroke;
 import velkor.kaizou.Calculate;
 import velkor.kaizou.IOMenuBar;
+import velkor.save.IoReason;
 
 /**
  * The editor's menu bar: the File menu's hooks lead to the main window, and the save-area menu
  * chooses which save area the window shows. The suspend area's item stays disabled.
  */
 public class VKMenuBar extends IOMenuBar {
+    private static final long serialVersionUID = 1L;
+
     static final int AREAS = 5;
     static final String BACKUP_TITLE = "バックアップ作成(B)";
 

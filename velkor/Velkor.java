@@ -27,6 +27,9 @@ import javax.swing.SwingConstants;
 import javax.swing.SwingUtilities;
 import velkor.kaizou.CustomJFrame;
 import velkor.kaizou.RefusedFileException;
+import velkor.save.IoReason;
+import velkor.save.SaveArea;
+import velkor.save.WriteFailure;
 
 /**
  * The editor's main window: it owns the save image store, the item catalogs, the menu bar and
@@ -45,6 +48,8 @@ import velkor.kaizou.RefusedFileException;
  * version of the session in the state folder's backups; crash recovery keeps what the user sees.
  */
 public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
+    private static final long serialVersionUID = 1L;
+
     static final int WIDTH = 700;
     static final int HEIGHT = 510;
     /** Area base of each save-area menu position (the last, the suspend area, stays disabled). */
@@ -72,6 +77,8 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
     private int imageStamp;
     /** The inventory windows that are open, in the order they were opened. */
     private final List<ItemFrame> inventories = new ArrayList<ItemFrame>();
+    /** Every inventory window on this window's image not yet closed, however it was made. */
+    private final List<ItemFrame> inventoryWindows = new ArrayList<ItemFrame>();
 
     public Velkor() {
         super("Velkor");
@@ -82,9 +89,18 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         setLocation((int) (screen.getWidth() - WIDTH) / 2, (int) (screen.getHeight() - HEIGHT) / 2);
 
         c = new VKCalculate();
-        edits = new EditTracker(() -> c.data);
+        edits = new EditTracker(new EditTracker.Image() {
+            public int[] current() {
+                return c.data;
+            }
+
+            public EditedImage edited() {
+                return editedImage(true);
+            }
+        });
         edits.addListener(unsaved -> updateTitle());
         menubar = new VKMenuBar(this);
+        history = new UndoHistory(this); // before the panels, which name their commit points to it
         basicPanel = new BasicInfoPanel(this);
         pilotList = new PilotList(this);
         machineList = new MachineList(this);
@@ -95,7 +111,6 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         itemButton.addActionListener(this);
         itemManager = new ItemManager(this);
         recent = new RecentFiles(menubar.fileMenu, menubar::open);
-        history = new UndoHistory(this);
 
         JPanel titles = makeListTitlePanel();
         JScrollPane pilotScroll = new JScrollPane(pilotList);
@@ -258,21 +273,61 @@ public class Velkor extends CustomJFrame implements ActionListener, SaveArea {
         return imageStamp;
     }
 
+    /** A new inventory window tells the main window of it: its edits count as unsaved. */
+    void inventoryMade(ItemFrame frame) {
+        inventoryWindows.add(frame);
+    }
+
     /** The inventory window tells the main window that it has closed (and written back). */
     public void inventoryClosed(ItemFrame frame) {
         inventories.remove(frame);
-        edits.removeSource(frame);
+        inventoryWindows.remove(frame);
+        edits.changed();
         history.commit();
+    }
+
+    /**
+     * The image as a save would write it now: a copy of the save image into which the open
+     * inventory windows (with {@code withInventories}) and then the panels write what they hold,
+     * as a save takes them, refused texts left out and noted. Null while no usable file is current.
+     */
+    EditedImage editedImage(boolean withInventories) {
+        if (!imageUsable()) {
+            return null;
+        }
+        VKCalculate copy = copyOfImage();
+        boolean refused = false;
+        if (withInventories) {
+            for (ItemFrame f : inventoryWindows) {
+                refused |= f.writeInto(copy);
+            }
+        }
+        if (c.holdsSave()) {
+            refused |= pilotPanel.writeInto(copy, false);
+            refused |= machinePanel.writeInto(copy, false);
+            refused |= basicPanel.writeInto(copy, false);
+        }
+        return new EditedImage(copy.data, refused);
     }
 
     /** Whether an open inventory window holds edits that closing it would write. */
     boolean inventoriesHoldEdits() {
         for (ItemFrame f : inventories) {
-            if (f.hasPendingEdits()) {
+            VKCalculate copy = copyOfImage();
+            if (f.writeInto(copy) || !Arrays.equals(copy.data, c.data)) {
                 return true;
             }
         }
         return false;
+    }
+
+    /** A store of its own over a copy of the image, with the current area current. */
+    private VKCalculate copyOfImage() {
+        VKCalculate copy = new VKCalculate();
+        copy.data = c.data.clone();
+        copy.setRelative(true);
+        copy.setSa(c.getSa());
+        return copy;
     }
 
     /** Takes the edits of every open inventory window into the image; the windows stay open. */

@@ -23,9 +23,11 @@ import java.util.jar.Manifest;
  *                         (every class after all of its supertypes, shallow classes first), both
  *                         with BenchMain as their main class, and DIR/deep-chains.jar
  *                         (synthetic: long chains of subclasses, every superclass first)
- *   loader JAR            prints the milliseconds of Loader.load(bytes of JAR)
+ *   loader JAR            prints the milliseconds of Loader.load(bytes of JAR), wall and CPU
  *   urlcl JAR             prints the milliseconds a URLClassLoader takes to load every class of
- *                         JAR in archive order
+ *                         JAR in archive order, wall and CPU
+ * CPU: the main thread's, from the start of the VM; on a loaded machine it varies far less than
+ * the wall time.
  * Each measurement runs in a fresh JVM (bench/runtime-load.sh).
  */
 public class LoadBench {
@@ -42,7 +44,7 @@ public class LoadBench {
                 if (!main.getName().equals("BenchMain")) {
                     throw new IllegalStateException(main.getName());
                 }
-                System.out.println((t1 - t0) / 1e6);
+                System.out.println((t1 - t0) / 1e6 + " " + cpuMillis());
                 break;
             }
             case "urlcl": {
@@ -57,12 +59,16 @@ public class LoadBench {
                     }
                 }
                 long t1 = System.nanoTime();
-                System.out.println((t1 - t0) / 1e6);
+                System.out.println((t1 - t0) / 1e6 + " " + cpuMillis());
                 break;
             }
             default:
                 throw new IllegalArgumentException(args[0]);
         }
+    }
+
+    private static double cpuMillis() {
+        return java.lang.management.ManagementFactory.getThreadMXBean().getCurrentThreadCpuTime() / 1e6;
     }
 
     private static List<String> classNames(Path jar) throws Exception {

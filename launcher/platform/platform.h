@@ -158,7 +158,7 @@ private:
 };
 
 // A regular file in a checked folder: its name, its size in bytes and its last modification time
-// (in a unit of the platform's own; later times are larger).
+// (nanoseconds since 1970, as std::chrono::system_clock counts them).
 struct FolderFile {
     std::string name;
     std::uint64_t size = 0;

@@ -78,6 +78,7 @@ TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
         {"other-dddddddddddddddd.jsa.id", 1, 20},
         {"app.aot", 30, 5},
         {"velkor-0123.jsa", 30, 60}, // no digest: not one of velkor's archives
+        {"kestrel-empty.jar", 1, 1}, // the oldest, but every start may name it: never removed
     };
     struct Case {
         std::uint64_t bound;
@@ -103,6 +104,25 @@ TEST(Sharing, CacheRemovalsKeepTheBoundAndTheCurrentArchive) {
         std::sort(removed.begin(), removed.end());
         EXPECT_EQ(removed, c.removed) << c.bound;
     }
+}
+
+TEST(Sharing, OnlyTemporariesUnwrittenForLongAreStale) {
+    const std::int64_t hour = std::int64_t(3600) * 1000000000, now = 100 * hour;
+    const std::vector<sharing::CacheFile> files{
+        {"velkor-aaaaaaaaaaaaaaaa.jsa.77.tmp", 5, now - 2 * hour},     // a killed start's
+        {"velkor-aaaaaaaaaaaaaaaa.aot.conf.5.tmp", 5, now - hour - 1}, // a killed training's
+        {"velkor-aaaaaaaaaaaaaaaa.aot.5.tmp", 5, now - hour / 2},      // an assembly running
+        {"kestrel-empty.jar.9.tmp", 1, now},                           // being written
+        {"velkor-aaaaaaaaaaaaaaaa.jsa", 5, now - 9 * hour},            // no temporaries:
+        {"velkor-aaaaaaaaaaaaaaaa.jsa.id", 5, now - 9 * hour},
+        {"notes.tmp", 5, 0},
+        {"velkor.x.tmp", 5, 0},
+        {"velkor..tmp", 5, 0},
+    };
+    auto stale = sharing::staleTemporaries(files, now, hour);
+    std::sort(stale.begin(), stale.end());
+    EXPECT_EQ(stale, (std::vector<std::string>{"velkor-aaaaaaaaaaaaaaaa.aot.conf.5.tmp",
+                                               "velkor-aaaaaaaaaaaaaaaa.jsa.77.tmp"}));
 }
 
 TEST(Sharing, AotCachesAreArchivesOfTheirExecutableToo) {
@@ -225,6 +245,16 @@ TEST(Sharing, DigestFollowsTheArchiveAndTheRuntime) {
     EXPECT_NE(base, digest(zip, "/jvm/17b", v17));
     EXPECT_NE(base, digest(zip, "/jvm/17", "JAVA_VERSION=\"17.0.2\""));
     EXPECT_NE(base, digest(zip, "/jvm/1", "7" + v17)); // path and text do not run together
+    // The options after the launcher's own, in order, each apart.
+    const auto withOptions = [&](std::vector<std::string> options) {
+        return sharing::archiveDigest(zip.data(), zip.size(), "/jvm/17", v17, options);
+    };
+    EXPECT_EQ(base, withOptions({}));
+    const std::string some = withOptions({"-Xmx40g", "--add-modules=java.sql"});
+    for (const std::string& other :
+         {base, withOptions({"--add-modules=java.sql", "-Xmx40g"}),
+          withOptions({"-Xmx40g--add-modules=java.sql"}), withOptions({"-Xmx40g"})})
+        EXPECT_NE(some, other);
     // Not a zip: every byte counts.
     const std::vector<unsigned char> plain(300, 'j');
     auto changed = plain;

@@ -258,9 +258,21 @@ TEST(Sharing, TheArchiveNameChangesWithTheApplicationAndTheRuntime) {
     EXPECT_NE(otherApp, otherRuntime);
     EXPECT_NE(otherApp, first);
 
+    // Other VM options, packed or the user's own: the runtime may refuse an archive made without them.
+    ASSERT_EQ(a.s.pack({a.s.path("app/velkor"), a.s.path("app/velkor"), "--text", "VMARGS", "-Xmx40g",
+                        "--allow-incomplete"})
+                  .exitCode,
+              0);
+    const std::string otherVmArgs = nameAfterStart();
+    EXPECT_NE(otherVmArgs, otherApp);
+    harness::writeFile(a.s.path("app/velkor.vmoptions"), "--add-modules=java.sql\n");
+    const std::string userOptions = nameAfterStart();
+    EXPECT_NE(userOptions, otherVmArgs);
+    EXPECT_EQ(a.s.options().back(), "--add-modules=java.sql"); // still after the archive's options
+
     // The same runtime in another place.
     fs::rename(a.s.path("app/jre"), a.s.path("jre"));
-    EXPECT_NE(nameAfterStart(), otherApp);
+    EXPECT_NE(nameAfterStart(), userOptions);
 }
 
 TEST(Sharing, NoFolderOnTheClassPathWithCdsAndEveryEntryExists) {
@@ -274,6 +286,10 @@ TEST(Sharing, NoFolderOnTheClassPathWithCdsAndEveryEntryExists) {
     harness::writeFile(empty, "damaged");
     ASSERT_EQ(a.launch().exitCode, 0);
     EXPECT_EQ(harness::readFile(empty).size(), 22u);
+    fs::remove(empty); // by hand, or by a cleaner of cache folders
+    ASSERT_EQ(a.launch().exitCode, 0);
+    EXPECT_EQ(a.s.options().at(2), "-Djava.class.path=" + empty);
+    EXPECT_EQ(harness::readFile(empty).size(), 22u);
 
     // The lib folders' jars stand in for the folders, in name order; anything else is left out.
     harness::writeFile(a.s.path("app/lib/b.JAR"), "x");
@@ -285,6 +301,25 @@ TEST(Sharing, NoFolderOnTheClassPathWithCdsAndEveryEntryExists) {
     EXPECT_EQ(o.at(2), "-Djava.class.path=" + a.s.path("app/lib/a.jar") + ":" + a.s.path("app/lib/b.JAR"));
     // The lib folder still serves native libraries.
     EXPECT_NE(o.at(3).find(a.s.path("app/lib")), std::string::npos) << o.at(3);
+}
+
+TEST(Sharing, TemporariesOfKilledStartsAreRemovedByALaterStart) {
+    SharingApp a("17.0.9");
+    ASSERT_EQ(a.launch().exitCode, 0);
+    const std::string cache = a.s.path("cache/kestrel/");
+    const std::string archive = a.archiveName();
+    const std::vector<std::string> old{archive + ".4242.tmp", archive + ".id.4242.tmp",
+                                       "tool-0123456789abcdef.aot.7.tmp"};
+    const std::vector<std::string> fresh{archive + ".4343.tmp", "tool-0123456789abcdef.aot.conf.8.tmp"};
+    for (const auto& name : old) {
+        harness::writeFile(cache + name, "left by a killed start");
+        fs::last_write_time(cache + name, fs::file_time_type::clock::now() - std::chrono::hours(8 * 24));
+    }
+    for (const auto& name : fresh) harness::writeFile(cache + name, "another start's, being written");
+    ASSERT_EQ(a.launch().exitCode, 0); // a later start: it uses the archive and writes nothing
+    for (const auto& name : old) EXPECT_FALSE(fs::exists(cache + name)) << name;
+    for (const auto& name : fresh) EXPECT_TRUE(fs::exists(cache + name)) << name;
+    EXPECT_TRUE(fs::exists(a.archive()));
 }
 
 // ---- the ahead-of-time cache (runtime 25 and later) --------------------------------------------

@@ -135,12 +135,18 @@ final class Fixtures {
     /** The same with variables added to the child's environment. */
     static Run harness(Path dir, Map<String, String> env, List<String> jvmOptions, String... args)
             throws Exception {
-        List<String> cmd = new ArrayList<>(List.of(javaExecutable(), "-Djava.awt.headless=true"));
+        List<String> cmd = new ArrayList<>(List.of(javaExecutable(), NO_PERF_DATA, "-Djava.awt.headless=true"));
         cmd.addAll(jvmOptions);
         cmd.addAll(List.of("-cp", RUNTIME_CLASSES + File.pathSeparator + TEST_CLASSES, "RuntimeHarness"));
         cmd.addAll(List.of(args));
         return run(dir, cmd, env);
     }
+
+    /**
+     * For every VM a test starts itself: no shared-memory statistics file in /tmp, so that one left
+     * by a killed run can never put a warning about it on a test's standard error.
+     */
+    static final String NO_PERF_DATA = "-XX:-UsePerfData";
 
     static String javaExecutable() {
         return Path.of(System.getProperty("java.home"), "bin", "java").toString();

@@ -236,7 +236,8 @@ class JarFidelityE2eTest {
     private static String compare(Path jdk, Path dir, Case c) throws Exception {
         Path plain = Files.createDirectories(dir.resolve("java-jar"));
         Path jar = Files.copy(c.jar(), plain.resolve("app.jar"));
-        List<String> cmd = new ArrayList<>(List.of(jdk.resolve("bin/java").toString(), "-jar", jar.toString()));
+        List<String> cmd = new ArrayList<>(List.of(jdk.resolve("bin/java").toString(), Fixtures.NO_PERF_DATA, "-jar",
+                jar.toString()));
         cmd.addAll(c.args());
         Result expected = run(plain, cmd, Map.of("JAVA_HOME", jdk.toString()));
         String want = expected.output.replace(jar.toString(), "ARCHIVE");

@@ -410,8 +410,8 @@ class LaunchE2eTest {
         Path jdk = jdk(home);
         Path jar = Path.of(System.getProperty("junit.jar", "/usr/share/java/junit-platform-console-standalone.jar"));
         assertTrue(Files.exists(jar), "install the packages of scripts/packages.d/base.txt");
-        Fixtures.Run direct = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), "-jar", jar.toString(),
-                "--list-engines"), Map.of("LC_ALL", "C.UTF-8"));
+        Fixtures.Run direct = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), Fixtures.NO_PERF_DATA,
+                "-jar", jar.toString(), "--list-engines"), Map.of("LC_ALL", "C.UTF-8"));
         assertEquals(0, direct.exit(), direct::toString);
         assertTrue(direct.out().contains("junit-jupiter"), direct::toString);
 
@@ -511,7 +511,8 @@ class LaunchE2eTest {
         Path jar = Path.of("/usr/share/java/maven3-artifact.jar");
         assertTrue(Files.exists(jar), "install the packages of scripts/packages.d/runtime.txt");
         String[] args = {"1.0", "1.0.1", "2.0-SNAPSHOT", "1.0-alpha-1", "1.0.0.final"};
-        List<String> plain = new ArrayList<>(List.of(jdk.resolve("bin/java").toString(), "-jar", jar.toString()));
+        List<String> plain = new ArrayList<>(List.of(jdk.resolve("bin/java").toString(), Fixtures.NO_PERF_DATA, "-jar",
+                jar.toString()));
         plain.addAll(List.of(args));
         Fixtures.Run direct = Fixtures.run(work, plain, Map.of("LC_ALL", "C.UTF-8"));
         assertEquals(0, direct.exit(), direct::toString);
@@ -693,8 +694,8 @@ class LaunchE2eTest {
     }
 
     private static String vmProperty(Path jdk, String name) throws Exception {
-        Fixtures.Run run = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), "-XshowSettings:properties",
-                "-version"), Map.of());
+        Fixtures.Run run = Fixtures.run(work, List.of(jdk.resolve("bin/java").toString(), Fixtures.NO_PERF_DATA,
+                "-XshowSettings:properties", "-version"), Map.of());
         for (String line : run.err().split("\n")) {
             if (line.trim().startsWith(name + " = ")) {
                 return line.substring(line.indexOf(" = ") + 3);

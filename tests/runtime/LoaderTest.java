@@ -11,6 +11,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -157,6 +158,17 @@ class LoaderTest {
                         System.out.println("version " + Which.one() + ", text "
                             + new java.io.BufferedReader(new java.io.InputStreamReader(
                                 Main.class.getResourceAsStream("/which.txt"))).readLine());
+                        // The jar's own manifest, as an entry like any other.
+                        ClassLoader l = Main.class.getClassLoader();
+                        java.io.InputStream in = l.getResource("META-INF/MANIFEST.MF").openStream();
+                        int n = 0;
+                        while (in.read() >= 0) {
+                            n++;
+                        }
+                        System.out.println("manifest " + n + " bytes, "
+                            + java.util.Collections.list(l.getResources("META-INF/MANIFEST.MF")).size() + " found, "
+                            + new java.util.jar.Manifest(Main.class.getResourceAsStream("/META-INF/MANIFEST.MF"))
+                                .getMainAttributes().getValue("Implementation-Version"));
                     }
                 }""");
         byte[] nine = Fixtures.compile(work.resolve("jarlike9"), 9,
@@ -164,19 +176,27 @@ class LoaderTest {
         byte[] broken = {(byte) 0xca, (byte) 0xfe, (byte) 0xba, (byte) 0xbe, 0, 0, 0, 52, 0};
         String manifest = "Manifest-Version: 1.0\r\nMain-Class: app/Main\r\nMulti-Release: true\r\n"
                 + "Implementation-Version: 2.5\r\n\r\nName: app/\r\nSpecification-Title: own section\r\n\r\n";
-        Path jar = work.resolve("jarlike.jar");
-        Files.write(jar, zip(false, "org/xml/sax/helpers/DefaultHandler.class", c.get("org/xml/sax/helpers/DefaultHandler.class"),
+        Object[] entries = {"org/xml/sax/helpers/DefaultHandler.class", c.get("org/xml/sax/helpers/DefaultHandler.class"),
                 "org/xml/sax/helpers/Extra.class", c.get("org/xml/sax/helpers/Extra.class"),
                 "app/Main.class", c.get("app/Main.class"), "app/Which.class", c.get("app/Which.class"),
                 "META-INF/versions/9/app/Which.class", nine, "module-info.class", broken, "Broken.class", broken,
-                "which.txt", "base", "META-INF/versions/11/which.txt", "eleven", "META-INF/MANIFEST.MF", manifest));
+                "which.txt", "base", "META-INF/versions/11/which.txt", "eleven"};
+        Path jar = work.resolve("jarlike.jar");
+        Files.write(jar, zip(false, concat(entries, "META-INF/MANIFEST.MF", manifest)));
+        // The manifest first and an index: read as a stream, which takes the manifest before any entry.
+        Path streamed = work.resolve("jarlike-streamed.jar");
+        Files.write(streamed, zip(false, concat(new Object[] {"META-INF/MANIFEST.MF", manifest}, concat(entries,
+                "META-INF/INDEX.LIST", "JarIndex-Version: 1.0\r\n"))));
         String expected = "package 2.5 own section\nhandler from the runtime: true\nextra not found\n"
-                + "version nine, text eleven\n";
-        for (String mode : new String[] {"load", "loadLazily"}) {
-            Fixtures.Run run = Fixtures.harness(work, mode, jar.toString());
+                + "version nine, text eleven\nmanifest " + manifest.length() + " bytes, 1 found, 2.5\n";
+        for (String mode : new String[] {"load", "loadLazily", "load streamed"}) {
+            if (mode.equals("load streamed")) {
+                jar = streamed;
+            }
+            Fixtures.Run run = Fixtures.harness(work, mode.split(" ")[0], jar.toString());
             // Only the class the VM refuses is reported (its empty line on System.out), and only
             // where every class is defined at start.
-            boolean eager = mode.equals("load");
+            boolean eager = !mode.equals("loadLazily");
             assertTrue(run.out().startsWith((eager ? "\n" : "") + "main: app.Main (context loader)\n"), mode + ": " + run);
             assertTrue(run.out().endsWith(expected), mode + ": " + run);
             assertEquals(eager ? "NoClassDefFoundError: Broken\n" : "", run.err(), mode + ": " + run);
@@ -556,6 +576,12 @@ class LoaderTest {
     }
 
     /** A zip of name and content (String or byte[]) pairs in this order, stored or deflated. */
+    private static Object[] concat(Object[] first, Object... more) {
+        Object[] all = Arrays.copyOf(first, first.length + more.length);
+        System.arraycopy(more, 0, all, first.length, more.length);
+        return all;
+    }
+
     private static byte[] zip(boolean stored, Object... entries) throws Exception {
         ByteArrayOutputStream buffer = new ByteArrayOutputStream();
         try (ZipOutputStream out = new ZipOutputStream(buffer)) {

@@ -20,6 +20,8 @@ import javax.swing.JOptionPane;
  * Subclasses override {@link #open(File)}.
  */
 public class CustomJFrame extends JFrame implements DropTargetListener, WindowListener {
+    private static final long serialVersionUID = 1L;
+
     /** The last file dropped on the window; null before the first drop. */
     public File saveFile;
 

@@ -26,6 +26,8 @@ import javax.swing.SwingUtilities;
  * without one.
  */
 public class IOMenuBar extends JMenuBar implements ActionListener {
+    private static final long serialVersionUID = 1L;
+
     /** Title of the question asked before Save As replaces a file. */
     public static final String SAVE_AS_TITLE = "別名で保存(A)";
     public JMenu fileMenu;

@@ -166,6 +166,14 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
     return result;
 }
 
+namespace {
+// A file time (100 ns units since 1601) in nanoseconds since 1970.
+std::int64_t fileTimeNanos(const FILETIME& t) {
+    const std::int64_t ticks = std::int64_t((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    return (ticks - 116444736000000000) * 100;
+}
+} // namespace
+
 std::vector<FolderFile> listFiles(const CheckedFolder& folder) {
     std::vector<FolderFile> files;
     if (!folder.isOpen()) return files;
@@ -177,8 +185,7 @@ std::vector<FolderFile> listFiles(const CheckedFolder& folder) {
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         files.push_back({utf8(found.cFileName, std::wcslen(found.cFileName)),
                          (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
-                         std::int64_t((std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32) |
-                                      found.ftLastWriteTime.dwLowDateTime)});
+                         fileTimeNanos(found.ftLastWriteTime)});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return files;

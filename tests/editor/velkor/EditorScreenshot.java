@@ -10,6 +10,7 @@ import java.nio.file.Path;
 import javax.imageio.ImageIO;
 import testsupport.Gui;
 import testsupport.SaveFixture;
+import velkor.save.SaveLayout;
 
 /**
  * Development tool (run by scripts/screenshot.sh on a virtual display): starts the editor with
@@ -24,9 +25,9 @@ public final class EditorScreenshot {
     static SaveFixture demoSave() {
         SaveFixture f = new SaveFixture()
                 .set4(0, 108, 7654321).set4(0, 112, 1234567).set1(0, 122, 11).set1(0, 101, 23);
-        f.setBytes(0, PilotList.MAIN_NAME, "HERO@".getBytes(StandardCharsets.US_ASCII));
+        f.setBytes(0, SaveLayout.MAIN_NAME, "HERO@".getBytes(StandardCharsets.US_ASCII));
         for (int p = 0; p < 6; p++) {
-            int rec = PilotList.RECORDS + PilotList.RECORD_SIZE * p;
+            int rec = SaveLayout.pilotRecord(p);
             f.set1(0, rec, 1);
             for (int k = 0; k < 4; k++) {
                 f.set2(0, rec + 32 + 2 * k, 1000 + 250 * p + 100 * k);
@@ -35,12 +36,12 @@ public final class EditorScreenshot {
                 f.set1(0, rec + 40 + k, 1 + 3 * k + p);
             }
         }
-        f.set1(0, PilotList.RECORDS + PilotList.RECORD_SIZE * 4 + 46, 1);
+        f.set1(0, SaveLayout.pilotRecord(4) + 46, 1);
         String[] machines = {"ALPHA", "BRAVO", "CHARLIE", "DELTA"};
         // Equipment codes of the shipped catalogs, in slot order (right-hand parts: left + 1).
         int[] parts = {0x10, 0x40, 0x41, 0x80, 0x81, 0xC0, 0xC1, 0x100, 0x101, 0x140, 0x160};
         for (int m = 0; m < machines.length; m++) {
-            int rec = MachineList.RECORDS + MachineList.RECORD_SIZE * m;
+            int rec = SaveLayout.machineRecord(m);
             f.set1(0, rec, 1);
             f.set1(0, rec + 6, 3 + m);
             for (int s = 0; s < parts.length; s++) {
@@ -48,7 +49,7 @@ public final class EditorScreenshot {
             }
             f.set2(0, rec + 10, 0x180 + m);
             f.set2(0, rec + 12, 0x181);
-            f.setBytes(0, MachineList.NAMES + MachineList.NAME_SIZE * m,
+            f.setBytes(0, SaveLayout.machineName(m),
                     (machines[m] + "@").getBytes(StandardCharsets.US_ASCII));
         }
         return f.fixChecksums();

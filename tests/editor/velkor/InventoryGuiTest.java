@@ -356,6 +356,23 @@ class InventoryGuiTest {
         }
     }
 
+    /**
+     * A count still being typed is an unsaved edit exactly when ending the edit would change
+     * what a save writes (the row holds 2, ticked) or would be refused.
+     */
+    @Test
+    void aCountBeingTypedIsUnsavedAsASaveWouldTakeIt() {
+        ItemFrame f = openInventory();
+        CustomTable grip = Gui.get(() -> f.table[4]);
+        Gui.onEdt(() -> assertTrue(grip.editCellAt(1, 2)));
+        String[][] cases = {{"2", "false"}, {"02", "false"}, {"12", "true"}, {"１２", "true"},
+            {"100", "true"}, {"abc", "true"}};
+        for (String[] c : cases) {
+            Gui.onEdt(() -> ((JTextComponent) grip.getEditorComponent()).setText(c[0]));
+            assertEquals(Boolean.valueOf(c[1]), Gui.get(main.edits::hasUnsavedEdits), "typed " + c[0]);
+        }
+    }
+
     @Test
     void rowsOfCodesOutsideTheRegionAreReadOnlyAndWriteNothing() throws IOException {
         Path file = Paths.get("far-codes.txt");

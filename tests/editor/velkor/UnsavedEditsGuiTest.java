@@ -113,6 +113,44 @@ class UnsavedEditsGuiTest {
         assertEquals("Velkor - game.sav", title(), "saved");
     }
 
+    /** The main character's name in the save (up to the byte 0x40). */
+    private String nameOnDisk() throws IOException {
+        byte[] b = Files.readAllBytes(save);
+        StringBuilder n = new StringBuilder();
+        for (int i = 0; i < 9 && SaveFixture.get1(b, 0, 1958 + i) != 0x40; i++) {
+            n.append((char) SaveFixture.get1(b, 0, 1958 + i));
+        }
+        return n.toString();
+    }
+
+    /**
+     * The main character's name, stored apart from its record: the mark, the Edit menu and the
+     * save agree on it. A name the save refuses (a full-width one, one of 9 bytes where 8 fit)
+     * is never written nor undoable, and stays marked until the stored name is typed back.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"ZERO, true", "ＺＥＲＯ, false", "HEROHEROH, false"})
+    void theMainCharactersNameIsUnsavedExactlyAsASaveTakesIt(String typed, boolean written)
+            throws IOException {
+        Gui.onEdt(() -> main.pilotPanel.name.setText(typed));
+        assertEquals("Velkor - game.sav *", title());
+        assertEquals(written, Gui.get(main.history.undo::isEnabled), "undoable when a save writes it");
+        Gui.later(() -> main.menubar.save_over.doClick(0));
+        if (!written) {
+            JDialog d = Gui.awaitDialog("パイロット名", 10000);
+            assertEquals("名前の指定が不正です(" + typed + ")", Gui.messageOf(d));
+            Gui.dismiss(d);
+        }
+        Gui.idle();
+        assertEquals(List.of(), Gui.showingTitles());
+        assertEquals(written ? typed : "HERO", nameOnDisk());
+        assertEquals(written ? "Velkor - game.sav" : "Velkor - game.sav *", title());
+        if (!written) {
+            Gui.onEdt(() -> main.pilotPanel.name.setText("HERO"));
+            assertEquals("Velkor - game.sav", title(), "the stored name typed back");
+        }
+    }
+
     @Test
     void editsWrittenIntoTheImageStayUnsavedUntilSavedAndSaveAsKeepsThemUnsaved() throws IOException {
         Gui.onEdt(() -> main.basicPanel.tf[1].setText("5"));

@@ -1,10 +1,11 @@
-package velkor;
+package velkor.save;
 
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import velkor.ItemManager;
 import velkor.kaizou.Items;
 
 /**
@@ -19,7 +20,7 @@ import velkor.kaizou.Items;
  * {@code machine.N.body|armL|...|backPack}, {@code machine.N.item1..8};
  * {@code inventory.TAB.0xCODE} and {@code inventory.TAB.0xCODE.sold}. N counts from 0.
  */
-final class SaveFields {
+public final class SaveFields {
     static final String[] EXPERIENCE = {"fight", "short", "long", "agility"};
     static final String[] SLOTS = {"body", "armL", "armR", "legs", "legs2", "gripL", "gripR",
         "shoulderL", "shoulderR", "computer", "backPack"};
@@ -29,7 +30,7 @@ final class SaveFields {
     private final Map<String, SaveField> fields = new LinkedHashMap<String, SaveField>();
 
     /** The fields of the area as it is now (which pilots and machines are listed). */
-    SaveFields(SaveArea area, ItemManager items) {
+    public SaveFields(SaveArea area, ItemManager items) {
         this.area = area;
         this.items = items;
         addBasic();
@@ -39,17 +40,17 @@ final class SaveFields {
     }
 
     /** The fields in order. */
-    List<SaveField> all() {
+    public List<SaveField> all() {
         return Collections.unmodifiableList(new ArrayList<SaveField>(fields.values()));
     }
 
     /** The field of a name, or null when this area has none of that name. */
-    SaveField get(String name) {
+    public SaveField get(String name) {
         return fields.get(name);
     }
 
     /** Name to value, in order. */
-    Map<String, Object> values() {
+    public Map<String, Object> values() {
         Map<String, Object> m = new LinkedHashMap<String, Object>();
         for (SaveField f : fields.values()) {
             m.put(f.name, f.value());
@@ -68,34 +69,34 @@ final class SaveFields {
     private void addBasic() {
         add(new SaveField("time") {
             Object value() {
-                return FieldRules.timeText((int) area.readData4(BasicInfoPanel.TIME));
+                return FieldRules.timeText((int) area.readData4(SaveLayout.TIME));
             }
 
             void set(String text) throws Refusal {
-                area.writeData4(BasicInfoPanel.TIME, FieldRules.parseTime(text));
+                area.writeData4(SaveLayout.TIME, FieldRules.parseTime(text));
             }
         });
         add(new SaveField("money") {
             Object value() {
-                return Integer.valueOf((int) area.readData4(BasicInfoPanel.MONEY));
+                return Integer.valueOf((int) area.readData4(SaveLayout.MONEY));
             }
 
             void set(String text) throws Refusal {
-                area.writeData4(BasicInfoPanel.MONEY, FieldRules.parseMoney(text));
+                area.writeData4(SaveLayout.MONEY, FieldRules.parseMoney(text));
             }
         });
         add(new SaveField("mission") {
             Object value() {
-                return Integer.valueOf(area.readData1(BasicInfoPanel.MISSION) + 1);
+                return Integer.valueOf(area.readData1(SaveLayout.MISSION) + 1);
             }
         });
         add(new SaveField("location") {
             Object value() {
-                return Integer.valueOf(area.readData1(BasicInfoPanel.LOCATION));
+                return Integer.valueOf(area.readData1(SaveLayout.LOCATION));
             }
 
             void set(String text) throws Refusal {
-                area.writeData1(BasicInfoPanel.LOCATION, FieldRules.parseLocation(text));
+                area.writeData1(SaveLayout.LOCATION, FieldRules.parseLocation(text));
             }
         });
     }
@@ -103,13 +104,13 @@ final class SaveFields {
     // ---- pilots ----
 
     private void addPilots() {
-        for (int i = 0; i < 18; i++) {
+        for (int i = 0; i < SaveLayout.PILOTS; i++) {
             if (Rosters.pilotStatus(area, i) == Rosters.EMPTY) {
                 continue; // listed as "なし": the list cannot select it
             }
             final int index = i;
             String p = "pilot." + i + ".";
-            final int start = PilotList.RECORDS + PilotList.RECORD_SIZE * i;
+            final int start = SaveLayout.pilotRecord(i);
             if (i == 0) {
                 add(new SaveField(p + "name") {
                     Object value() {
@@ -117,7 +118,7 @@ final class SaveFields {
                     }
 
                     void set(String text) throws Refusal {
-                        SaveNames.write(area, PilotList.MAIN_NAME, text, 8);
+                        SaveNames.write(area, SaveLayout.MAIN_NAME, text, SaveLayout.MAIN_NAME_WRITE_MAX);
                     }
                 });
             }
@@ -127,8 +128,8 @@ final class SaveFields {
                 }
             });
             for (int k = 0; k < 4; k++) {
-                final int at = start + PilotList.EXPERIENCE + 2 * k;
-                final String label = PilotPanel.EXP_LABELS[k];
+                final int at = start + SaveLayout.EXPERIENCE + 2 * k;
+                final String label = SaveLayout.EXPERIENCE_LABELS[k];
                 add(new SaveField(p + EXPERIENCE[k]) {
                     Object value() {
                         return Integer.valueOf(area.readData2(at));
@@ -139,8 +140,8 @@ final class SaveFields {
                     }
                 });
             }
-            for (int k = 0; k < 5; k++) {
-                add(codeField(p + "skill" + (k + 1), start + PilotList.SKILL + k, FieldRules.SKILLS,
+            for (int k = 0; k < SaveLayout.SKILL_SLOTS; k++) {
+                add(codeField(p + "skill" + (k + 1), start + SaveLayout.SKILL + k, SaveLayout.SKILLS,
                         "skill"));
             }
         }
@@ -156,29 +157,29 @@ final class SaveFields {
             }
             final int index = i;
             String p = "machine." + i + ".";
-            final int start = MachineList.RECORDS + MachineList.RECORD_SIZE * i;
+            final int start = SaveLayout.machineRecord(i);
             add(new SaveField(p + "name") {
                 Object value() {
                     return Rosters.machineName(area, index);
                 }
 
                 void set(String text) throws Refusal {
-                    SaveNames.write(area, MachineList.NAMES + MachineList.NAME_SIZE * index, text, 7);
+                    SaveNames.write(area, SaveLayout.machineName(index), text, SaveLayout.MACHINE_NAME_WRITE_MAX);
                 }
             });
-            add(codeField(p + "color", start + MachineList.COLOR, FieldRules.COLORS, "colour"));
-            for (int s = 0; s < 11; s++) {
-                final int at = start + MachineList.EQUIPMENT + 2 * s;
+            add(codeField(p + "color", start + SaveLayout.COLOR, SaveLayout.COLORS, "colour"));
+            for (int s = 0; s < SaveLayout.EQUIPMENT_SLOTS; s++) {
+                final int at = start + SaveLayout.EQUIPMENT + 2 * s;
                 final int kind = ItemManager.t[s];
-                final int adjust = MachinePanel.SLOT_ADJUST[s];
+                final int adjust = SaveLayout.SLOT_ADJUST[s];
                 add(new SaveField(p + SLOTS[s]) {
                     Object value() {
                         return items.getItemName(kind, area.readData2(at) + adjust);
                     }
                 });
             }
-            for (int k = 0; k < 8; k++) {
-                final int at = start + MachineList.ITEMS + 2 * k;
+            for (int k = 0; k < SaveLayout.ITEM_SLOTS; k++) {
+                final int at = start + SaveLayout.ITEMS + 2 * k;
                 add(new SaveField(p + "item" + (k + 1)) {
                     Object value() {
                         return items.getItemName(ItemManager.ITEM, area.readData2(at));
@@ -247,7 +248,7 @@ final class SaveFields {
             int[] codes = catalog.getItemNums();
             for (int r = 0; r < codes.length; r++) {
                 final int code = codes[r];
-                if (code < 0 || code > ItemManager.LAST_CODE) {
+                if (code < 0 || code > SaveLayout.LAST_CODE) {
                     continue; // no count byte: the window writes nothing for it either
                 }
                 String key = "inventory." + tab + "." + String.format("0x%03X", code);
@@ -255,7 +256,7 @@ final class SaveFields {
                     continue;
                 }
                 final boolean written = writtenByWindow(catalog, code);
-                final int at = ItemManager.KOSU_BASE + code;
+                final int at = SaveLayout.COUNTS + code;
                 add(new SaveField(key) {
                     Object value() {
                         return Integer.valueOf(ItemManager.countOf(area.readData1(at)));
@@ -308,8 +309,8 @@ final class SaveFields {
         if (items.hasAnyCatalog()) {
             return;
         }
-        for (int code = 0; code <= ItemManager.LAST_CODE; code++) {
-            final int at = ItemManager.KOSU_BASE + code;
+        for (int code = 0; code <= SaveLayout.LAST_CODE; code++) {
+            final int at = SaveLayout.COUNTS + code;
             String key = "inventory." + String.format("0x%03X", code);
             add(new SaveField(key) {
                 Object value() {

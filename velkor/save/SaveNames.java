@@ -1,4 +1,4 @@
-package velkor;
+package velkor.save;
 
 import java.nio.charset.Charset;
 import java.util.Arrays;
@@ -8,16 +8,16 @@ import java.util.Arrays;
  * save format comes from, used on every platform so a save reads the same everywhere), ended by
  * the byte 0x40.
  */
-final class SaveNames {
-    static final Charset CHARSET = Charset.isSupported("windows-31j")
+public final class SaveNames {
+    public static final Charset CHARSET = Charset.isSupported("windows-31j")
             ? Charset.forName("windows-31j") : Charset.defaultCharset();
-    static final int TERMINATOR = 0x40;
+    public static final int TERMINATOR = 0x40;
 
     private SaveNames() {
     }
 
     /** The name bytes from area offset {@code at}: up to the terminator, at most {@code max}. */
-    static byte[] read(SaveArea main, int at, int max) {
+    public static byte[] read(SaveArea main, int at, int max) {
         byte[] b = new byte[max];
         int n = 0;
         while (n < max) {
@@ -30,7 +30,7 @@ final class SaveNames {
         return Arrays.copyOf(b, n);
     }
 
-    static String decode(byte[] b) {
+    public static String decode(byte[] b) {
         return new String(b, CHARSET);
     }
 
@@ -39,7 +39,7 @@ final class SaveNames {
      * cannot be stored in at most {@code max} bytes (see {@link #encode}) is refused and nothing
      * is written.
      */
-    static void write(SaveArea main, int at, String name, int max) throws Refusal {
+    public static void write(SaveArea main, int at, String name, int max) throws Refusal {
         byte[] b = check(name, max);
         for (int i = 0; i < b.length; i++) {
             main.writeData1(at + i, b[i] & 0xFF);
@@ -48,7 +48,7 @@ final class SaveNames {
     }
 
     /** The stored bytes of a name, or the refusal the panels show for it. */
-    static byte[] check(String name, int max) throws Refusal {
+    public static byte[] check(String name, int max) throws Refusal {
         byte[] b = encode(name, max);
         if (b == null) {
             throw new Refusal("パイロット名", "名前の指定が不正です(" + name + ")");
@@ -61,7 +61,7 @@ final class SaveNames {
      * character that takes more than one byte or that the code page lacks (it would be
      * stored as '?'), or '@', whose byte is the terminator and would cut the name short.
      */
-    static byte[] encode(String n, int max) {
+    public static byte[] encode(String n, int max) {
         if (!CHARSET.newEncoder().canEncode(n) || n.indexOf('@') >= 0) {
             return null;
         }

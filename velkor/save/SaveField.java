@@ -1,11 +1,11 @@
-package velkor;
+package velkor.save;
 
 /**
  * One field of a save area as the editor shows it, under a stable name: its value (an Integer,
  * a Long, a String or a Boolean) and, for a field the editor lets the user change, how a text
  * is checked and stored.
  */
-abstract class SaveField {
+public abstract class SaveField {
     final String name;
 
     SaveField(String name) {

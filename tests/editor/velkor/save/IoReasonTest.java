@@ -1,4 +1,4 @@
-package velkor;
+package velkor.save;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -11,6 +11,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import velkor.VKCalculate;
 
 /** Messages name the reason the system gave for a failed write, from real failures. */
 class IoReasonTest {

@@ -1,9 +1,9 @@
-package velkor;
+package velkor.save;
 
 import java.util.Map;
 
 /** A small JSON writer for the save tool's output: strings, numbers, booleans and objects. */
-final class Json {
+public final class Json {
     private Json() {
     }
 

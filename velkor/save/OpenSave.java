@@ -1,8 +1,10 @@
-package velkor;
+package velkor.save;
 
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
+import velkor.ItemManager;
+import velkor.VKCalculate;
 
 /**
  * A save file read for the save tool, with one save area current as the editor would show it:
@@ -18,7 +20,7 @@ final class OpenSave {
         c = new VKCalculate();
         c.setRelative(true);
         c.setSa(base);
-        items = new ItemManager(CatalogFolders.find(ItemManager.NAMES), c::readData);
+        items = new ItemManager(c::readData);
     }
 
     /** The file with save area n (1 to 4) current, or null after a line on err. */
@@ -57,7 +59,7 @@ final class OpenSave {
      * marked read-only is not written: a script cannot be asked.
      */
     boolean save() {
-        if (ReadOnlySave.isReadOnly(new File(path))) {
+        if (ReadOnlyMark.isSet(new File(path))) {
             c.lastWriteFailure = new IOException("read-only file; not overwritten without asking");
             return false;
         }

@@ -1,4 +1,4 @@
-package velkor;
+package velkor.save;
 
 /**
  * Reads and writes of the current save area by area offset: the main window's forwarders, and

@@ -1,15 +1,15 @@
-package velkor;
+package velkor.save;
 
 import java.io.IOException;
 import velkor.kaizou.InPlaceWriteException;
 
 /** What a failed save says about the file on disk, in the window and in the save tool. */
-final class WriteFailure {
+public final class WriteFailure {
     private WriteFailure() {
     }
 
     /** The box's text; a failed write in place says what the file holds now and names the copy. */
-    static String forWindow(String path, IOException why) {
+    public static String forWindow(String path, IOException why) {
         String text = "ファイルに書き込めませんでした(" + path + ")" + IoReason.suffix(reason(why));
         if (!(why instanceof InPlaceWriteException)) {
             return text;
@@ -27,7 +27,7 @@ final class WriteFailure {
     }
 
     /** The save tool's line. */
-    static String forTool(String path, IOException why) {
+    public static String forTool(String path, IOException why) {
         if (!(why instanceof InPlaceWriteException)) {
             return path + ": cannot be written (" + IoReason.of(why) + "); it is left as it was";
         }

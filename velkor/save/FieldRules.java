@@ -1,37 +1,19 @@
-package velkor;
+package velkor.save;
 
 import java.util.regex.Pattern;
+import velkor.ItemManager;
 
 /**
  * How the editor shows the values of a save area and which texts it accepts for them, shared by
  * the panels and the save tool so that both store and refuse exactly the same. Nothing here
  * touches the user interface.
  */
-final class FieldRules {
-    /** Skill labels by code. Codes 28 to 31 share a label but stay four codes. */
-    static final String[] SKILLS = {
-        "なし", "Stun Lv.1", "Stan Lv.2", "Stan Lv.3", "Double Lv.1", "Double Lv.2",
-        "Double Lv.3", "Last Stan", "Last Double", "Last Duel", "Duel Lv.1", "Duel Lv.2",
-        "Duel Lv.3", "Switch Lv.1", "Switch Lv.2", "Switch Lv.3", "Speed Lv.1", "Speed Lv.2",
-        "Speed Lv.3", "Guide Lv.1", "Guide Lv.2", "Guide Lv.3", "Last Switch", "Last Speed",
-        "Last Guide", "Last First", "Branch Lv.2", "Branch Lv.3", "Cross count.L(バグ?)",
-        "Cross count.L(バグ?)", "Cross count.L(バグ?)", "Cross count.L(バグ?)", "First Lv.1",
-        "First Lv.2", "First Lv.3"
-    };
-    /** Colour labels by code. */
-    static final String[] COLORS = {
-        "WHITE 0", "GREEN 0", "RED 0", "BLUE 0", "GRAY 0", "BROWN 0", "BLACK 0", "PURPLE 0",
-        "GRAY 1", "PURPLE 1", "BLUE 1", "RED 1", "GREEN 1", "YELLOW 0", "BROWN 1", "PINK 0",
-        "GREEN 2", "FRESH 0", "BROWN 2", "FRESH 1", "GREEN 3", "GRAY 2", "GREEN 4", "BROWN 3",
-        "BLUE 2", "YELLOW 1", "GREEN 5", "PURPLE 2", "GRAY 3", "PURPLE 3", "BLACK 1", "BLUE 3",
-        "YELLOW 2", "ORANGE 0", "BLUE 4", "YELLOW 3", "BLACK 2", "PINK 1", "RED 2", "GREEN 6"
-    };
-
+public final class FieldRules {
     private FieldRules() {
     }
 
     /** The time text of a stored play time (1/60 second units): h:mm:ss, frames dropped. */
-    static String timeText(int v) {
+    public static String timeText(int v) {
         int s = v / 60;
         int m = s / 60;
         int sec = s - 60 * m;
@@ -41,19 +23,19 @@ final class FieldRules {
     }
 
     /** {@code t} in decimal with a "0" in front when it is below 10. */
-    static String twoDigits(int t) {
+    public static String twoDigits(int t) {
         return t < 10 ? "0" + t : String.valueOf(t);
     }
 
     /** The largest play time a save holds, in seconds: the signed 32-bit limit in 1/60 s. */
-    static final int MAX_TIME_SECONDS = Integer.MAX_VALUE / 60;
+    public static final int MAX_TIME_SECONDS = Integer.MAX_VALUE / 60;
     /** Value ranges of the editable numbers (both ends included). */
-    static final long MONEY_MIN = Integer.MIN_VALUE;
-    static final long MONEY_MAX = Integer.MAX_VALUE;
-    static final long LOCATION_MAX = 0xFF;
-    static final long EXPERIENCE_MAX = 0xFFFF;
+    public static final long MONEY_MIN = Integer.MIN_VALUE;
+    public static final long MONEY_MAX = Integer.MAX_VALUE;
+    public static final long LOCATION_MAX = 0xFF;
+    public static final long EXPERIENCE_MAX = 0xFFFF;
     /** An inventory count as the user gives it (the bulk count's 0 to 99). */
-    static final long COUNT_MAX = 99;
+    public static final long COUNT_MAX = 99;
 
     private static final Pattern DECIMAL = Pattern.compile("[+-]?[0-9]{1,19}");
 
@@ -62,7 +44,7 @@ final class FieldRules {
      * 1/60 seconds; the result is always a multiple of 60. A time below 0:00:00 or above what
      * 32 bits hold is refused with the range.
      */
-    static int parseTime(String text) throws Refusal {
+    public static int parseTime(String text) throws Refusal {
         String[] p = ascii(text).split(":");
         if (p.length != 3) {
             throw new Refusal("時間", "書式が正しくありません");
@@ -88,14 +70,14 @@ final class FieldRules {
      * A decimal integer in the signed 32-bit range, surrounding blanks ignored; else null.
      * Full-width digits and signs count as their ASCII forms (see {@link #ascii}).
      */
-    static Integer parseInt(String text) {
+    public static Integer parseInt(String text) {
         Long v = parseLong(text);
         return v != null && v >= Integer.MIN_VALUE && v <= Integer.MAX_VALUE
                 ? Integer.valueOf((int) (long) v) : null;
     }
 
     /** A decimal integer of at most 19 digits, surrounding blanks ignored; else null. */
-    static Long parseLong(String text) {
+    public static Long parseLong(String text) {
         String t = ascii(text).trim();
         if (!DECIMAL.matcher(t).matches()) {
             return null;
@@ -112,7 +94,7 @@ final class FieldRules {
      * types replaced by their ASCII forms, and the ideographic space by a blank. Digits of
      * other scripts stay as they are, so they are refused like any other character.
      */
-    static String ascii(String text) {
+    public static String ascii(String text) {
         StringBuilder sb = new StringBuilder(text.length());
         for (int i = 0; i < text.length(); i++) {
             char ch = text.charAt(i);
@@ -133,7 +115,7 @@ final class FieldRules {
     }
 
     /** The value of a text when it is a decimal integer from min to max; else null. */
-    static Integer inRange(String text, long min, long max) {
+    public static Integer inRange(String text, long min, long max) {
         Long v = parseLong(text);
         return v != null && v >= min && v <= max ? Integer.valueOf((int) (long) v) : null;
     }
@@ -142,7 +124,7 @@ final class FieldRules {
      * A decimal integer from min to max, refused otherwise under the box title {@code title}
      * with the field's label, the text and the range.
      */
-    static int parseValue(String title, String label, String text, long min, long max)
+    public static int parseValue(String title, String label, String text, long min, long max)
             throws Refusal {
         Integer v = inRange(text, min, max);
         if (v == null) {
@@ -156,28 +138,28 @@ final class FieldRules {
      * Whether a count and sold flag make a count byte that reads back as the same count and
      * flag: 0 to 99 without the flag, -28 to 127 with it (the byte less 128).
      */
-    static boolean countStorable(int count, boolean sold) {
+    public static boolean countStorable(int count, boolean sold) {
         int b = ItemManager.countByte(count, sold);
         return b >= 0 && b <= 0xFF && ItemManager.countOf(b) == count && ItemManager.isSold(b) == sold;
     }
 
     /** Money: a signed 32-bit decimal integer. */
-    static int parseMoney(String text) throws Refusal {
+    public static int parseMoney(String text) throws Refusal {
         return parseValue("Money", "Money", text, MONEY_MIN, MONEY_MAX);
     }
 
     /** The location: one byte, 0 to 255. */
-    static int parseLocation(String text) throws Refusal {
+    public static int parseLocation(String text) throws Refusal {
         return parseValue("現在地", "現在地", text, 0, LOCATION_MAX);
     }
 
     /** An experience value: 16 bits, 0 to 65535. */
-    static int parseExperience(String label, String text) throws Refusal {
+    public static int parseExperience(String label, String text) throws Refusal {
         return parseValue("経験値", label, text, 0, EXPERIENCE_MAX);
     }
 
     /** An inventory count as the user gives it: 0 to 99. */
-    static int parseCount(String text) throws Refusal {
+    public static int parseCount(String text) throws Refusal {
         return parseValue("個数", "個数", text, 0, COUNT_MAX);
     }
 }

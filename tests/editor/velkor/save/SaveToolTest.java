@@ -1,4 +1,4 @@
-package velkor;
+package velkor.save;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;

@@ -1,4 +1,4 @@
-package velkor;
+package velkor.save;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;

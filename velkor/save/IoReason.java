@@ -1,4 +1,4 @@
-package velkor;
+package velkor.save;
 
 import java.io.FileNotFoundException;
 import java.nio.file.AccessDeniedException;
@@ -11,12 +11,12 @@ import velkor.kaizou.RefusedFileException;
  * The reason a read or write failed, in words for the user, followed by the system's own text,
  * so a message says whether the file is read-only, the disk is full or a folder is missing.
  */
-final class IoReason {
+public final class IoReason {
     private IoReason() {
     }
 
     /** The reason, e.g. "ディスクの空き容量が足りません (No space left on device)". */
-    static String of(Throwable e) {
+    public static String of(Throwable e) {
         if (e == null) {
             return "原因不明";
         }
@@ -32,7 +32,7 @@ final class IoReason {
     }
 
     /** ": " and the reason, to follow a message's first sentence. */
-    static String suffix(Throwable e) {
+    public static String suffix(Throwable e) {
         return ": " + of(e);
     }
 
