@@ -1,5 +1,7 @@
 #include "elf_section.h"
 
+#include "common/bytes.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,11 +9,7 @@
 namespace kestrel::elf {
 namespace {
 
-std::uint64_t readLe(const unsigned char* p, std::size_t bytes) {
-    std::uint64_t v = 0;
-    for (std::size_t i = bytes; i-- > 0;) v = v << 8 | p[i];
-    return v;
-}
+using bytes::readLe;
 
 // Field places of the two classes: {offset, width} in the file header and a section header.
 struct Layout {

@@ -5,7 +5,7 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
-#include "threads.h"
+#include "common/threads.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -4,7 +4,8 @@
 #include "kestrel.h"
 #include "paths.h"
 #include "platform/platform.h"
-#include "trace.h"
+#include "texts.h"
+#include "common/trace.h"
 #include "vmhooks.h"
 #include "vmoptions.h"
 
@@ -13,22 +14,23 @@
 namespace kestrel {
 namespace {
 
-// Set when the VM library has the other processor width: what to tell the user.
-std::string widthMismatch;
+VmCreation notCreated(const std::string& reason) { return {nullptr, createVmFailedBecause(reason)}; }
 
 } // namespace
 
-JNIEnv* createJavaVm(char* text) {
-    buildVmOptions();
-    if (!vmOptions.versionNeeded.empty()) return nullptr;
+VmCreation createJavaVm(char* vmArgs) {
+    if (const std::string versionNeeded = buildVmOptions(); !versionNeeded.empty())
+        return notCreated(versionNeeded);
     prependPath(vmOptions.jvmDir);
 
     trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));
     void* library = platform::loadJvmLibrary(vmOptions.jvmDir);
     if (library == nullptr) {
         trace("VM library: not loadable");
-        widthMismatch = platform::vmWidthMismatch(vmOptions.jvmDir);
-        return nullptr;
+        const std::optional<platform::WidthMismatch> width = platform::vmWidthMismatch(vmOptions.jvmDir);
+        if (!width) return notCreated("");
+        return notCreated(text(Text::WidthMismatch, {width->library, std::to_string(width->libraryBits),
+                                                     std::to_string(width->ownBits)}));
     }
     trace("VM library: " + platform::libraryPath(library));
     using GetDefaultArgs = jint(JNICALL*)(void*);
@@ -38,13 +40,13 @@ JNIEnv* createJavaVm(char* text) {
     auto createVm = reinterpret_cast<CreateVm>(platform::findSymbol(library, "JNI_CreateJavaVM"));
     if (getDefaultArgs == nullptr || createVm == nullptr) {
         trace("VM library: no JNI_GetDefaultJavaVMInitArgs or JNI_CreateJavaVM");
-        return nullptr;
+        return notCreated("");
     }
 
     // The hooks come first: the VM takes its options in order, and a refusal of an earlier one
     // would be written before the hooks were known. Every VMARGS option is passed: the option
     // list grows as needed.
-    std::vector<std::string> texts = composeVmOptions(text);
+    std::vector<std::string> texts = composeVmOptions(vmArgs);
     std::vector<JavaVMOption> options = vmHookOptions();
     for (const JavaVMOption& hook : options)
         trace("VM option: " + std::string(hook.optionString) + " (hook)");
@@ -66,7 +68,7 @@ JNIEnv* createJavaVm(char* text) {
     endVmCreation(created == JNI_OK && env != nullptr);
     if (created != JNI_OK || env == nullptr) {
         trace("JNI_CreateJavaVM failed with " + std::to_string(created));
-        return nullptr;
+        return notCreated(vmCreationWords());
     }
     javaVm = vm;
     mainEnv = env;
@@ -79,13 +81,7 @@ JNIEnv* createJavaVm(char* text) {
         trace("VM property set now: " + name + "=" + value);
         setSystemProperty(env, name.c_str(), value.c_str());
     }
-    return mainEnv;
-}
-
-std::string vmFailureMessage() {
-    if (!vmOptions.versionNeeded.empty()) return vmOptions.versionNeeded;
-    if (!widthMismatch.empty()) return widthMismatch;
-    return vmCreationFailureText();
+    return {env, {}};
 }
 
 } // namespace kestrel

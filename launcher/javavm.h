@@ -7,12 +7,16 @@
 
 namespace kestrel {
 
-// Finds the runtime, composes the options, loads the VM library and creates the VM. Returns the
-// main thread's environment (and sets javaVm and mainEnv), or null.
-JNIEnv* createJavaVm(char* text);
+// What createJavaVm came to: the main thread's environment, or why there is none.
+struct VmCreation {
+    JNIEnv* env = nullptr;
+    // Without an environment: the box's text (the failed creation's line, then, where known, why:
+    // no runtime of the required version, a VM library of the other width, or the VM's refusal).
+    std::string failure;
+};
 
-// After createJavaVm failed: what the user is told (no runtime of the required version, a VM
-// library of the other width, or the VM's refusal).
-std::string vmFailureMessage();
+// Finds the runtime, composes the options (`vmArgs`: the writable VMARGS text or null), loads
+// the VM library and creates the VM; sets javaVm and mainEnv when it is created.
+VmCreation createJavaVm(char* vmArgs);
 
 } // namespace kestrel

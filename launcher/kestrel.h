@@ -3,6 +3,8 @@
 
 #include <jni.h>
 
+#include <string>
+
 namespace kestrel {
 
 // Written once on the main thread during the launch, never cleared. Forwarding workers read
@@ -17,6 +19,7 @@ int launch(int argc, char** argv);
 
 // One warning box titled with the executable's file name; returns once it is closed.
 void showWarning(const char* message);
+inline void showWarning(const std::string& message) { showWarning(message.c_str()); }
 
 // Shows the pending Java exception of `env` (the calling thread's environment) after `prefix`
 // (ANSI or null) and clears it; with no exception pending shows `prefix` alone.

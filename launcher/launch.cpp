@@ -5,6 +5,7 @@
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "resources.h"
+#include "texts.h"
 
 #include <cstdio>
 #include <string>
@@ -28,28 +29,29 @@ jclass defineFromResource(jobject loader, const char* className, const char* res
 
 int runLaunch(int argc, char** argv, bool forwarding) {
     // 2-3: the VM.
-    char* vmText = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
-    if (createJavaVm(vmText) == nullptr) {
-        showWarning(vmFailureMessage().c_str());
+    char* vmArgs = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
+    const VmCreation vm = createJavaVm(vmArgs);
+    if (vm.env == nullptr) {
+        showWarning(vm.failure);
         return -1;
     }
-    JNIEnv* env = mainEnv;
+    JNIEnv* env = vm.env;
 
     // 4-6: the system class loader.
     jclass classLoader = env->FindClass("java/lang/ClassLoader");
     if (classLoader == nullptr) {
-        showWarning(platform::textClassLoaderMissing);
+        showWarning(text(Text::ClassLoaderMissing));
         return -1;
     }
     jmethodID getSystemClassLoader =
         env->GetStaticMethodID(classLoader, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
     if (getSystemClassLoader == nullptr) {
-        showWarning("Fail to find method: ClassLoader#getSystemClassLoader()\n");
+        showWarning(text(Text::GetSystemClassLoaderMissing));
         return -2;
     }
     jobject systemLoader = env->CallStaticObjectMethod(classLoader, getSystemClassLoader);
     if (threw(env) || systemLoader == nullptr) {
-        showWarning("Fail to execute method: ClassLoader#getSystemClassLoader()\n");
+        showWarning(text(Text::GetSystemClassLoaderFailed));
         return -3;
     }
 
@@ -69,19 +71,19 @@ int runLaunch(int argc, char** argv, bool forwarding) {
 
     // 8-10: Toolkit and Loader.
     if (defineFromResource(systemLoader, "Toolkit", "TOOLKIT") == nullptr) {
-        showWarning("Fialed to define class: Toolkit\n");
+        showWarning(text(Text::ToolkitNotDefined));
         return -3;
     }
     jclass loader = defineFromResource(systemLoader, "Loader", "LOADER");
     if (loader == nullptr) {
-        showWarning("Fail to define class: Loader\n");
+        showWarning(text(Text::LoaderNotDefined));
         return -4;
     }
     // LAZY: the entry point that defines each class on first use.
     jmethodID load =
         env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load", "([B)Ljava/lang/Class;");
     if (load == nullptr) {
-        showWarning("Fail to find method: Loader#load(byte[])\n");
+        showWarning(text(Text::LoadMissing));
         return -5;
     }
 
@@ -96,7 +98,7 @@ int runLaunch(int argc, char** argv, bool forwarding) {
         env->DeleteLocalRef(jar);
     }
     if (loaded == nullptr) {
-        reportException(env, platform::textMainClassLoadFailed);
+        reportException(env, text(Text::MainClassLoadFailed).c_str());
         return -8;
     }
     // Forwarding workers use the class from threads of their own.
@@ -105,7 +107,7 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     // 12: main.
     mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
     if (mainMethod == nullptr) {
-        showWarning(platform::textMainMissing);
+        showWarning(text(Text::MainMissing));
         return -9;
     }
     publishMain(true);
@@ -129,7 +131,7 @@ int runLaunch(int argc, char** argv, bool forwarding) {
                                    const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)V"),
                                    reinterpret_cast<void*>(&nativeUncaughtException)};
             if (env->RegisterNatives(handler, &native, 1) != 0) {
-                std::fputs("Fail to regist native method: UncaughtException\n", stderr);
+                std::fputs(text(Text::NativeNotRegistered).c_str(), stderr);
                 return -6;
             }
         }

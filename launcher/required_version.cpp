@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "resources.h"
+#include "texts.h"
 
 #include <vector>
 
@@ -107,15 +108,20 @@ std::string checkRuntimeVersion(const char* source, const std::string& javaHome)
 std::string versionNeededText() {
     const int required = requiredJavaVersion();
     if (required == 0) return {};
-    std::string text = "This program needs Java " + std::to_string(required) + " or later.\n";
-    if (passedOver.empty()) return text + "No Java runtime was found.";
-    text += "Java runtimes found:";
+    std::string message = text(Text::VersionNeeded, {std::to_string(required)}) + "\r\n";
+    if (passedOver.empty()) return message + text(Text::NoRuntimeFound);
+    message += text(Text::RuntimesFound);
     for (const PassedOver& p : passedOver) {
-        text += "\n" + (p.javaHome.empty() ? std::string("(no folder)") : p.javaHome) + ": ";
-        text += p.version == 0 ? "version unknown" : "Java " + std::to_string(p.version);
-        text += " (" + p.source + ")";
+        // The trace's names of the places, in the user's words.
+        const std::string where = p.source == "beside the executable" ? text(Text::FoundBesideExecutable)
+                                  : p.source == "registry"            ? text(Text::FoundInRegistry)
+                                                                      : p.source;
+        const std::string folder = p.javaHome.empty() ? text(Text::NoFolder) : p.javaHome;
+        message += "\r\n";
+        message += p.version == 0 ? text(Text::RuntimeOfNoVersion, {folder, where})
+                                  : text(Text::RuntimeOfVersion, {folder, std::to_string(p.version), where});
     }
-    return text;
+    return message;
 }
 
 } // namespace kestrel

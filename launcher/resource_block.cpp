@@ -1,5 +1,7 @@
 #include "resource_block.h"
 
+#include "common/bytes.h"
+
 #include <cstring>
 
 namespace kestrel::resblock {
@@ -7,10 +9,7 @@ namespace {
 
 constexpr unsigned char magic[8] = {'K', 'S', 'T', 'R', 'L', 'R', 'E', 'S'};
 
-std::uint32_t readU32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
+using bytes::readLe32;
 
 void putU32(std::vector<unsigned char>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -36,12 +35,12 @@ bool isValidName(const std::string& name) {
 
 std::optional<Trailer> parseTrailer(const unsigned char* tail, std::uint64_t fileSize) {
     if (fileSize < trailerSize || std::memcmp(tail, magic, sizeof magic) != 0) return std::nullopt;
-    if (readU32(tail + 8) != formatVersion) return std::nullopt;
+    if (readLe32(tail + 8) != formatVersion) return std::nullopt;
     Trailer t;
-    t.entryCount = readU32(tail + 12);
-    t.dataSize = readU32(tail + 16);
-    t.manifestSize = readU32(tail + 20);
-    t.manifestCrc = readU32(tail + 24);
+    t.entryCount = readLe32(tail + 12);
+    t.dataSize = readLe32(tail + 16);
+    t.manifestSize = readLe32(tail + 20);
+    t.manifestCrc = readLe32(tail + 24);
     const std::uint64_t body = std::uint64_t(t.dataSize) + t.manifestSize + trailerSize;
     if (body > fileSize) return std::nullopt;
     // Each entry takes at least 10 manifest bytes: this also bounds the count.
@@ -62,8 +61,8 @@ std::optional<std::vector<Entry>> parseManifest(const unsigned char* m, const Tr
         Entry e;
         e.name.assign(reinterpret_cast<const char*>(m + pos), len);
         pos += len;
-        e.offset = readU32(m + pos);
-        e.size = readU32(m + pos + 4);
+        e.offset = readLe32(m + pos);
+        e.size = readLe32(m + pos + 4);
         pos += 8;
         if (!isValidName(e.name)) return std::nullopt;
         if (std::uint64_t(e.offset) + e.size > t.dataSize) return std::nullopt;

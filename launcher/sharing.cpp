@@ -1,10 +1,11 @@
 #include "sharing.h"
 
+#include "common/bytes.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
 #include "sharing_aot.h"
-#include "trace.h"
+#include "common/trace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,17 +29,8 @@ std::string readSmallFile(const std::string& path) {
     return text;
 }
 
-// 64-bit FNV-1a over bytes, continued from `h`.
-std::uint64_t mix(std::uint64_t h, const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    return h;
-}
-
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
+using bytes::fnv1a;
+using bytes::readLe32;
 
 // The archive's central directory with its end record: every entry's name, sizes and CRC-32, so
 // any change of content changes it. The whole archive when there is no such directory.
@@ -50,9 +42,9 @@ void archiveSummary(const unsigned char* jar, std::size_t size, const unsigned c
     const std::size_t lowest = size - 22 > 0xFFFF ? size - 22 - 0xFFFF : 0;
     for (std::size_t at = size - 22 + 1; at-- > lowest;) {
         const unsigned char* e = jar + at;
-        if (le32(e) != 0x06054b50u) continue;
-        const std::uint32_t dirSize = le32(e + 12);
-        const std::uint32_t dirOffset = le32(e + 16);
+        if (readLe32(e) != 0x06054b50u) continue;
+        const std::uint32_t dirSize = readLe32(e + 12);
+        const std::uint32_t dirOffset = readLe32(e + 16);
         if (std::uint64_t(dirOffset) + dirSize > at) return; // ZIP64 or inconsistent: all of it
         from = jar + dirOffset;
         length = size - dirOffset;
@@ -226,17 +218,17 @@ std::string archiveDigest(const unsigned char* jar, std::size_t size, const std:
     const unsigned char* from = nullptr;
     std::size_t length = 0;
     if (jar != nullptr) archiveSummary(jar, size, from, length);
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::uint64_t h = bytes::fnvStart;
     const std::uint64_t total = size;
-    h = mix(h, &total, sizeof total);
-    if (length != 0) h = mix(h, from, length);
+    h = fnv1a(h, &total, sizeof total);
+    if (length != 0) h = fnv1a(h, from, length);
     const char sep = '\0'; // keeps ("ab", "c") apart from ("a", "bc")
-    h = mix(h, runtimePath.data(), runtimePath.size());
-    h = mix(h, &sep, 1);
-    h = mix(h, releaseText.data(), releaseText.size());
+    h = fnv1a(h, runtimePath.data(), runtimePath.size());
+    h = fnv1a(h, &sep, 1);
+    h = fnv1a(h, releaseText.data(), releaseText.size());
     for (const std::string& option : vmOptions) {
-        h = mix(h, &sep, 1);
-        h = mix(h, option.data(), option.size());
+        h = fnv1a(h, &sep, 1);
+        h = fnv1a(h, option.data(), option.size());
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));

@@ -1,7 +1,7 @@
 #include "sharing_aot.h"
 
 #include "sharing.h"
-#include "trace.h"
+#include "common/trace.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -102,7 +102,10 @@ Plan plan(const std::string& dir, const std::string& cacheName, bool usable, boo
     if (usable) {
         p.options = {"-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTCache=" + dir + sep + cacheName};
     } else if (mayWrite) {
-        const std::string suffix = "." + std::to_string(processId) + ".tmp";
+        // Appended, not inserted in front: GCC 12 warns of an overlap that cannot happen in the
+        // insertion ("." + text).
+        std::string suffix = ".";
+        suffix += std::to_string(processId) + ".tmp";
         p.configuration = cacheName + ".conf" + suffix;
         p.cacheTemp = cacheName + suffix;
         p.options = {"-Xlog:aot=off", "-Xlog:cds=off", "-XX:AOTMode=record",

@@ -2,7 +2,7 @@
 
 #include "paths.h"
 #include "platform/platform.h"
-#include "trace.h"
+#include "common/trace.h"
 
 namespace kestrel {
 

@@ -3,6 +3,7 @@
 #include "kestrel.h"
 #include "platform/platform.h"
 #include "sharing_aot.h"
+#include "texts.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -46,7 +47,7 @@ void finishCreation(bool created) {
 
 [[noreturn]] void failCreation() {
     finishCreation(false);
-    showWarning(vmCreationFailureText().c_str());
+    showWarning(createVmFailedBecause(vmCreationWords()));
     std::exit(-1);
 }
 
@@ -98,20 +99,18 @@ void beginVmCreation() {
 
 void endVmCreation(bool created) { finishCreation(created); }
 
-std::string vmCreationFailureText() {
-    std::string text;
+std::string vmCreationWords() {
+    std::string said;
     {
         std::lock_guard<std::mutex> guard(wordsLock);
-        text = platform::fromVmText(words);
+        said = platform::fromVmText(words);
     }
     const auto blank = [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.back())) text.pop_back();
+    while (!said.empty() && blank(said.back())) said.pop_back();
     std::size_t first = 0;
-    while (first < text.size() && blank(text[first])) ++first;
-    text.erase(0, first);
-    std::string message = platform::textCreateVmFailed;
-    if (!text.empty()) message += "\r\n\r\n" + text;
-    return message;
+    while (first < said.size() && blank(said[first])) ++first;
+    said.erase(0, first);
+    return said;
 }
 
 } // namespace kestrel

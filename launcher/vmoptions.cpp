@@ -6,7 +6,7 @@
 #include "resources.h"
 #include "sharing.h"
 #include "sharing_aot.h"
-#include "trace.h"
+#include "common/trace.h"
 #include "user_options.h"
 
 #include <initializer_list>
@@ -50,7 +50,7 @@ std::string listForVm(const std::string& list, char separator) {
 
 } // namespace
 
-void buildVmOptions() {
+std::string buildVmOptions() {
     const char sep = platform::pathSeparator();
     const char list = platform::listSeparator();
     VmOptionState& o = vmOptions;
@@ -58,7 +58,6 @@ void buildVmOptions() {
     o.extDirsOption.clear();
     o.libraryPathOption.clear();
     o.classPathOption.clear();
-    o.versionNeeded.clear();
     o.lateProperties.clear();
 
     // Paths reach the VM in the form its options can carry. The two properties that may be set
@@ -121,8 +120,7 @@ void buildVmOptions() {
         o.jvmDir = installed.jvmDir;
         if (!installed.javaHome) {
             trace("no installed runtime found");
-            o.versionNeeded = versionNeededText();
-            return; // the three list options stay empty
+            return versionNeededText(); // the three list options stay empty
         }
         o.javaHome = *installed.javaHome;
     }
@@ -165,6 +163,7 @@ void buildVmOptions() {
         if (option->back() == list) option->pop_back();
         if (option->back() == '=') *option += noEntry;
     }
+    return {};
 }
 
 std::vector<std::string> composeVmOptions(char* text) {

@@ -23,13 +23,13 @@ struct VmOptionState {
     // Properties to set once the VM runs (name, exact value), for paths whose option text is
     // another name of the file or missing.
     std::vector<std::pair<std::string, std::string>> lateProperties;
-    // Set by buildVmOptions when a required runtime version was asked for and no runtime has it:
-    // what to tell the user.
-    std::string versionNeeded;
 };
 extern VmOptionState vmOptions;
 
-void buildVmOptions();
+// Finds the runtime and sets vmOptions. Returns, when a required runtime version was asked for
+// and no runtime has it, what to tell the user (the version and the runtimes passed over);
+// otherwise empty.
+std::string buildVmOptions();
 
 // The option texts handed to the VM, in order (the launcher's own, then the VMARGS options);
 // `text` is the writable VMARGS text or null.

@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-linux}
-cmake --preset "$preset" >/dev/null
+# KESTREL_WERROR=ON in the environment turns every compiler warning into an error.
+cmake --preset "$preset" ${KESTREL_WERROR:+-DKESTREL_WERROR=$KESTREL_WERROR} >/dev/null
 cmake --build --preset "$preset"

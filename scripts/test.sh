@@ -3,6 +3,7 @@
 # win64 builds (which take the Java artifacts from the linux one), each with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export KESTREL_WERROR=${KESTREL_WERROR:-ON} # a warning fails the build here
 scripts/setup.sh
 scripts/build.sh linux
 status=0

@@ -1,6 +1,6 @@
 // The launcher's one window on the operating system. The core (launch sequence, resource cache,
 // option composition, forwarding) calls only these functions; each target supplies one
-// implementation (posix.cpp, win32.cpp). Texts (paths, names, messages) are the core's encoding:
+// implementation (posix/*.cpp, win32/*.cpp, one file per section below). Texts (paths, names, messages) are the core's encoding:
 // UTF-8 on Windows, where the Win32 layer converts to and from UTF-16 at every system call; the
 // locale's character set on POSIX. Only the VM's option texts and its output are in the VM's own
 // encoding (the ANSI code page on Windows): see vmPath and fromVmText.
@@ -191,11 +191,9 @@ void releaseResourcePages(const unsigned char* data, std::size_t size);
 // instead. Any thread.
 void showWarningBox(const std::string& title, const char* text);
 
-// The fixed user-facing texts that are not plain ASCII, in the core's encoding.
-extern const char* const textCreateVmFailed;     // "JavaVM を作成できませんでした。"
-extern const char* const textClassLoaderMissing; // "ClassLoader が見つかりません。"
-extern const char* const textMainClassLoadFailed; // "メインクラスのロードに失敗しました。\r\n"
-extern const char* const textMainMissing;         // "main が実装されていません。"
+// A text of the launcher's own (UTF-8) in the core's encoding. POSIX: in the locale's character
+// set, except in an ASCII locale, where it stays UTF-8 (the likelier terminal encoding).
+std::string fromUtf8(const char* text);
 
 // ---- environment ------------------------------------------------------------------------------
 
@@ -237,10 +235,17 @@ void* loadJvmLibrary(const std::string& jvmDir);
 // Address of an exported function of a library from loadJvmLibrary; null when missing.
 void* findSymbol(void* library, const char* name);
 
-// After loadJvmLibrary failed: when the VM library in `jvmDir` exists but is built for the other
-// processor width (a 32-bit jvm.dll for the 64-bit executable, or the reverse), the message that
-// tells the user so; otherwise empty. POSIX: always empty.
-std::string vmWidthMismatch(const std::string& jvmDir);
+// A VM library that exists but is built for the other processor width (a 32-bit jvm.dll for the
+// 64-bit executable, or the reverse).
+struct WidthMismatch {
+    std::string library; // its file
+    int libraryBits;     // 32 or 64
+    int ownBits;         // this executable's
+};
+
+// After loadJvmLibrary failed: whether the VM library in `jvmDir` has the other width. POSIX:
+// never.
+std::optional<WidthMismatch> vmWidthMismatch(const std::string& jvmDir);
 
 // The file a library from loadJvmLibrary was loaded from (for the start-up trace).
 std::string libraryPath(void* library);

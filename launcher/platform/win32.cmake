@@ -6,10 +6,9 @@
 set(_launcher ${CMAKE_CURRENT_SOURCE_DIR})
 set(_resources ${_launcher}/resources)
 
-target_sources(kestrel_core PRIVATE ${_launcher}/platform/win32.cpp
-                                   ${_launcher}/platform/win32_console.cpp
-                                   ${_launcher}/platform/win32_trust.cpp
-                                   ${_launcher}/platform/win32_vendors.cpp)
+foreach(part console dialog files instance output resources runtime text trust)
+  target_sources(kestrel_core PRIVATE ${_launcher}/platform/win32/${part}.cpp)
+endforeach()
 target_link_libraries(kestrel_core PUBLIC user32 advapi32)
 
 # What the Java build produced (the editor archive and the hosted classes), if anything yet.
@@ -58,8 +57,8 @@ endforeach()
 set_source_files_properties(${_resources}/velkor.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_BINARY_DIR}/stub/generated.rc;${CMAKE_CURRENT_BINARY_DIR}/full/generated.rc;${_resources}/velkor.ico;${_resources}/velkor.manifest")
 function(_kestrel_exe target output variant)
-  add_executable(${target} WIN32 ${_launcher}/platform/win32_main.cpp ${_resources}/velkor.rc)
-  target_link_libraries(${target} PRIVATE kestrel_core)
+  add_executable(${target} WIN32 ${_launcher}/platform/win32/main.cpp ${_resources}/velkor.rc)
+  target_link_libraries(${target} PRIVATE kestrel_core kestrel_warnings)
   # wmain: msvcrt's wide command-line arguments.
   target_link_options(${target} PRIVATE -s -municode)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output}
@@ -82,7 +81,7 @@ set(_pe_pack_sources ${_launcher}/packer/pe_main.cpp ${_launcher}/packer/pe_form
 find_program(KESTREL_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(KESTREL_PE_PACK ${CMAKE_BINARY_DIR}/kestrel-pe-pack CACHE INTERNAL "the PE resource packer")
 add_custom_command(OUTPUT ${KESTREL_PE_PACK}
-  COMMAND ${KESTREL_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -DKESTREL_VERSION="${PROJECT_VERSION}"
+  COMMAND ${KESTREL_HOST_CXX} -std=c++20 -O2 ${KESTREL_WARNING_FLAGS} -DKESTREL_VERSION="${PROJECT_VERSION}"
           -o ${KESTREL_PE_PACK} ${_pe_pack_sources} -lz
   DEPENDS ${_pe_pack_sources} ${_launcher}/packer/packer.h ${_launcher}/packer/pe_format.h
   COMMENT "host c++ kestrel-pe-pack"

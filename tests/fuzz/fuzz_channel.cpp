@@ -1,7 +1,7 @@
 // Fuzzes the Linux forwarding server's side of a conversation: whatever a peer sends, the
 // server reads only what arrived and hands the receiver only complete pokes.
 #include "forward.h"
-#include "platform/posix_channel.h"
+#include "platform/posix/channel.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -139,7 +139,9 @@ TEST(ExePath, PartsOfTheExecutablePath) {
         const ExeLocation loc = describeExecutable(c.path, c.sep);
         EXPECT_EQ(loc.exeDir, c.dir) << c.path;
         EXPECT_EQ(loc.hasParent, c.hasParent) << c.path;
-        if (c.hasParent) EXPECT_EQ(loc.parentDir, c.parent) << c.path;
+        if (c.hasParent) {
+            EXPECT_EQ(loc.parentDir, c.parent) << c.path;
+        }
         EXPECT_EQ(loc.fileName, c.file) << c.path;
         EXPECT_EQ(loc.baseName, c.base) << c.path;
         EXPECT_EQ(selfContainedDir(loc.exeDir, c.sep), c.self) << c.path;

@@ -279,7 +279,9 @@ TEST(ForwardingLost, NoServerOrASilentOneLosesTheLineAndEndsWithZero) {
         s.installRuntime("app/jre");
         s.packFull("app/" + name, {"--text", "EXTFLAGS", "DDE_CONNECT"});
         HeldName held(s, name);
-        if (listening) ASSERT_EQ(listen(held.fd, 4), 0); // never accepts, never answers
+        if (listening) {
+            ASSERT_EQ(listen(held.fd, 4), 0); // never accepts, never answers
+        }
         const auto r = s.launch("app/" + name, {"lost"});
         EXPECT_EQ(r.exitCode, 0) << listening;
         EXPECT_EQ(r.err, "");

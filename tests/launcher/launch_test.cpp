@@ -127,7 +127,8 @@ struct FailureCase {
     std::map<std::string, std::string> env;
     std::vector<std::string> packExtra;
     std::string err;
-    int exitCode; // as the shell sees it
+    int exitCode;           // as the shell sees it
+    bool startOnly = false; // err is the start of what is written
 };
 
 // The rows of failures.txt: name|packer arguments|setting|exit code|box or stderr|text.
@@ -137,7 +138,11 @@ std::vector<FailureCase> failureCases() {
         FailureCase c{f[0], {}, wordsOf(f[1]), "", std::stoi(f[3]) & 0xFF};
         if (const auto eq = f[2].find('='); eq != std::string::npos)
             c.env[f[2].substr(0, eq)] = f[2].substr(eq + 1);
-        c.err = f[4] == "box" ? box(unescape(f[5])) : unescape(f[5]) + "\n";
+        std::string text = unescape(f[5]);
+        c.startOnly = text.ends_with("...");
+        if (c.startOnly) text.resize(text.size() - 3);
+        c.err = f[4] == "box" ? box(text) : text + "\n";
+        if (c.startOnly) c.err.pop_back(); // box() ended it
         cases.push_back(c);
     }
     return cases;
@@ -151,7 +156,7 @@ TEST_P(FailureTable, ShowsItsMessageAndEndsWithItsCode) {
     s.installRuntime("app/jre");
     s.packFull("app/velkor", c.packExtra);
     const auto r = s.launch("app/velkor", {}, c.env);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(c.startOnly ? r.err.substr(0, c.err.size()) : r.err, c.err);
     EXPECT_EQ(r.exitCode, c.exitCode);
 }
 
@@ -296,7 +301,9 @@ TEST_P(SilentSteps, GoOnWithoutAWord) {
     // A missing resource is not handed to DefineClass; a present one is, with its own size.
     const bool fileLogPresent = c.packExtra != std::vector<std::string>{"--remove", "FILELOG"};
     EXPECT_EQ(defineTried, fileLogPresent);
-    if (fileLogPresent) EXPECT_TRUE(contains(log, "DefineClass FileLogStream size=13"));
+    if (fileLogPresent) {
+        EXPECT_TRUE(contains(log, "DefineClass FileLogStream size=13"));
+    }
     EXPECT_EQ(contains(log, "CallStaticVoidMethod FileLogStream.initialize \"" + s.path("app/velkor") + "\""),
               c.logInitialized);
     EXPECT_EQ(contains(s.calls(), "RegisterNatives"), c.hookInstalled);

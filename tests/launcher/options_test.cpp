@@ -352,7 +352,9 @@ TEST(Options, RequiredVersionPassesOverOlderRuntimesToTheNext) {
                                  {"PATH", s.path("empty")},
                                  {"KESTREL_DEBUG", "1"}});
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
-        if (c.chosen != "home") EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path(c.chosen)) << c.name;
+        if (c.chosen != "home") {
+            EXPECT_EQ(s.vmEnv("JAVA_HOME"), s.path(c.chosen)) << c.name;
+        }
         EXPECT_NE(r.err.find("runtime chosen"), std::string::npos) << c.name;
         EXPECT_NE(r.err.find(": " + s.path(c.chosen) + "\n"), std::string::npos) << c.name << r.err;
     }
@@ -366,9 +368,10 @@ TEST(Options, RequiredVersionNoneQualifies) {
     const auto r = s.launch(
         "app/velkor", {}, {{"JAVA_HOME", s.path("home")}, {"PATH", s.path("empty")}, {"KESTREL_DEBUG", "1"}});
     EXPECT_EQ(r.exitCode, 255);
-    EXPECT_NE(r.err.find("velkor: This program needs Java 11 or later.\nJava runtimes found:\n" +
-                         s.path("app/jre") + ": Java 8 (beside the executable)\n" + s.path("home") +
-                         ": version unknown (JAVA_HOME)\n"),
+    EXPECT_NE(r.err.find("velkor: JavaVM を作成できませんでした。\r\n\r\n"
+                         "このプログラムには Java 11 以降が必要です。\r\n見つかった Java ランタイム:\r\n" +
+                         s.path("app/jre") + ": Java 8 (実行ファイルの隣)\r\n" + s.path("home") +
+                         ": バージョン不明 (JAVA_HOME)\n"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("kestrel: runtime passed over (beside the executable): " + s.path("app/jre") +
@@ -382,7 +385,9 @@ TEST(Options, RequiredVersionNoneQualifies) {
     bare.packFull("app/velkor", {"--min-java", "8"});
     const auto none = bare.launch("app/velkor", {}, {{"PATH", bare.path("empty")}});
     EXPECT_EQ(none.exitCode, 255);
-    EXPECT_EQ(none.err, "velkor: This program needs Java 8 or later.\nNo Java runtime was found.\n");
+    EXPECT_EQ(none.err,
+              "velkor: JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 8 以降が必要です。\r\n"
+              "Java ランタイムが見つかりませんでした。\n");
 }
 
 TEST(Options, RequiredVersionOfTheJreFolderOfADevelopmentKit) {

@@ -187,7 +187,9 @@ TEST(Packer, LeavesNothingBehindOnAnyEnd) {
         EXPECT_EQ(r.exitCode, e.status) << r.err;
         EXPECT_TRUE(fs::is_empty(s.path("tmp"))) << fs::directory_iterator(s.path("tmp"))->path();
         EXPECT_TRUE(fs::is_empty(s.path("dest")));
-        if (objcopy != 0) EXPECT_NE(kill(objcopy, 0), 0) << "objcopy still runs";
+        if (objcopy != 0) {
+            EXPECT_NE(kill(objcopy, 0), 0) << "objcopy still runs";
+        }
     }
 }
 
@@ -635,8 +637,8 @@ TEST_P(PeFormatRefuses, WithAMessage) {
     Entries entries;
     std::string error;
     Bytes out;
-    const bool ok = format->read(f, entries, error) &&
-                    format->write({{"JAR", bytesOf("PK")}, {"TOOLKIT", bytesOf("TK")}}, out, error);
+    const Entries written{{"JAR", bytesOf("PK")}, {"TOOLKIT", bytesOf("TK")}};
+    const bool ok = format->read(f, entries, error) && format->write(written, out, error);
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_TRUE(out.empty());

@@ -407,8 +407,11 @@ TEST(AotCache, AFirstStartRecordsTheCacheIsAssembledAfterTheEndAndLaterStartsMap
     ASSERT_NE(cp, args.end());
     EXPECT_EQ(*(cp + 1), a.s.path("cache/kestrel/kestrel-empty.jar")); // no folder, every entry there
     EXPECT_NE(std::find(args.begin(), args.end(), "-Duser.option=1"), args.end());
-    for (auto it = args.begin(); it != args.end(); ++it)
-        if (it != cp + 1) EXPECT_EQ(it->rfind("-", 0), 0u) << "not an option: " << *it;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        if (it != cp + 1) {
+            EXPECT_EQ(it->rfind("-", 0), 0u) << "not an option: " << *it;
+        }
+    }
     EXPECT_EQ(harness::readFile(a.s.path("assembler.streams")), "/dev/null\n/dev/null\n/dev/null\n");
     // Besides its standard streams, the shell holds only its script and its own output.
     std::istringstream fds(harness::readFile(a.s.path("assembler.fds")));

@@ -1,7 +1,7 @@
 // The console decision of the Win32 platform layer on real handles: which handles lead
 // somewhere, and when a GUI program attaches to its parent's console. Prints "ok" or the cases
 // that failed; exit status 0 or 1.
-#include "platform/win32_console.h"
+#include "platform/win32/console.h"
 
 #include <cstdio>
 

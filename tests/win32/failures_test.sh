@@ -1,6 +1,5 @@
 # Every failure of the launch as a Windows user meets it: a warning box titled with the
-# executable's file name, with its exact text (code page 932 for the Japanese ones), and the
-# 32-bit exit code that Windows reports.
+# executable's file name, with its exact text, and the 32-bit exit code that Windows reports.
 source "$(dirname "$0")/lib.sh"
 
 w32_runtime app/jre

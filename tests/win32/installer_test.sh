@@ -206,8 +206,7 @@ expect_eq "default program of .sav" "" "$(reg_default 64 'HKLM\Software\Classes\
 
 case_ "the installed editor starts"
 w32_run "$instdir/velkor.exe"
-expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
-No Java runtime was found.'
+expect_outcome 0xFFFFFFFF $'JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 8 以降が必要です。\r\nJava ランタイムが見つかりませんでした。'
 
 case_ "silent uninstall for all users"
 # _? keeps the uninstaller in place and makes it finish before it returns. It takes the rest of

@@ -179,13 +179,14 @@ w32_run() {
 }
 
 # Checks the outcome of the last w32_run: the exit code and the one message box (or none).
-expect_outcome() { # expect_outcome EXIT_HEX [BOX_TEXT_UTF8]
+expect_outcome() { # expect_outcome EXIT_HEX [BOX_TEXT_UTF8]; a text ending in "..." is the box's start
   expect_eq "exit code" "$1" "$W32_EXIT"
   if (($# > 1)); then
     expect_eq "message boxes" 1 "$W32_BOXES"
     local expected shown
-    expected=$(box_text "$2")
+    expected=$(box_text "${2%...}")
     shown=$(head -1 "$W32_BOXES_FILE")
+    [[ $2 == *... ]] && shown=${shown:0:${#expected}}
     # The trace cuts a long text and ends it with "...: the part it shows must match.
     if [[ $shown == *'"...' ]]; then
       shown=${shown%'"...'}

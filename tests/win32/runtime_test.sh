@@ -208,11 +208,9 @@ case_ "MINJAVA: none qualifies"
 release minj/home 1.8.0_392
 rm minj/reg/release
 JAVA_HOME="$w\\minj\\home" w32_launch minj/app/rt-min.exe
-expect_outcome 0xFFFFFFFF "This program needs Java 11 or later.
-Java runtimes found:
-$w\\minj\\app\\jre: Java 8 (beside the executable)
-$w\\minj\\reg: version unknown (registry)
-$w\\minj\\home: Java 8 (JAVA_HOME)"
+printf -v box 'JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 11 以降が必要です。\r\n見つかった Java ランタイム:\r\n%s: Java 8 (実行ファイルの隣)\r\n%s: バージョン不明 (レジストリ)\r\n%s: Java 8 (JAVA_HOME)' \
+  "$w\\minj\\app\\jre" "$w\\minj\\reg" "$w\\minj\\home"
+expect_outcome 0xFFFFFFFF "$box"
 expect_eq "VM calls" "" "$(w32_calls)"
 unregister
 

@@ -37,8 +37,7 @@ expect_jar signed/velkor.exe
 
 case_ "the signed executable starts with its resources"
 w32_launch signed/velkor.exe
-expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
-No Java runtime was found.'
+expect_outcome 0xFFFFFFFF $'JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 8 以降が必要です。\r\nJava ランタイムが見つかりませんでした。'
 
 case_ "the packer refuses a signed executable"
 "$W32_PACK" signed/velkor.exe signed/repacked.exe --flag SINGLE >pack.out 2>pack.err
@@ -56,8 +55,7 @@ grep -q 'name: .*: EXTFLAGS,' <<<"$headers" || fail "EXTFLAGS lost"
 osslsigncode verify -CAfile cert.pem -in signed/repacked.exe >reverify.log 2>&1 &&
   fail "the repacked executable still claims a signature"
 w32_launch signed/repacked.exe
-expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
-No Java runtime was found.'
+expect_outcome 0xFFFFFFFF $'JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 8 以降が必要です。\r\nJava ランタイムが見つかりませんでした。'
 osslsigncode sign -certs cert.pem -key key.pem -in signed/repacked.exe -out signed/resigned.exe \
   >resign.log 2>&1 || fail "signing again failed: $(cat resign.log)"
 osslsigncode verify -CAfile cert.pem -in signed/resigned.exe >resign-verify.log 2>&1 ||

@@ -83,9 +83,8 @@ case_ "the box for a missing runtime names the folder"
 printf 'JAVA_VERSION="1.6.0_45"\r\n' >"$app/jre/release"
 w32_app "$app/kestrel-min.exe" --text MINJAVA 8
 w32_launch "$app/kestrel-min.exe"
-expect_outcome 0xFFFFFFFF "This program needs Java 8 or later.
-Java runtimes found:
-$wapp\\jre: Java 6 (beside the executable)"
+printf -v box 'JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 8 以降が必要です。\r\n見つかった Java ランタイム:\r\n%s: Java 6 (実行ファイルの隣)' "$wapp\\jre"
+expect_outcome 0xFFFFFFFF "$box"
 rm "$app/jre/release"
 
 case_ "no short names: what cannot be named is left out or set afterwards"

@@ -57,8 +57,7 @@ case_ "no runtime: the start fails with its box, which names the version the edi
 mkdir -p bare
 cp "$W32_VELKOR" bare/velkor.exe
 w32_launch bare/velkor.exe
-expect_outcome 0xFFFFFFFF 'This program needs Java 8 or later.
-No Java runtime was found.'
+expect_outcome 0xFFFFFFFF $'JavaVM を作成できませんでした。\r\n\r\nこのプログラムには Java 8 以降が必要です。\r\nJava ランタイムが見つかりませんでした。'
 
 case_ "the resources reach the VM"
 w32_runtime app/jre

@@ -1,5 +1,5 @@
 # A runtime of the other processor width (a 32-bit jvm.dll for the 64-bit executable, or the
-# reverse) cannot be loaded: the box says so, naming the library and both widths, with the
+# reverse) cannot be loaded: the failed creation's box says why, naming the library and both widths, with the
 # creation failure's exit code. A VM library that cannot be loaded for another reason keeps the
 # bare creation failure. The registry is cleared first (runtime_test.sh owns it otherwise).
 source "$(dirname "$0")/lib.sh"
@@ -12,7 +12,7 @@ w32_reg delete 'HKLM\Software\JavaSoft' /f
 ((W32_BITS == 32)) || W32_REG_VIEW=32 w32_reg delete 'HKLM\Software\JavaSoft' /f
 
 mismatch() { # mismatch JVM_DLL_UNIX_PATH: the expected box text
-  printf 'Java ランタイムのビット数が合いません。\r\n%s は %s ビット版ですが、このプログラムは %s ビット版です。\r\n%s ビット版の Java ランタイムを使ってください。' \
+  printf 'JavaVM を作成できませんでした。\r\n\r\nJava ランタイムのビット数が合いません。\r\n%s は %s ビット版ですが、このプログラムは %s ビット版です。\r\n%s ビット版の Java ランタイムを使ってください。' \
     "$(winpath "$1")" "$other" "$W32_BITS" "$W32_BITS"
 }
 

@@ -1,13 +1,16 @@
 #include "trace.h"
 
-#include "platform/platform.h"
-
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace kestrel {
 
 bool traceEnabled() {
-    static const bool enabled = platform::getEnv("KESTREL_DEBUG") == "1";
+    static const bool enabled = [] {
+        const char* value = std::getenv("KESTREL_DEBUG");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
     return enabled;
 }
 

@@ -1,8 +1,8 @@
 // The Windows entry point: msvcrt's wide arguments (the same quoting rules as its ANSI ones),
 // made into the core's UTF-8 texts, so an argument outside the ANSI code page arrives whole.
-#include "../kestrel.h"
-#include "platform.h"
-#include "win32_text.h"
+#include "../../kestrel.h"
+#include "../platform.h"
+#include "text.h"
 
 #include <cwchar>
 #include <string>

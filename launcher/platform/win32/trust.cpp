@@ -1,7 +1,7 @@
 // Windows trust check and checked folders: who besides this user could change a path, read from
 // the access lists of the path and of every folder above it.
-#include "platform.h"
-#include "win32_text.h"
+#include "../platform.h"
+#include "text.h"
 
 #include <windows.h>
 #include <aclapi.h>
