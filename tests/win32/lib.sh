@@ -300,7 +300,7 @@ w32_finish() {
 
 # w32_pid TAG: the Windows process id of the program that w32_start TAG started.
 w32_pid() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + W32_TIMEOUT))
   while ((SECONDS < deadline)); do
     if grep -q '^pid=' "$1.run.out" 2>/dev/null; then
       sed -n 's/^pid=//p' "$1.run.out" | tr -d '\r'
@@ -316,7 +316,7 @@ ddepeer() { wine_ "$W32_DDEPEER" "$@" 2>/dev/null | tr -d '\r'; }
 # w32_wait_service NAME: waits until a DDE server answers for NAME. The scripted VM starts in no
 # time, while the server thread's first window (DDE runs on hidden windows) needs the display.
 w32_wait_service() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + W32_TIMEOUT))
   while ((SECONDS < deadline)); do
     [[ $(ddepeer request "$1" COMMAND_LINE COMMAND_LINE) == size=4* ]] && return 0
     sleep 0.2
@@ -329,13 +329,13 @@ w32_second() { SCRIPTEDJVM_LOG=$(winpath "$W32_LOG") w32_run "$@"; }
 
 # w32_wait_log LINE [SECONDS]: waits until the log holds a line beginning with LINE.
 w32_wait_log() {
-  local deadline=$((SECONDS + ${2:-20}))
+  local deadline=$((SECONDS + ${2:-W32_TIMEOUT}))
   while ((SECONDS < deadline)); do
     W32_LINE=$1 awk 'index($0, ENVIRON["W32_LINE"]) == 1 { found = 1 } END { exit !found }' \
       "$W32_LOG" 2>/dev/null && return 0
     sleep 0.1
   done
-  [[ -n ${W32_QUIET:-} ]] || fail "not logged within ${2:-20} s: $1"
+  [[ -n ${W32_QUIET:-} ]] || fail "not logged within ${2:-$W32_TIMEOUT} s: $1"
   return 1
 }
 
