@@ -1,6 +1,11 @@
 # Settings for every Java compilation of the project, and the JUnit 5 tests.
 include(UseJava)
-set(KESTREL_JAVAC_FLAGS -encoding UTF-8 -Xlint:-options -nowarn)
+# Every javac warning is on (the options warning aside: --release 8 on a newer JDK names the old
+# class format every time); KESTREL_WERROR makes them errors, as for the C++ code.
+set(KESTREL_JAVAC_FLAGS -encoding UTF-8 -Xlint:all,-options)
+if(KESTREL_WERROR)
+  list(APPEND KESTREL_JAVAC_FLAGS -Werror)
+endif()
 # The project's classes are of the class format of 8 (add_jar compiles with these flags too).
 set(CMAKE_JAVA_COMPILE_FLAGS --release 8 ${KESTREL_JAVAC_FLAGS})
 find_jar(KESTREL_JUNIT_JAR junit-platform-console-standalone DOC "JUnit 5 console launcher (standalone archive)")
