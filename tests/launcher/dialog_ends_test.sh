@@ -7,9 +7,12 @@ stub=$1 packer=$2 libjvm=$3
 work=$(mktemp -d)
 failures=0
 started=()
+# Only a process that still runs one of this test's executables is killed: a process id of one
+# that ended may already belong to another process (ids wrap within minutes on a busy machine).
+ours() { [[ $(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null) == "$work/"* ]]; }
 cleanup() {
   local pid
-  for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do ours "$pid" && kill -KILL "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
