@@ -26,9 +26,15 @@ rm -rf "$T"
 mkdir -m 1777 "$T"
 chmod 1777 "$T" # as the system's temporary folder is: sticky, root's, open to all
 helpers=() # processes started in the background, each its own command (no shell in between)
+# stop PID: ends a helper, but only while it still runs one of this test's commands (each names
+# $T): the id of a helper that ended may already be another process's (ids wrap within minutes).
+stop() {
+  [[ $(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null) == *"$T/"* ]] && kill "$1" 2>/dev/null
+  return 0
+}
 cleanup() {
   local pid
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${helpers[@]}"; do stop "$pid"; done
   wait 2>/dev/null || true
   rm -rf "$T"
 }
@@ -255,7 +261,7 @@ while time.monotonic() < end:
     as $victim "${victim_env[@]}" SCRIPTEDJVM_LOG="$T/victim/dde.$i.log" "$T/victim/dde" "start$i" >/dev/null 2>&1 ||
       fail "DDE_CONNECT start $i failed"
   done
-  kill "$racer" 2>/dev/null || true
+  stop "$racer"
   # Forwarded lines reach the first instance's main a moment later: wait until all have arrived
   # or the count stays.
   count_mains() { cat "$T/victim"/dde.*.log 2>/dev/null | grep -c '^CallStaticVoidMethod .*\.main ' || true; }
@@ -293,7 +299,7 @@ while time.monotonic() < end:
     as $victim "${victim_env[@]}" SCRIPTEDJVM_LOG="$T/victim/sticky.$i.log" "$T/victim/dde" "start$i" >/dev/null 2>&1 ||
       fail "DDE_CONNECT start $i in the sticky TMPDIR failed"
   done
-  kill "$racer" 2>/dev/null || true
+  stop "$racer"
   forwarded() { grep -c '^CallStaticVoidMethod .*\.main ' "$T/victim/sticky.first.log" || true; }
   for _ in $(seq 50); do (($(forwarded) >= 11)) && break; sleep 0.1; done
   (($(forwarded) == 11)) || fail "$((11 - $(forwarded))) of 10 starts were not forwarded in the sticky TMPDIR"

@@ -137,7 +137,7 @@ w32_run() {
   local pid=$!
   local deadline=$((SECONDS + W32_TIMEOUT))
   local pattern="^${title//./\\.}\$"
-  local closed=" " window
+  local closed=" " window timed_out=
   # Every window titled with the file name is a box of this program: press its OK button.
   while kill -0 "$pid" 2>/dev/null; do
     # W32_HOLD_BOXES=N: no box is closed before N are open (boxes of concurrent threads).
@@ -152,6 +152,7 @@ w32_run() {
     if [[ -n ${W32_LEAVE_BOXES:-} ]]; then
       if ((SECONDS > deadline)); then
         fail "$title did not end within $W32_TIMEOUT s"
+        timed_out=1
         break
       fi
       sleep 0.1
@@ -163,11 +164,14 @@ w32_run() {
     done
     if ((SECONDS > deadline)); then
       fail "$title did not end within $W32_TIMEOUT s"
+      timed_out=1
       break
     fi
     sleep 0.1
   done
-  kill "$pid" 2>/dev/null
+  # Only a run that outlasted the timeout is still there: the id of one that ended may already be
+  # another process's.
+  [[ -z $timed_out ]] || kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   grep 'msgbox:MSGBOX_OnInit' "$log.err" | sed 's/^.*MSGBOX_OnInit L"//; s/"$//' >"$W32_BOXES_FILE"
   W32_BOXES=$(wc -l <"$W32_BOXES_FILE")
