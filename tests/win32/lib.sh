@@ -314,8 +314,18 @@ w32_pid() {
   done
 }
 
-# ddepeer ARGS...: our DDE client (see ddepeer.c); its output with line ends of Unix.
-ddepeer() { wine_ "$W32_DDEPEER" "$@" 2>/dev/null | tr -d '\r'; }
+# ddepeer ARGS...: our DDE client (see ddepeer.c); its output with line ends of Unix. Wine now and
+# then fails to start a process at all ("ShellExecuteEx" and an internal error, the client never
+# ran): that start is tried again, at most twice.
+ddepeer() {
+  local out try
+  for try in 1 2 3; do
+    out=$(wine_ "$W32_DDEPEER" "$@" 2>/dev/null | tr -d '\r')
+    [[ $out == *ShellExecuteEx* ]] || break
+    sleep 0.5
+  done
+  printf '%s\n' "$out"
+}
 
 # w32_wait_service NAME: waits until a DDE server answers for NAME. The scripted VM starts in no
 # time, while the server thread's first window (DDE runs on hidden windows) needs the display.
