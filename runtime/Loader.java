@@ -1227,8 +1227,24 @@ public class Loader extends ClassLoader {
     private static void definePasses(ArrayList<String> names, ArrayList<byte[]> bytes,
             HashMap<String, String> dependencies) {
         HashMap<String, Boolean> parentHas = new HashMap<String, Boolean>();
+        // On 9 and later the answer is the package's; an archive lists a package's classes
+        // together, so the last package's answer is kept instead of asking for every class.
+        String lastPackage = null;
+        boolean lastProvided = false;
         for (int i = names.size() - 1; i >= 0; i--) {
-            if (providedByRuntime(names.get(i), true)) {
+            String name = names.get(i);
+            int dot = name.lastIndexOf('.');
+            boolean provided;
+            if (lastPackage != null && dot == lastPackage.length() && name.startsWith(lastPackage)) {
+                provided = lastProvided;
+            } else {
+                provided = providedByRuntime(name, true);
+                if (runtimePackages != null && dot > 0) {
+                    lastPackage = name.substring(0, dot);
+                    lastProvided = provided;
+                }
+            }
+            if (provided) {
                 // java -jar asks the parent first: the runtime's class is the class.
                 names.remove(i);
                 bytes.remove(i);
