@@ -2,7 +2,6 @@
 
 #include "javacalls.h"
 #include "kestrel.h"
-#include "paths.h"
 #include "platform/platform.h"
 #include "resources.h"
 #include "common/threads.h"
@@ -21,7 +20,7 @@ std::atomic<int> mainState{0};
 
 } // namespace
 
-std::string getMutexName() { return "KESTREL:MUTEX:" + thisExecutable().fileName; }
+std::string getMutexName(const std::string& exeFileName) { return "KESTREL:MUTEX:" + exeFileName; }
 
 std::string composeCommandLine(int argc, char** argv) {
     std::string line;

@@ -11,7 +11,7 @@
 namespace kestrel {
 
 // "KESTREL:MUTEX:" + the executable's file name: the name of both single-instance modes.
-std::string getMutexName();
+std::string getMutexName(const std::string& exeFileName);
 
 // The forwarded command line: every argument from argv[0] on, each followed by a line feed,
 // then one NUL (included in the result's size).

@@ -2,6 +2,7 @@
 
 #include "javacalls.h"
 #include "kestrel.h"
+#include "launch_config.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "texts.h"
@@ -18,9 +19,10 @@ VmCreation notCreated(const std::string& reason) { return {nullptr, createVmFail
 
 } // namespace
 
-VmCreation createJavaVm(char* vmArgs) {
-    if (const std::string versionNeeded = buildVmOptions(); !versionNeeded.empty())
+VmCreation createJavaVm(LaunchConfig& config) {
+    if (const std::string versionNeeded = buildVmOptions(config); !versionNeeded.empty())
         return notCreated(versionNeeded);
+    const VmOptionState& vmOptions = config.vm;
     prependPath(vmOptions.jvmDir);
 
     trace("VM folder: " + (vmOptions.jvmDir.empty() ? std::string("(none)") : vmOptions.jvmDir));
@@ -46,7 +48,7 @@ VmCreation createJavaVm(char* vmArgs) {
     // The hooks come first: the VM takes its options in order, and a refusal of an earlier one
     // would be written before the hooks were known. Every VMARGS option is passed: the option
     // list grows as needed.
-    std::vector<std::string> texts = composeVmOptions(vmArgs);
+    std::vector<std::string> texts = composeVmOptions(config);
     std::vector<JavaVMOption> options = vmHookOptions();
     for (const JavaVMOption& hook : options)
         trace("VM option: " + std::string(hook.optionString) + " (hook)");

@@ -7,6 +7,8 @@
 
 namespace kestrel {
 
+struct LaunchConfig;
+
 // What createJavaVm came to: the main thread's environment, or why there is none.
 struct VmCreation {
     JNIEnv* env = nullptr;
@@ -15,8 +17,8 @@ struct VmCreation {
     std::string failure;
 };
 
-// Finds the runtime, composes the options (`vmArgs`: the writable VMARGS text or null), loads
-// the VM library and creates the VM; sets javaVm and mainEnv when it is created.
-VmCreation createJavaVm(char* vmArgs);
+// Finds the runtime (into `config.vm`), composes the options, loads the VM library and creates
+// the VM; sets javaVm and mainEnv when it is created.
+VmCreation createJavaVm(LaunchConfig& config);
 
 } // namespace kestrel

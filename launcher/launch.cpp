@@ -3,6 +3,7 @@
 #include "javacalls.h"
 #include "javavm.h"
 #include "kestrel.h"
+#include "launch_config.h"
 #include "platform/platform.h"
 #include "resources.h"
 #include "texts.h"
@@ -27,10 +28,23 @@ jclass defineFromResource(jobject loader, const char* className, const char* res
     return mainEnv->DefineClass(className, loader, bytes, jsize(size));
 }
 
-int runLaunch(int argc, char** argv, bool forwarding) {
+// The inputs of this start, each read once: the resources EXTFLAGS, VMARGS, MINJAVA and JAR, and
+// the executable's location.
+LaunchConfig readLaunchConfig() {
+    LaunchConfig config;
+    if (getResourceSize("EXTFLAGS") != 0) config.flags = parseLaunchFlags(getResourceText("EXTFLAGS"));
+    if (getResourceSize("VMARGS") != 0) config.vmArgs = getResourceText("VMARGS");
+    if (getResourceSize("MINJAVA") != 0)
+        config.requiredVersion = requiredJavaVersion(getResourceText("MINJAVA"));
+    config.jar = {getResourceBytes("JAR"), getResourceSize("JAR")};
+    config.exePath = platform::executablePath();
+    config.exe = describeExecutable(config.exePath, platform::pathSeparator());
+    return config;
+}
+
+int runLaunch(LaunchConfig& config, int argc, char** argv, bool forwarding) {
     // 2-3: the VM.
-    char* vmArgs = getResourceSize("VMARGS") != 0 ? getResourceText("VMARGS") : nullptr;
-    const VmCreation vm = createJavaVm(vmArgs);
+    const VmCreation vm = createJavaVm(config);
     if (vm.env == nullptr) {
         showWarning(vm.failure);
         return -1;
@@ -59,9 +73,8 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     // installed program logs in the user's state folder, never beside itself in a system folder.
     if (jclass fileLog = defineFromResource(systemLoader, "FileLogStream", "FILELOG")) {
         jmethodID init = env->GetStaticMethodID(
-            fileLog, launchFlags.installed ? "initializeInstalled" : "initialize", "(Ljava/lang/String;)V");
-        const std::string exe = platform::executablePath();
-        jstring path = init != nullptr ? toJavaString(env, exe.c_str()) : nullptr;
+            fileLog, config.flags.installed ? "initializeInstalled" : "initialize", "(Ljava/lang/String;)V");
+        jstring path = init != nullptr ? toJavaString(env, config.exePath.c_str()) : nullptr;
         if (path != nullptr) env->CallStaticVoidMethod(fileLog, init, path);
         forgetException(env);
         if (path != nullptr) env->DeleteLocalRef(path);
@@ -81,14 +94,14 @@ int runLaunch(int argc, char** argv, bool forwarding) {
     }
     // LAZY: the entry point that defines each class on first use.
     jmethodID load =
-        env->GetStaticMethodID(loader, launchFlags.lazy ? "loadLazily" : "load", "([B)Ljava/lang/Class;");
+        env->GetStaticMethodID(loader, config.flags.lazy ? "loadLazily" : "load", "([B)Ljava/lang/Class;");
     if (load == nullptr) {
         showWarning(text(Text::LoadMissing));
         return -5;
     }
 
     // 11: the archive, defined from memory; its main class.
-    jbyteArray jar = archiveToJava(env, getResourceBytes("JAR"), getResourceSize("JAR"));
+    jbyteArray jar = archiveToJava(env, config.jar.data(), std::uint32_t(config.jar.size()));
     jobject loaded = nullptr;
     if (jar != nullptr) {
         loaded = env->CallStaticObjectMethod(loader, load, jar);
@@ -157,21 +170,19 @@ int runLaunch(int argc, char** argv, bool forwarding) {
 } // namespace
 
 int launch(int argc, char** argv) {
-    // 1: launch flags. With both flags, forwarding wins: a first instance serves forwarded
-    // command lines and keeps running.
+    // 1: the launch's inputs, the launch flags among them. With both flags, forwarding wins: a
+    // first instance serves forwarded command lines and keeps running.
+    LaunchConfig config = readLaunchConfig();
     bool forwarding = false;
-    if (getResourceSize("EXTFLAGS") != 0) {
-        const LaunchFlags flags = parseLaunchFlags(getResourceText("EXTFLAGS"));
-        launchFlags = flags;
-        if (flags.ddeConnect) {
-            if (ddeSingleInstance(runForwardedMain, getMutexName(), argc, argv) == 1) return 0;
-            forwarding = true;
-        } else if (flags.single) {
-            if (platform::acquireInstanceLock(getMutexName()) == platform::InstanceLock::HeldElsewhere)
-                return 0;
-        }
+    if (config.flags.ddeConnect) {
+        if (ddeSingleInstance(runForwardedMain, getMutexName(config.exe.fileName), argc, argv) == 1) return 0;
+        forwarding = true;
+    } else if (config.flags.single) {
+        if (platform::acquireInstanceLock(getMutexName(config.exe.fileName)) ==
+            platform::InstanceLock::HeldElsewhere)
+            return 0;
     }
-    const int code = runLaunch(argc, argv, forwarding);
+    const int code = runLaunch(config, argc, argv, forwarding);
     publishMain(false); // no effect once the main class was published
     return code;
 }

@@ -1,7 +1,6 @@
 #include "required_version.h"
 
 #include "platform/platform.h"
-#include "resources.h"
 #include "texts.h"
 
 #include <vector>
@@ -12,13 +11,6 @@ namespace {
 
 // A release file is a few hundred bytes; one far larger is not read.
 constexpr std::size_t maxReleaseSize = 64 * 1024;
-
-struct PassedOver {
-    std::string source;
-    std::string javaHome;
-    int version;
-};
-std::vector<PassedOver> passedOver;
 
 // The leading decimal number of `text` from `pos` (at most 4 digits), or -1 without one.
 int leadingNumber(const std::string& text, std::size_t pos) {
@@ -85,18 +77,14 @@ std::string runtimeVersionText(const std::string& javaHome) {
 
 int runtimeMajorVersion(const std::string& javaHome) { return majorVersionOf(runtimeVersionText(javaHome)); }
 
-int requiredJavaVersion() {
-    static const int required = [] {
-        if (getResourceSize("MINJAVA") == 0) return 0;
-        const std::string text = getResourceText("MINJAVA");
-        const int n = leadingNumber(text, 0);
-        return n > 0 ? n : 0;
-    }();
-    return required;
+int requiredJavaVersion(const char* text) {
+    if (text == nullptr) return 0;
+    const int n = leadingNumber(text, 0);
+    return n > 0 ? n : 0;
 }
 
-std::string checkRuntimeVersion(const char* source, const std::string& javaHome) {
-    const int required = requiredJavaVersion();
+std::string checkRuntimeVersion(int required, const char* source, const std::string& javaHome,
+                                std::vector<PassedOver>& passedOver) {
     if (required == 0) return {};
     const int version = runtimeMajorVersion(javaHome);
     if (version >= required) return {};
@@ -105,8 +93,7 @@ std::string checkRuntimeVersion(const char* source, const std::string& javaHome)
     return version == 0 ? "version unknown, " + needed : "version " + std::to_string(version) + ", " + needed;
 }
 
-std::string versionNeededText() {
-    const int required = requiredJavaVersion();
+std::string versionNeededText(int required, const std::vector<PassedOver>& passedOver) {
     if (required == 0) return {};
     std::string message = text(Text::VersionNeeded, {std::to_string(required)}) + "\r\n";
     if (passedOver.empty()) return message + text(Text::NoRuntimeFound);

@@ -26,15 +26,24 @@ std::string runtimeVersionText(const std::string& javaHome);
 // of its "release" file; 0 when it cannot be told.
 int runtimeMajorVersion(const std::string& javaHome);
 
-// The major version MINJAVA asks for; 0 without it (or when it holds no number).
-int requiredJavaVersion();
+// The major version a MINJAVA text asks for; 0 without one (null text, or no number).
+int requiredJavaVersion(const char* text);
+
+// A runtime the search passed over for its version, for the box of versionNeededText.
+struct PassedOver {
+    std::string source;
+    std::string javaHome;
+    int version;
+};
 
 // For each runtime the search would use, found through `source` at `javaHome`: empty when it
-// qualifies; otherwise why it is passed over (and it is remembered for versionNeededText).
-std::string checkRuntimeVersion(const char* source, const std::string& javaHome);
+// has at least the `required` major version (always when `required` is 0); otherwise why it is
+// passed over, and it is added to `passedOver`.
+std::string checkRuntimeVersion(int required, const char* source, const std::string& javaHome,
+                                std::vector<PassedOver>& passedOver);
 
 // After the search found no qualifying runtime: the message that names the version needed and
-// the runtimes passed over. Empty without MINJAVA.
-std::string versionNeededText();
+// the runtimes passed over. Empty when `required` is 0.
+std::string versionNeededText(int required, const std::vector<PassedOver>& passedOver);
 
 } // namespace kestrel

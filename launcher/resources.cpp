@@ -60,8 +60,6 @@ char* getResourceText(const char* name) {
     return copy;
 }
 
-LaunchFlags launchFlags;
-
 LaunchFlags parseLaunchFlags(char* text) {
     LaunchFlags flags;
     if (text == nullptr) return flags;

@@ -22,6 +22,7 @@ std::uint32_t getResourceSize(const char* name);
 // life of the process. Null when the resource is absent or empty.
 char* getResourceText(const char* name);
 
+// The flags of EXTFLAGS (LaunchConfig::flags).
 struct LaunchFlags {
     bool ddeConnect = false;
     bool single = false;
@@ -29,9 +30,6 @@ struct LaunchFlags {
     bool lazy = false;      // LAZY: the archive's classes are defined on first use
     bool installed = false; // INSTALLED: packed for a package; the log goes to the state folder
 };
-
-// The flags of this start, set by the launch before the VM is created.
-extern LaunchFlags launchFlags;
 
 // Upper-cases `text` in place (ASCII letters only) and looks for the flag words anywhere in it.
 // Null text: no flags.

@@ -1,9 +1,8 @@
 #include "sharing.h"
 
 #include "common/bytes.h"
-#include "paths.h"
+#include "launch_config.h"
 #include "platform/platform.h"
-#include "resources.h"
 #include "sharing_aot.h"
 #include "common/trace.h"
 
@@ -268,10 +267,11 @@ Plan plan(int featureVersion, const std::string& archivePath, bool usable, bool 
     return p;
 }
 
-void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
-                   const std::string& jvmDir, const std::vector<std::string>& libJars,
+void appendOptions(std::vector<std::string>& options, std::size_t classPath, const LaunchConfig& config,
                    const std::vector<std::string>& laterOptions) {
-    if (!launchFlags.sharing || javaHome.empty()) return;
+    const std::string& javaHome = config.vm.javaHome;
+    const std::vector<std::string>& libJars = config.vm.libJars;
+    if (!config.flags.sharing || javaHome.empty()) return;
     const char sep = platform::pathSeparator();
     const std::string release = readSmallFile(javaHome + sep + "release");
     const int version = runtimeFeatureVersion(release);
@@ -293,9 +293,9 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     if (!platform::isWritableDirectory(dir)) return;
     removeStaleTemporaries(folder);
 
-    const ExeLocation exe = thisExecutable();
-    const std::string digest = archiveDigest(getResourceBytes("JAR"), getResourceSize("JAR"),
-                                             javaHome + '\0' + jvmDir, release, laterOptions);
+    const ExeLocation& exe = config.exe;
+    const std::string digest = archiveDigest(config.jar.data(), config.jar.size(),
+                                             javaHome + '\0' + config.vm.jvmDir, release, laterOptions);
     // Runtimes with an AOT cache that they can assemble get one under the archive's rules.
     const std::string java = aot::supported(version) ? aot::assembler(javaHome) : std::string();
     const std::string archive = exe.fileName + "-" + digest + (java.empty() ? ".jsa" : ".aot");
@@ -312,7 +312,7 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     }
 
     const std::optional<std::uint64_t> free = platform::freeSpace(dir);
-    const bool mayWrite = free && *free >= roomForArchive(getResourceSize("JAR"));
+    const bool mayWrite = free && *free >= roomForArchive(config.jar.size());
     if (!mayWrite) trace("class-data archive: too little room in " + dir + " to write one");
     // The VM is told of the archive in the form its options carry; without one, no sharing.
     const std::optional<std::string> archiveForVm = platform::vmPath(dir + sep + archive);

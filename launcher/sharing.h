@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+struct LaunchConfig;
+}
+
 namespace kestrel::sharing {
 
 // Feature version of the runtime described by the text of its `release` file ("1.8.0_402" is
@@ -85,13 +89,12 @@ inline constexpr std::int64_t staleTemporaryAge = std::int64_t(7 * 24 * 3600) * 
 void keepWithinBound(const platform::CheckedFolder& folder, const std::string& exeName,
                      const std::string& current);
 
-// Appends the sharing options for this start (nothing without CDS, on a runtime older than 13,
-// or without a writable cache folder) and arranges for the archive to be kept at exit. When it
-// does, `classPath` (the class path option among `options`) becomes the one of classPathOption.
-// `laterOptions`: those that will follow (VMARGS, the user's own), which the archive's name
-// follows.
-void appendOptions(std::vector<std::string>& options, std::size_t classPath, const std::string& javaHome,
-                   const std::string& jvmDir, const std::vector<std::string>& libJars,
+// Appends the sharing options for the start of `config` (nothing without CDS, on a runtime older
+// than 13, or without a writable cache folder) and arranges for the archive to be kept at exit.
+// When it does, `classPath` (the class path option among `options`) becomes the one of
+// classPathOption. `laterOptions`: those that will follow (VMARGS, the user's own), which the
+// archive's name follows.
+void appendOptions(std::vector<std::string>& options, std::size_t classPath, const LaunchConfig& config,
                    const std::vector<std::string>& laterOptions);
 
 } // namespace kestrel::sharing

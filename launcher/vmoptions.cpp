@@ -1,9 +1,9 @@
 #include "vmoptions.h"
 
+#include "launch_config.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "required_version.h"
-#include "resources.h"
 #include "sharing.h"
 #include "sharing_aot.h"
 #include "common/trace.h"
@@ -12,9 +12,6 @@
 #include <initializer_list>
 
 namespace kestrel {
-
-VmOptionState vmOptions;
-
 namespace {
 
 // `path` as the VM's option text reads it; none, traced, where it has no such form.
@@ -50,20 +47,19 @@ std::string listForVm(const std::string& list, char separator) {
 
 } // namespace
 
-std::string buildVmOptions() {
+std::string buildVmOptions(LaunchConfig& config) {
     const char sep = platform::pathSeparator();
     const char list = platform::listSeparator();
-    VmOptionState& o = vmOptions;
-    o.jvmDir.clear();
-    o.extDirsOption.clear();
-    o.libraryPathOption.clear();
-    o.classPathOption.clear();
-    o.lateProperties.clear();
+    VmOptionState& o = config.vm;
+    o = {};
+    const auto checkVersion = [&](const char* source, const std::string& javaHome) {
+        return checkRuntimeVersion(config.requiredVersion, source, javaHome, o.passedOver);
+    };
 
     // Paths reach the VM in the form its options can carry. The two properties that may be set
     // once the VM runs get their exact text then where that form is another name of the file.
-    const std::string exePath = platform::executablePath();
-    const ExeLocation loc = describeExecutable(exePath, sep);
+    const std::string& exePath = config.exePath;
+    const ExeLocation& loc = config.exe;
     const std::optional<std::string> exeForVm = forVm(exePath);
     const std::optional<std::string> dirForVm = forVm(loc.exeDir);
     o.appPathOption = dirForVm ? "-Djava.application.path=" + *dirForVm : "";
@@ -104,7 +100,7 @@ std::string buildVmOptions() {
             traceRuntimeCandidate("beside the executable", jre, ("open to other users: " + reason).c_str());
             continue;
         }
-        if (const std::string refused = checkRuntimeVersion("beside the executable", jre); !refused.empty()) {
+        if (const std::string refused = checkVersion("beside the executable", jre); !refused.empty()) {
             traceRuntimeCandidate("beside the executable", jre, refused.c_str());
             continue;
         }
@@ -116,11 +112,12 @@ std::string buildVmOptions() {
     }
 
     if (o.jvmDir.empty()) {
-        const platform::InstalledRuntime installed = platform::findInstalledRuntime(&checkRuntimeVersion);
+        const platform::InstalledRuntime installed = platform::findInstalledRuntime(checkVersion);
         o.jvmDir = installed.jvmDir;
         if (!installed.javaHome) {
             trace("no installed runtime found");
-            return versionNeededText(); // the three list options stay empty
+            // The three list options stay empty.
+            return versionNeededText(config.requiredVersion, o.passedOver);
         }
         o.javaHome = *installed.javaHome;
     }
@@ -141,7 +138,7 @@ std::string buildVmOptions() {
         const std::optional<std::string> form = forVm(lib);
         if (!form) return;
         o.classPathOption += *form + list;
-        if (launchFlags.sharing) {
+        if (config.flags.sharing) {
             // With class-data sharing the folder's jars stand in for the folder on the class path.
             for (const std::string& jar : platform::jarsIn(lib))
                 if (const std::optional<std::string> jarForm = forVm(jar)) o.libJars.push_back(*jarForm);
@@ -166,8 +163,8 @@ std::string buildVmOptions() {
     return {};
 }
 
-std::vector<std::string> composeVmOptions(char* text) {
-    const VmOptionState& o = vmOptions;
+std::vector<std::string> composeVmOptions(const LaunchConfig& config) {
+    const VmOptionState& o = config.vm;
     const char sep = platform::pathSeparator();
     // A modular runtime (9 and later) refuses java.ext.dirs; its lib folders are on the class
     // path already. The AWT toolkit option is left out: Toolkit is no AWT toolkit class.
@@ -187,11 +184,11 @@ std::vector<std::string> composeVmOptions(char* text) {
     // VMARGS, then the user's own options: they override the packed ones. Sharing's options come
     // before both, which may override them too.
     std::vector<std::string> later;
-    if (text != nullptr)
-        while (char* arg = nextVmArg(text)) later.emplace_back(arg);
-    for (std::string& option : readUserOptions(userOptionsPath(platform::executablePath(), sep)))
+    if (config.vmArgs != nullptr)
+        while (char* arg = nextVmArg(config.vmArgs)) later.emplace_back(arg);
+    for (std::string& option : readUserOptions(userOptionsPath(config.exePath, sep)))
         later.push_back(std::move(option));
-    sharing::appendOptions(options, classPath, o.javaHome, o.jvmDir, o.libJars, later);
+    sharing::appendOptions(options, classPath, config, later);
     options.insert(options.end(), std::make_move_iterator(later.begin()),
                    std::make_move_iterator(later.end()));
     sharing::aot::useVmOptions(options);

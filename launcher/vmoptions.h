@@ -2,14 +2,19 @@
 // option texts composed from the executable's surroundings, and the VMARGS tokenizer.
 #pragma once
 
+#include "required_version.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kestrel {
 
-// Option state, written by buildVmOptions and read by composeVmOptions and the VM's creation.
-// jvmDir and javaHome are the core's texts; the option texts are the VM's (platform::vmPath).
+struct LaunchConfig;
+
+// Option state of a launch (LaunchConfig::vm), written by buildVmOptions and read by
+// composeVmOptions and the VM's creation. jvmDir and javaHome are the core's texts; the option
+// texts are the VM's (platform::vmPath).
 struct VmOptionState {
     std::string jvmDir;
     std::string javaHome;
@@ -23,17 +28,17 @@ struct VmOptionState {
     // Properties to set once the VM runs (name, exact value), for paths whose option text is
     // another name of the file or missing.
     std::vector<std::pair<std::string, std::string>> lateProperties;
+    std::vector<PassedOver> passedOver; // runtimes refused for the required version
 };
-extern VmOptionState vmOptions;
 
-// Finds the runtime and sets vmOptions. Returns, when a required runtime version was asked for
+// Finds the runtime and sets `config.vm`. Returns, when a required runtime version was asked for
 // and no runtime has it, what to tell the user (the version and the runtimes passed over);
 // otherwise empty.
-std::string buildVmOptions();
+std::string buildVmOptions(LaunchConfig& config);
 
-// The option texts handed to the VM, in order (the launcher's own, then the VMARGS options);
-// `text` is the writable VMARGS text or null.
-std::vector<std::string> composeVmOptions(char* text);
+// The option texts handed to the VM, in order (the launcher's own, then the VMARGS options of
+// `config.vmArgs`, taken apart by nextVmArg, then the user's own).
+std::vector<std::string> composeVmOptions(const LaunchConfig& config);
 
 // Splits a VMARGS text in place: an option ends at a space that is followed by '-'.
 class VmArgTokenizer {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -219,7 +220,7 @@ struct InstalledRuntime {
 
 // Asked about each runtime the lookup would use (where it was found, its root folder): empty
 // accepts it; otherwise why it is passed over, and the lookup goes on with the next candidate.
-using RuntimeCheck = std::string (*)(const char* source, const std::string& javaHome);
+using RuntimeCheck = std::function<std::string(const char* source, const std::string& javaHome)>;
 
 // The runtime installed on the system that `check` accepts, looked for in the places the
 // platform's runtimes are registered or announced, in the platform's order; every candidate is

@@ -116,6 +116,14 @@ TEST(LaunchFlags, FoundAnywhereInAnyCase) {
     EXPECT_FALSE(parseLaunchFlags(nullptr).single);
 }
 
+TEST(RequiredVersion, MinJavaTextGivesTheVersionAsked) {
+    const std::pair<const char*, int> cases[] = {
+        {"17", 17}, {"8", 8}, {"11\n", 11}, {"21 or later", 21}, {"", 0}, {"0", 0}, {"x17", 0}, {"-8", 0},
+    };
+    for (const auto& [text, version] : cases) EXPECT_EQ(requiredJavaVersion(text), version) << text;
+    EXPECT_EQ(requiredJavaVersion(nullptr), 0);
+}
+
 TEST(ExePath, PartsOfTheExecutablePath) {
     struct Case {
         const char* path;
