@@ -2,7 +2,7 @@
 
 #include "javacalls.h"
 #include "kestrel.h"
-#include "paths.h"
+#include "common/paths.h"
 #include "platform/platform.h"
 #include "resources.h"
 #include "common/threads.h"

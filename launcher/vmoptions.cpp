@@ -1,6 +1,6 @@
 #include "vmoptions.h"
 
-#include "paths.h"
+#include "common/paths.h"
 #include "platform/platform.h"
 #include "required_version.h"
 #include "resources.h"

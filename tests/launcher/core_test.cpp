@@ -1,10 +1,10 @@
 // Pure pieces of the launcher core: tokenizer, flags, path parts, forwarded lines, conversions,
 // the resource block format.
 #include "forward.h"
-#include "paths.h"
+#include "common/paths.h"
+#include "common/release.h"
 #include "platform/platform.h"
-#include "resource_block.h"
-#include "required_version.h"
+#include "common/resource_block.h"
 #include "resources.h"
 #include "user_options.h"
 #include "vmoptions.h"
@@ -27,12 +27,32 @@ std::vector<std::string> tokenize(const std::string& text) {
     return out;
 }
 
-TEST(RequiredVersion, MajorVersionOfARuntimesVersionText) {
+// The one reading of a release file, which the runtime search, the required version and
+// class-data sharing share.
+TEST(RequiredVersion, MajorVersionFromTheReleaseFile) {
+    auto line = [](const std::string& version) { return "JAVA_VERSION=\"" + version + "\"\n"; };
     const std::pair<std::string, int> cases[] = {
-        {"1.8.0_392", 8}, {"1.8", 8}, {"1.6.0_45", 6}, {"9", 9},   {"17.0.2", 17}, {"21", 21}, {"25-ea", 25},
-        {"1", 1},         {"1.", 1},  {"", 0},         {"x17", 0}, {"0.9", 0},     {"1.x", 0}, {"\"17\"", 0},
+        {line("1.8.0_392"), 8},
+        {line("1.8"), 8},
+        {line("1.6.0_45"), 6},
+        {line("9"), 9},
+        {line("17.0.2"), 17},
+        {line("21"), 21},
+        {line("25-ea"), 25},
+        {line("1"), 1},
+        {line("1."), 0}, // the old numbering without its major number: no version
+        {line("1.x"), 0},
+        {line(""), 0},
+        {line("x17"), 0},
+        {line("0.9"), 0},
+        {"IMPLEMENTOR=\"x\"\nJAVA_RUNTIME_VERSION=\"25.0.3+9-LTS\"\nJAVA_VERSION=\"25.0.3\"\n", 25},
+        {"JAVA_RUNTIME_VERSION=\"21.0.1\"\n", 0}, // another key only
+        {"JAVA_VERSION=\"19-ea\"", 19},
+        {"JAVA_VERSION=\"11.0.2\"\r\n", 11},
+        {"JAVA_VERSION=17\n", 17},
+        {"", 0},
     };
-    for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(text), major) << text;
+    for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(javaVersionOf(text)), major) << text;
 }
 
 TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
