@@ -1,6 +1,7 @@
-// Pure pieces of the launcher core: tokenizer, flags, path parts, forwarded lines, conversions,
-// the resource block format.
+// Pure pieces of the launcher core: the release file's version, bounded reads, tokenizer, flags,
+// path parts, forwarded lines, conversions, the resource block format.
 #include "forward.h"
+#include "common/bounded_read.h"
 #include "common/paths.h"
 #include "common/release.h"
 #include "platform/platform.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace kestrel;
 
@@ -66,6 +69,42 @@ TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
                                    "17.0.2",   "17.0.10",   "21.0.1",  "21.0.2"};
     for (std::size_t i = 1; i < std::size(ordered); ++i)
         EXPECT_LT(versionNumbers(ordered[i - 1]), versionNumbers(ordered[i])) << ordered[i];
+}
+
+// The reading loop of every file read whole under a limit, over a file that gives `chunks` in
+// turn (a negative size: a failed read).
+TEST(BoundedRead, AFileThatGrowsPastTheLimitWhileReadIsRefused) {
+    struct Case {
+        std::vector<long long> chunks;
+        std::size_t limit;
+        BoundedRead result;
+        std::size_t read; // bytes in the output when Done
+    };
+    const Case cases[] = {
+        {{}, 0, BoundedRead::Done, 0},
+        {{3, 2}, 5, BoundedRead::Done, 5},          // exactly the limit
+        {{3, 3}, 5, BoundedRead::TooLarge, 0},      // one byte past it
+        {{40000}, 40000, BoundedRead::Done, 40000}, // more than one buffer at a time
+        {{40000}, 39999, BoundedRead::TooLarge, 0},
+        {{3, -1}, 5, BoundedRead::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t next = 0;
+        long long left = c.chunks.empty() ? 0 : c.chunks[0];
+        auto readSome = [&](char* buffer, std::size_t size) -> long long {
+            while (left == 0 && next + 1 < c.chunks.size()) left = c.chunks[++next];
+            if (left < 0) return -1;
+            const long long n = std::min<long long>(left, static_cast<long long>(size));
+            std::fill(buffer, buffer + n, 'x');
+            left -= n;
+            return n;
+        };
+        std::string out;
+        EXPECT_EQ(readBoundedWith(readSome, c.limit, out), c.result) << c.limit;
+        if (c.result == BoundedRead::Done) {
+            EXPECT_EQ(out.size(), c.read) << c.limit;
+        }
+    }
 }
 
 TEST(UserOptions, OneOptionPerLineCommentsAndBlanksIgnored) {

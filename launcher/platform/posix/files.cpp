@@ -126,11 +126,11 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
         result = FileRead::NotRegular;
     else if (static_cast<unsigned long long>(st.st_size) > limit)
         result = FileRead::TooLarge;
-    if (result == FileRead::Done) switch (readBounded(fd, limit, text)) {
-            case BoundedRead::Done: break;
-            case BoundedRead::Failed: result = FileRead::Unreadable; break;
-            case BoundedRead::TooLarge: result = FileRead::TooLarge; break; // grew while read
-        }
+    if (result == FileRead::Done) {
+        const BoundedRead read = readBounded(fd, limit, text);
+        if (read == BoundedRead::Failed) result = FileRead::Unreadable;
+        if (read == BoundedRead::TooLarge) result = FileRead::TooLarge; // grew while read
+    }
     close(fd);
     if (result != FileRead::Done) text.clear();
     return result;

@@ -154,11 +154,11 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
         result = FileRead::NotRegular;
     else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit)
         result = FileRead::TooLarge;
-    if (result == FileRead::Done) switch (readBounded(file, limit, text)) {
-            case BoundedRead::Done: break;
-            case BoundedRead::Failed: result = FileRead::Unreadable; break;
-            case BoundedRead::TooLarge: result = FileRead::TooLarge; break; // grew while read
-        }
+    if (result == FileRead::Done) {
+        const BoundedRead read = readBounded(file, limit, text);
+        if (read == BoundedRead::Failed) result = FileRead::Unreadable;
+        if (read == BoundedRead::TooLarge) result = FileRead::TooLarge; // grew while read
+    }
     CloseHandle(file);
     if (result != FileRead::Done) text.clear();
     return result;
