@@ -2,8 +2,8 @@
 
 #include "javacalls.h"
 #include "kestrel.h"
+#include "common/paths.h"
 #include "launch_config.h"
-#include "paths.h"
 #include "platform/platform.h"
 #include "texts.h"
 #include "common/trace.h"

@@ -3,7 +3,7 @@
 // VM's creation, the calls into Java).
 #pragma once
 
-#include "paths.h"
+#include "common/paths.h"
 #include "resources.h"
 #include "vmoptions.h"
 

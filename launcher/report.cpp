@@ -1,6 +1,6 @@
 #include "javacalls.h"
 #include "kestrel.h"
-#include "paths.h"
+#include "common/paths.h"
 #include "platform/platform.h"
 #include "resources.h"
 

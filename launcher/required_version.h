@@ -9,19 +9,6 @@
 
 namespace kestrel {
 
-// The major version of a runtime's version text: "1.8.0_392" and "1.8" give 8, "17.0.2" and
-// "21" give 17 and 21, "25-ea" gives 25; 0 when the text starts with no version.
-int majorVersionOf(const std::string& version);
-
-// The numbers of a runtime's version text in order, the "1." of the old numbering dropped:
-// "1.8.0_392" gives 8 0 392, "17.0.9+9" gives 17 0 9 9; empty when it is none. Compared as
-// lists they order runtimes from the oldest to the newest.
-std::vector<int> versionNumbers(const std::string& version);
-
-// The JAVA_VERSION of the release file of the runtime whose root folder is `javaHome` (for the
-// jre folder of a development kit of 8, the kit's file one up); empty when there is none.
-std::string runtimeVersionText(const std::string& javaHome);
-
 // The major version of the runtime whose root folder is `javaHome`, from the JAVA_VERSION line
 // of its "release" file; 0 when it cannot be told.
 int runtimeMajorVersion(const std::string& javaHome);

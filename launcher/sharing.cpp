@@ -1,6 +1,7 @@
 #include "sharing.h"
 
 #include "common/bytes.h"
+#include "common/release.h"
 #include "launch_config.h"
 #include "platform/platform.h"
 #include "sharing_aot.h"
@@ -19,14 +20,6 @@ namespace {
 
 // A zip file without entries: its end record alone.
 constexpr char emptyZip[22] = {'P', 'K', 5, 6};
-
-// A small text file whole (the runtime's release file, an identity record); empty when missing
-// or no regular file.
-std::string readSmallFile(const std::string& path) {
-    std::string text;
-    platform::readRegularFile(path, 1u << 16, text);
-    return text;
-}
 
 using bytes::fnv1a;
 using bytes::readLe32;
@@ -187,31 +180,6 @@ std::vector<std::string> staleTemporaries(const std::vector<CacheFile>& files, s
     return stale;
 }
 
-int runtimeFeatureVersion(const std::string& releaseText) {
-    const char key[] = "JAVA_VERSION=\"";
-    std::size_t at = 0;
-    // The key at the start of a line (JAVA_RUNTIME_VERSION and the like are other keys).
-    while ((at = releaseText.find(key, at)) != std::string::npos && at != 0 && releaseText[at - 1] != '\n')
-        at += 1;
-    if (at == std::string::npos) return 0;
-    const char* p = releaseText.c_str() + at + sizeof key - 1;
-    auto number = [&p]() {
-        int n = 0;
-        bool any = false;
-        while (*p >= '0' && *p <= '9' && n < 100000) {
-            n = n * 10 + (*p++ - '0');
-            any = true;
-        }
-        return any ? n : -1;
-    };
-    int feature = number();
-    if (feature == 1 && *p == '.') { // 1.8.0_402: the old numbering
-        ++p;
-        feature = number();
-    }
-    return feature > 0 ? feature : 0;
-}
-
 std::string archiveDigest(const unsigned char* jar, std::size_t size, const std::string& runtimePath,
                           const std::string& releaseText, const std::vector<std::string>& vmOptions) {
     const unsigned char* from = nullptr;
@@ -273,8 +241,8 @@ void appendOptions(std::vector<std::string>& options, std::size_t classPath, con
     const std::vector<std::string>& libJars = config.vm.libJars;
     if (!config.flags.sharing || javaHome.empty()) return;
     const char sep = platform::pathSeparator();
-    const std::string release = readSmallFile(javaHome + sep + "release");
-    const int version = runtimeFeatureVersion(release);
+    const std::string release = releaseFileText(javaHome);
+    const int version = majorVersionOf(javaVersionOf(release));
     if (version < 13) return;
 
     const std::string base = platform::userCacheDir();

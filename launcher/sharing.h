@@ -20,10 +20,6 @@ struct LaunchConfig;
 
 namespace kestrel::sharing {
 
-// Feature version of the runtime described by the text of its `release` file ("1.8.0_402" is
-// 8, "17.0.15" is 17); 0 when the text names none.
-int runtimeFeatureVersion(const std::string& releaseText);
-
 // 16 hexadecimal digits over the application archive (its size and zip central directory, or all
 // of it when it has none), the runtime's path and release text, and the VM options given after
 // the launcher's own (a runtime refuses an archive made with other options of some kinds: module

@@ -1,6 +1,6 @@
 #include "user_options.h"
 
-#include "paths.h"
+#include "common/paths.h"
 #include "platform/platform.h"
 #include "common/trace.h"
 

@@ -1,7 +1,7 @@
 #include "vmoptions.h"
 
+#include "common/paths.h"
 #include "launch_config.h"
-#include "paths.h"
 #include "platform/platform.h"
 #include "required_version.h"
 #include "sharing.h"

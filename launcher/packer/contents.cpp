@@ -2,6 +2,8 @@
 // output without them, since such an executable could only fail at start.
 #include "packer.h"
 
+#include "../common/bytes.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,9 +15,7 @@ namespace kestrel::pack {
 namespace {
 
 std::uint32_t le(const Bytes& b, std::size_t at, std::size_t width) {
-    std::uint32_t v = 0;
-    for (std::size_t i = width; i-- > 0;) v = v << 8 | b[at + i];
-    return v;
+    return std::uint32_t(bytes::readLe(b.data() + at, width));
 }
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {

@@ -9,8 +9,9 @@
 // executable itself as the application's jar, before and after strip.
 #include "packer.h"
 
-#include "../elf_section.h"
-#include "../resource_block.h"
+#include "../common/bytes.h"
+#include "../common/elf_section.h"
+#include "../common/resource_block.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,15 +47,8 @@ private:
     bool ok_ = false;
 };
 
-std::uint64_t get(const Bytes& b, std::size_t at, int width) {
-    std::uint64_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = v << 8 | b[at + i];
-    return v;
-}
-
-void put(Bytes& b, std::size_t at, int width, std::uint64_t v) {
-    for (int i = 0; i < width; ++i, v >>= 8) b[at + i] = static_cast<unsigned char>(v);
-}
+std::uint64_t get(const Bytes& b, std::size_t at, int width) { return bytes::readLe(b.data() + at, width); }
+void put(Bytes& b, std::size_t at, int width, std::uint64_t v) { bytes::writeLe(b.data() + at, width, v); }
 
 // Lays out a 64-bit little-endian ELF file again with the contents of section `name` after those
 // of every other section (and the section headers after it). Files of another kind, and files

@@ -1,5 +1,7 @@
 #include "packer.h"
 
+#include "../common/bounded_read.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -276,20 +278,12 @@ bool readFile(const std::string& path, Bytes& out, std::string& error) {
     }
     out.clear();
     out.reserve(std::size_t(st.st_size));
-    unsigned char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || out.size() + std::size_t(n) > maxFileSize) {
-            error = "cannot read " + path + ": " + (n < 0 ? std::strerror(errno) : "it grew while read");
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buffer, buffer + n);
-    }
+    const BoundedRead read = readBounded(fd, maxFileSize, out);
+    if (read != BoundedRead::Done)
+        error = "cannot read " + path + ": " +
+                (read == BoundedRead::Failed ? std::strerror(errno) : "it grew while read");
     close(fd);
-    return true;
+    return read == BoundedRead::Done;
 }
 
 int Leftover::make(std::string pattern, Kind kind) {

@@ -9,6 +9,8 @@
 // them is done in 64 bits, and an output that a PE file cannot describe is refused.
 #include "pe_format.h"
 
+#include "../common/bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,29 +24,24 @@
 namespace {
 
 using Bytes = kestrel::pack::Bytes;
+namespace bytes = kestrel::bytes;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Fields of the input, which may be cut short anywhere.
 std::uint32_t get16(const Bytes& b, std::size_t at) {
     if (at + 2 > b.size()) throw Failure("not a PE executable (truncated)");
-    return b[at] | (b[at + 1] << 8);
+    return bytes::readLe16(b.data() + at);
 }
-
 std::uint32_t get32(const Bytes& b, std::size_t at) {
     if (at + 4 > b.size()) throw Failure("not a PE executable (truncated)");
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+    return bytes::readLe32(b.data() + at);
 }
 
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = (v >> 8) & 0xFF;
-}
-
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
+void put16(Bytes& b, std::size_t at, std::uint32_t v) { bytes::writeLe(b.data() + at, 2, v); }
+void put32(Bytes& b, std::size_t at, std::uint32_t v) { bytes::writeLe32(b.data() + at, v); }
 
 std::uint64_t alignUp(std::uint64_t v, std::uint64_t a) { return a ? (v + a - 1) / a * a : v; }
 
@@ -283,12 +280,8 @@ Bytes buildSection(std::vector<Resource> resources, std::uint32_t rva) {
     std::vector<std::uint32_t> stringOffset;
     for (const auto& s : strings) {
         stringOffset.push_back(out.size());
-        out.push_back(s.size() & 0xFF);
-        out.push_back(s.size() >> 8);
-        for (char16_t c : s) {
-            out.push_back(c & 0xFF);
-            out.push_back(c >> 8);
-        }
+        bytes::appendLe(out, 2, s.size());
+        for (char16_t c : s) bytes::appendLe(out, 2, c);
     }
     out.resize(alignUp(out.size(), 4), 0);
     const std::uint32_t dataEntries = out.size();
@@ -362,9 +355,7 @@ std::uint32_t checksum(const Bytes& file, std::size_t checksumField) {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < file.size(); i += 2) {
         if (i == checksumField || i == checksumField + 2) continue;
-        std::uint32_t word = file[i];
-        if (i + 1 < file.size()) word |= file[i + 1] << 8;
-        sum += word;
+        sum += bytes::readLe(file.data() + i, std::min<std::size_t>(2, file.size() - i));
         sum = (sum & 0xFFFF) + (sum >> 16);
     }
     sum = (sum & 0xFFFF) + (sum >> 16);

@@ -75,18 +75,20 @@ else()
   set_property(SOURCE ${_resources}/velkor.rc APPEND PROPERTY OBJECT_DEPENDS ${_full_depends})
 endif()
 
-# The packer runs on the build machine: compiled with the host's C++ compiler.
-set(_pe_pack_sources ${_launcher}/packer/pe_main.cpp ${_launcher}/packer/pe_format.cpp
-                     ${_launcher}/packer/packer.cpp ${_launcher}/packer/contents.cpp)
+# The packer runs on the build machine: a project of its own (packer/host/), built with the host's
+# C++ compiler.
+include(ExternalProject)
 find_program(KESTREL_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(KESTREL_PE_PACK ${CMAKE_BINARY_DIR}/kestrel-pe-pack CACHE INTERNAL "the PE resource packer")
-add_custom_command(OUTPUT ${KESTREL_PE_PACK}
-  COMMAND ${KESTREL_HOST_CXX} -std=c++20 -O2 ${KESTREL_WARNING_FLAGS} -DKESTREL_VERSION="${PROJECT_VERSION}"
-          -o ${KESTREL_PE_PACK} ${_pe_pack_sources} -lz
-  DEPENDS ${_pe_pack_sources} ${_launcher}/packer/packer.h ${_launcher}/packer/pe_format.h
-  COMMENT "host c++ kestrel-pe-pack"
-  VERBATIM)
-add_custom_target(kestrel_pe_pack ALL DEPENDS ${KESTREL_PE_PACK})
+ExternalProject_Add(kestrel_pe_pack
+  SOURCE_DIR ${_launcher}/packer/host
+  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/host-packer
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${KESTREL_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
+             -DKESTREL_VERSION=${PROJECT_VERSION} -DKESTREL_WERROR=${KESTREL_WERROR}
+             -DKESTREL_OUTPUT_DIR=${CMAKE_BINARY_DIR}
+  BUILD_ALWAYS ON # its own build decides what changed
+  BUILD_BYPRODUCTS ${KESTREL_PE_PACK}
+  INSTALL_COMMAND "")
 if(TARGET velkor_exe)
   # The linker puts .reloc after .rsrc: the packer writes the resources again as the file's last
   # section with the archive at its end, so that JarFile opens velkor.exe as the editor's jar.

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Three bytes a change: a 16-bit offset into the file and the bits flipped there.
         file = wellFormed(mode);
         for (std::size_t i = 1; i + 2 < size; i += 3)
-            file[(data[i] | data[i + 1] << 8) % file.size()] ^= data[i + 2];
+            file[kestrel::bytes::readLe16(data + i) % file.size()] ^= data[i + 2];
     }
 
     const auto format = kestrel::pack::makePeFormat();

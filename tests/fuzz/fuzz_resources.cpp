@@ -1,8 +1,9 @@
 // Fuzzes the launcher's readers of packed data: the EXTFLAGS flags, the VMARGS tokenizer, the
 // resource block (as a section's content, and with a hostile manifest under a valid CRC) and the
 // ELF section lookup that finds it.
-#include "elf_section.h"
-#include "resource_block.h"
+#include "common/bytes.h"
+#include "common/elf_section.h"
+#include "common/resource_block.h"
 #include "resources.h"
 #include "vmoptions.h"
 
@@ -67,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             unsigned char* manifest = file.data() + t->dataSize;
             for (std::size_t i = 0; i < t->manifestSize && i < rest.size(); ++i) manifest[i] ^= rest[i];
             const std::uint32_t crc = resblock::crc32(manifest, t->manifestSize);
-            for (int i = 0; i < 4; ++i)
-                file[file.size() - 4 + i] = static_cast<unsigned char>(crc >> (8 * i));
+            bytes::writeLe32(file.data() + file.size() - 4, crc);
             parseFile(file);
             break;
         }

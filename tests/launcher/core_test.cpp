@@ -1,18 +1,22 @@
-// Pure pieces of the launcher core: tokenizer, flags, path parts, forwarded lines, conversions,
-// the resource block format.
+// Pure pieces of the launcher core: the release file's version, bounded reads, tokenizer, flags,
+// path parts, forwarded lines, conversions, the resource block format.
 #include "forward.h"
-#include "paths.h"
-#include "platform/platform.h"
-#include "resource_block.h"
+#include "common/bounded_read.h"
+#include "common/paths.h"
+#include "common/release.h"
 #include "required_version.h"
+#include "platform/platform.h"
+#include "common/resource_block.h"
 #include "resources.h"
 #include "user_options.h"
 #include "vmoptions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace kestrel;
 
@@ -27,12 +31,32 @@ std::vector<std::string> tokenize(const std::string& text) {
     return out;
 }
 
-TEST(RequiredVersion, MajorVersionOfARuntimesVersionText) {
+// The one reading of a release file, which the runtime search, the required version and
+// class-data sharing share.
+TEST(RequiredVersion, MajorVersionFromTheReleaseFile) {
+    auto line = [](const std::string& version) { return "JAVA_VERSION=\"" + version + "\"\n"; };
     const std::pair<std::string, int> cases[] = {
-        {"1.8.0_392", 8}, {"1.8", 8}, {"1.6.0_45", 6}, {"9", 9},   {"17.0.2", 17}, {"21", 21}, {"25-ea", 25},
-        {"1", 1},         {"1.", 1},  {"", 0},         {"x17", 0}, {"0.9", 0},     {"1.x", 0}, {"\"17\"", 0},
+        {line("1.8.0_392"), 8},
+        {line("1.8"), 8},
+        {line("1.6.0_45"), 6},
+        {line("9"), 9},
+        {line("17.0.2"), 17},
+        {line("21"), 21},
+        {line("25-ea"), 25},
+        {line("1"), 1},
+        {line("1."), 0}, // the old numbering without its major number: no version
+        {line("1.x"), 0},
+        {line(""), 0},
+        {line("x17"), 0},
+        {line("0.9"), 0},
+        {"IMPLEMENTOR=\"x\"\nJAVA_RUNTIME_VERSION=\"25.0.3+9-LTS\"\nJAVA_VERSION=\"25.0.3\"\n", 25},
+        {"JAVA_RUNTIME_VERSION=\"21.0.1\"\n", 0}, // another key only
+        {"JAVA_VERSION=\"19-ea\"", 19},
+        {"JAVA_VERSION=\"11.0.2\"\r\n", 11},
+        {"JAVA_VERSION=17\n", 17},
+        {"", 0},
     };
-    for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(text), major) << text;
+    for (const auto& [text, major] : cases) EXPECT_EQ(majorVersionOf(javaVersionOf(text)), major) << text;
 }
 
 TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
@@ -46,6 +70,42 @@ TEST(RequiredVersion, VersionNumbersOrderRuntimesOldestToNewest) {
                                    "17.0.2",   "17.0.10",   "21.0.1",  "21.0.2"};
     for (std::size_t i = 1; i < std::size(ordered); ++i)
         EXPECT_LT(versionNumbers(ordered[i - 1]), versionNumbers(ordered[i])) << ordered[i];
+}
+
+// The reading loop of every file read whole under a limit, over a file that gives `chunks` in
+// turn (a negative size: a failed read).
+TEST(BoundedRead, AFileThatGrowsPastTheLimitWhileReadIsRefused) {
+    struct Case {
+        std::vector<long long> chunks;
+        std::size_t limit;
+        BoundedRead result;
+        std::size_t read; // bytes in the output when Done
+    };
+    const Case cases[] = {
+        {{}, 0, BoundedRead::Done, 0},
+        {{3, 2}, 5, BoundedRead::Done, 5},          // exactly the limit
+        {{3, 3}, 5, BoundedRead::TooLarge, 0},      // one byte past it
+        {{40000}, 40000, BoundedRead::Done, 40000}, // more than one buffer at a time
+        {{40000}, 39999, BoundedRead::TooLarge, 0},
+        {{3, -1}, 5, BoundedRead::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t next = 0;
+        long long left = c.chunks.empty() ? 0 : c.chunks[0];
+        auto readSome = [&](char* buffer, std::size_t size) -> long long {
+            while (left == 0 && next + 1 < c.chunks.size()) left = c.chunks[++next];
+            if (left < 0) return -1;
+            const long long n = std::min<long long>(left, static_cast<long long>(size));
+            std::fill(buffer, buffer + n, 'x');
+            left -= n;
+            return n;
+        };
+        std::string out;
+        EXPECT_EQ(readBoundedWith(readSome, c.limit, out), c.result) << c.limit;
+        if (c.result == BoundedRead::Done) {
+            EXPECT_EQ(out.size(), c.read) << c.limit;
+        }
+    }
 }
 
 TEST(UserOptions, OneOptionPerLineCommentsAndBlanksIgnored) {

@@ -1,4 +1,5 @@
 // Single instance and command-line forwarding between two starts of one executable.
+#include "common/bytes.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -339,7 +340,7 @@ struct Raw {
 
 std::string poke(const std::string& payload, std::uint32_t size) {
     std::string m = "P";
-    for (int i = 0; i < 4; ++i) m += char(size >> (8 * i));
+    kestrel::bytes::appendLe(m, 4, size);
     return m + payload;
 }
 
@@ -353,10 +354,7 @@ TEST_F(Forwarding, MalformedPayloadsAreDroppedAndTheServerGoesOn) {
         request.send("R");
         const std::string pid = request.receive();
         ASSERT_EQ(pid.size(), 4u);
-        const std::uint32_t value =
-            std::uint32_t(std::uint8_t(pid[0])) | std::uint32_t(std::uint8_t(pid[1])) << 8 |
-            std::uint32_t(std::uint8_t(pid[2])) << 16 | std::uint32_t(std::uint8_t(pid[3])) << 24;
-        EXPECT_EQ(value, std::uint32_t(first.pid));
+        EXPECT_EQ(kestrel::bytes::readLe(pid.data(), 4), std::uint32_t(first.pid));
     }
     const std::vector<std::pair<const char*, std::string>> hostile{
         {"unknown exchange", "X"},

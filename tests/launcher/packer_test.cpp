@@ -1,11 +1,12 @@
 // kestrel-pack's command line, refusals and edits, the resource section's survival of strip, and
 // the launcher's reading of damaged resource sections; kestrel-pe-pack's reading and writing of
 // Windows executables, damaged and hostile ones among them.
-#include "elf_section.h"
+#include "common/bytes.h"
+#include "common/elf_section.h"
+#include "common/resource_block.h"
 #include "harness.h"
 #include "pe_fixture.h"
 #include "pe_format.h"
-#include "resource_block.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,14 @@ using harness::Sandbox;
 namespace {
 
 namespace fs = std::filesystem;
+namespace bytes = kestrel::bytes;
+
+// `v` as `n` little-endian bytes.
+std::string le(std::uint64_t v, int n) {
+    std::string s;
+    bytes::appendLe(s, n, v);
+    return s;
+}
 
 // True when the folder holds nothing whose name starts with `prefix` (no output, no temporary).
 bool noneStartsWith(const std::string& folder, const std::string& prefix) {
@@ -195,8 +204,8 @@ TEST(Packer, LeavesNothingBehindOnAnyEnd) {
 
 // A zip archive of stored entries, as a fixture for the archive checks.
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
-    auto u16 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8)}; };
-    auto u32 = [&](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    auto u16 = [](std::uint32_t v) { return le(v, 2); };
+    auto u32 = [](std::uint32_t v) { return le(v, 4); };
     std::string local, central;
     for (const auto& [name, content] : entries) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
@@ -368,11 +377,7 @@ TEST(Packer, RefusesADamagedBlock) {
 // A block whose manifest is made hostile but carries a matching CRC.
 std::string blockWith(const std::vector<unsigned char>& manifest, std::uint32_t count, std::uint32_t dataSize,
                       const std::string& data) {
-    auto u32 = [](std::uint32_t v) {
-        std::string s(4, '\0');
-        for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
-        return s;
-    };
+    auto u32 = [](std::uint32_t v) { return le(v, 4); };
     std::string out = data + std::string(manifest.begin(), manifest.end());
     out += "KSTRLRES" + u32(1) + u32(count) + u32(dataSize) + u32(std::uint32_t(manifest.size())) +
            u32(kestrel::resblock::crc32(manifest.data(), manifest.size()));
@@ -382,18 +387,13 @@ std::string blockWith(const std::vector<unsigned char>& manifest, std::uint32_t 
 std::vector<unsigned char> entry(const std::string& name, std::uint32_t offset, std::uint32_t size) {
     std::vector<unsigned char> m{static_cast<unsigned char>(name.size())};
     for (char c : name) m.push_back(static_cast<unsigned char>(c));
-    for (std::uint32_t v : {offset, size})
-        for (int i = 0; i < 4; ++i) m.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (std::uint32_t v : {offset, size}) bytes::appendLe(m, 4, v);
     return m;
 }
 
 // Offset of the header of the section named `name` in a 64-bit ELF file.
 std::size_t sectionHeaderOf(const std::string& f, const std::string& name) {
-    auto le = [&](std::size_t at, int n) {
-        std::uint64_t v = 0;
-        for (int i = n; i-- > 0;) v = v << 8 | static_cast<unsigned char>(f[at + i]);
-        return std::size_t(v);
-    };
+    auto le = [&](std::size_t at, int n) { return std::size_t(bytes::readLe(f.data() + at, n)); };
     const std::size_t shoff = le(40, 8), count = le(60, 2), names = le(62, 2);
     const std::size_t table = le(shoff + 64 * names + 24, 8);
     for (std::size_t i = 0; i < count; ++i)
@@ -428,13 +428,13 @@ TEST(ResourceBlock, DamagedOrHostileSectionsMeanNoResources) {
     };
     auto trailerPatched = [&](std::size_t fromEnd, std::uint32_t value) {
         std::string b = block;
-        for (int i = 0; i < 4; ++i) b[b.size() - fromEnd + i] = char(value >> (8 * i));
+        bytes::writeLe(b.data() + b.size() - fromEnd, 4, value);
         return withSection(b);
     };
     auto headerPatched = [&](std::size_t field, std::uint64_t value) {
         std::string f = packed;
         const std::size_t h = sectionHeaderOf(f, ".kestrel.res");
-        for (int i = 0; i < 8; ++i) f[h + field + i] = char(value >> (8 * i));
+        bytes::writeLe(f.data() + h + field, 8, value);
         return f;
     };
     // The section twice: a second one added to the packed file under another name, then renamed

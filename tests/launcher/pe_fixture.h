@@ -3,6 +3,8 @@
 // after it (as linkers put .reloc) and a certificate table at the end.
 #pragma once
 
+#include "common/bytes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,12 +17,11 @@ using Bytes = std::vector<unsigned char>;
 // Little-endian fields of `n` bytes; `put` grows the buffer as needed.
 inline void put(Bytes& b, std::size_t at, std::uint64_t v, int n) {
     if (b.size() < at + n) b.resize(at + n, 0);
-    for (int i = 0; i < n; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    kestrel::bytes::writeLe(b.data() + at, n, v);
 }
 inline std::uint32_t get(const Bytes& b, std::size_t at, int n) {
-    std::uint32_t v = 0;
-    for (int i = n; i-- > 0;) v = v << 8 | b.at(at + i);
-    return v;
+    b.at(at + n - 1); // throws past the end
+    return std::uint32_t(kestrel::bytes::readLe(b.data() + at, n));
 }
 
 // A resource: type, name and language nodes down to the data. A node is named when `name` is set.

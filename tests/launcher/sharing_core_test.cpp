@@ -1,4 +1,5 @@
-// Class-data sharing: the runtime version rule, the options per version, the archive's digest.
+// Class-data sharing: the options per runtime version, the archive's digest.
+#include "common/bytes.h"
 #include "sharing.h"
 #include "sharing_aot.h"
 
@@ -10,22 +11,6 @@
 using namespace kestrel;
 
 namespace {
-
-TEST(Sharing, FeatureVersionFromTheReleaseFile) {
-    const std::pair<std::string, int> cases[] = {
-        {"JAVA_VERSION=\"17.0.15\"\n", 17},
-        {"IMPLEMENTOR=\"x\"\nJAVA_RUNTIME_VERSION=\"25.0.3+9-LTS\"\nJAVA_VERSION=\"25.0.3\"\n", 25},
-        {"JAVA_VERSION=\"1.8.0_402\"\n", 8},
-        {"JAVA_VERSION=\"19-ea\"", 19},
-        {"JAVA_VERSION=\"13\"", 13},
-        {"JAVA_RUNTIME_VERSION=\"21.0.1\"\n", 0}, // another key only
-        {"JAVA_VERSION=\"\"", 0},
-        {"JAVA_VERSION=\"1.\"", 0},
-        {"", 0},
-    };
-    for (const auto& [text, version] : cases)
-        EXPECT_EQ(sharing::runtimeFeatureVersion(text), version) << text;
-}
 
 TEST(Sharing, OptionsForEachRuntimeVersion) {
     using V = std::vector<std::string>;
@@ -188,14 +173,8 @@ TEST(AotCache, OnlyTheVmsNoteAboutThisRecordIsRecognised) {
 // A stored zip of one entry "a": local header, data, central directory, end record.
 std::vector<unsigned char> tinyZip(const std::string& data, std::uint32_t crc) {
     std::vector<unsigned char> z;
-    auto u16 = [&](unsigned v) {
-        z.push_back(static_cast<unsigned char>(v & 0xff));
-        z.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xffff);
-        u16(v >> 16);
-    };
+    auto u16 = [&](unsigned v) { bytes::appendLe(z, 2, v); };
+    auto u32 = [&](std::uint32_t v) { bytes::appendLe(z, 4, v); };
     auto u16s = [&](std::initializer_list<unsigned> vs) {
         for (unsigned v : vs) u16(v);
     };

@@ -1,4 +1,5 @@
 // POSIX: paths, files, the environment and the texts of the VM.
+#include "../../common/bounded_read.h"
 #include "../platform.h"
 #include "trust.h"
 
@@ -125,14 +126,10 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
         result = FileRead::NotRegular;
     else if (static_cast<unsigned long long>(st.st_size) > limit)
         result = FileRead::TooLarge;
-    char buffer[16384];
-    while (result == FileRead::Done) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) result = FileRead::Unreadable;
-        if (n <= 0) break;
-        if (text.size() + std::size_t(n) > limit) result = FileRead::TooLarge; // grew while read
-        text.append(buffer, std::size_t(n));
+    if (result == FileRead::Done) {
+        const BoundedRead read = readBounded(fd, limit, text);
+        if (read == BoundedRead::Failed) result = FileRead::Unreadable;
+        if (read == BoundedRead::TooLarge) result = FileRead::TooLarge; // grew while read
     }
     close(fd);
     if (result != FileRead::Done) text.clear();

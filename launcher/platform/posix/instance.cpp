@@ -102,7 +102,7 @@ SocketName socketName(const std::string& name) {
         if (c == '/') c = '_';
     if (dir.size() + 1 + file.size() > room || file.empty() || file == "." || file == "..") {
         // The start value this layer has always hashed names from: a name stays the same socket.
-        const std::uint64_t hash = bytes::fnv1a(1469598103934665603ull, name.data(), name.size());
+        const std::uint64_t hash = bytes::fnv1a(bytes::fnvStart, name.data(), name.size());
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
         const std::size_t keep = room > dir.size() + 1 + 17 ? room - dir.size() - 1 - 17 : 0;

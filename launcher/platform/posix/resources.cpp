@@ -1,6 +1,6 @@
 // POSIX: the resource block in the executable's own ELF section, mapped where it lies.
-#include "../../elf_section.h"
-#include "../../resource_block.h"
+#include "../../common/elf_section.h"
+#include "../../common/resource_block.h"
 #include "../platform.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 // POSIX trust check and checked folders: who besides this user could change a path.
+#include "../../common/bounded_read.h"
 #include "../platform.h"
 #include "trust.h"
 
@@ -246,21 +247,8 @@ std::optional<std::string> CheckedFolder::read(const std::string& name, std::siz
     if (fd < 0) return std::nullopt;
     struct stat st;
     std::string text;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= limit;
-    if (ok) {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            text.append(buffer, std::size_t(n));
-            if (text.size() > limit) {
-                ok = false;
-                break;
-            }
-        }
-    }
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= limit &&
+                    readBounded(fd, limit, text) == BoundedRead::Done;
     close(fd);
     if (!ok) return std::nullopt;
     return text;

@@ -1,5 +1,6 @@
 // Windows: start-up, paths, files and the environment.
-#include "../../paths.h"
+#include "../../common/bounded_read.h"
+#include "../../common/paths.h"
 #include "../platform.h"
 #include "console.h"
 #include "files.h"
@@ -153,13 +154,10 @@ FileRead readRegularFile(const std::string& path, std::size_t limit, std::string
         result = FileRead::NotRegular;
     else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit)
         result = FileRead::TooLarge;
-    char buffer[16384];
-    while (result == FileRead::Done) {
-        DWORD n = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) result = FileRead::Unreadable;
-        if (result != FileRead::Done || n == 0) break;
-        if (text.size() + n > limit) result = FileRead::TooLarge; // grew while read
-        text.append(buffer, n);
+    if (result == FileRead::Done) {
+        const BoundedRead read = readBounded(file, limit, text);
+        if (read == BoundedRead::Failed) result = FileRead::Unreadable;
+        if (read == BoundedRead::TooLarge) result = FileRead::TooLarge; // grew while read
     }
     CloseHandle(file);
     if (result != FileRead::Done) text.clear();

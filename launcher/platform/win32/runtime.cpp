@@ -1,7 +1,7 @@
 // Windows: the installed Java runtime (the JavaSoft keys, the vendors' keys, JAVA_HOME) and its
 // VM library.
 #include "../../common/bytes.h"
-#include "../../required_version.h"
+#include "../../common/release.h"
 #include "../../common/trace.h"
 #include "../platform.h"
 #include "files.h"

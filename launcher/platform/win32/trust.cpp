@@ -1,5 +1,6 @@
 // Windows trust check and checked folders: who besides this user could change a path, read from
 // the access lists of the path and of every folder above it.
+#include "../../common/bounded_read.h"
 #include "../platform.h"
 #include "text.h"
 
@@ -259,12 +260,7 @@ std::optional<std::string> CheckedFolder::read(const std::string& name, std::siz
               !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
               info.nFileSizeHigh == 0 && info.nFileSizeLow <= limit;
     std::string text;
-    if (ok) {
-        text.resize(info.nFileSizeLow);
-        DWORD got = 0;
-        ok = text.empty() ||
-             (ReadFile(h, text.data(), DWORD(text.size()), &got, nullptr) && got == text.size());
-    }
+    ok = ok && readBounded(h, limit, text) == BoundedRead::Done;
     CloseHandle(h);
     if (!ok) return std::nullopt;
     return text;

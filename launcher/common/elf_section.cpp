@@ -1,6 +1,6 @@
 #include "elf_section.h"
 
-#include "common/bytes.h"
+#include "bytes.h"
 
 #include <cstring>
 #include <string>

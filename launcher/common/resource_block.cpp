@@ -1,6 +1,6 @@
 #include "resource_block.h"
 
-#include "common/bytes.h"
+#include "bytes.h"
 
 #include <cstring>
 
@@ -10,10 +10,6 @@ namespace {
 constexpr unsigned char magic[8] = {'K', 'S', 'T', 'R', 'L', 'R', 'E', 'S'};
 
 using bytes::readLe32;
-
-void putU32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
 
 } // namespace
 
@@ -82,17 +78,17 @@ std::vector<unsigned char> build(const std::vector<Item>& items) {
         out.insert(out.end(), item.bytes.begin(), item.bytes.end());
         manifest.push_back(static_cast<unsigned char>(item.name.size()));
         manifest.insert(manifest.end(), item.name.begin(), item.name.end());
-        putU32(manifest, offset);
-        putU32(manifest, static_cast<std::uint32_t>(item.bytes.size()));
+        bytes::appendLe(manifest, 4, offset);
+        bytes::appendLe(manifest, 4, static_cast<std::uint32_t>(item.bytes.size()));
     }
     const auto dataSize = static_cast<std::uint32_t>(out.size());
     out.insert(out.end(), manifest.begin(), manifest.end());
     out.insert(out.end(), magic, magic + sizeof magic);
-    putU32(out, formatVersion);
-    putU32(out, static_cast<std::uint32_t>(items.size()));
-    putU32(out, dataSize);
-    putU32(out, static_cast<std::uint32_t>(manifest.size()));
-    putU32(out, crc32(manifest.data(), manifest.size()));
+    bytes::appendLe(out, 4, formatVersion);
+    bytes::appendLe(out, 4, static_cast<std::uint32_t>(items.size()));
+    bytes::appendLe(out, 4, dataSize);
+    bytes::appendLe(out, 4, static_cast<std::uint32_t>(manifest.size()));
+    bytes::appendLe(out, 4, crc32(manifest.data(), manifest.size()));
     return out;
 }
 
