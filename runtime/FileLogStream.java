@@ -7,6 +7,7 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -281,10 +282,12 @@ public class FileLogStream extends OutputStream {
             // The process's own folder belongs to the user the process runs as.
             selfUid = (Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid");
         }
-        if (!Files.exists(part, NOFOLLOW)) {
+        Map<String, Object> attributes;
+        try {
+            attributes = Files.readAttributes(part, "unix:uid,mode", NOFOLLOW);
+        } catch (NoSuchFileException e) {
             return part + " does not exist";
         }
-        Map<String, Object> attributes = Files.readAttributes(part, "unix:uid,mode", NOFOLLOW);
         int uid = (Integer) attributes.get("uid");
         int mode = (Integer) attributes.get("mode");
         if (uid != selfUid && uid != 0) {
