@@ -7,6 +7,7 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -22,10 +23,13 @@ import java.nio.file.attribute.UserPrincipal;
 import java.security.AccessController;
 import java.security.PrivilegedActionException;
 import java.security.PrivilegedExceptionAction;
+import java.util.ArrayDeque;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.Deque;
 import java.util.EnumSet;
 import java.util.HashSet;
+import java.util.Map;
 import java.util.Set;
 
 /**
@@ -42,7 +46,8 @@ import java.util.Set;
  * owned by this user or root and writable by no one else, unless it is a sticky folder of root's;
  * on Windows, no change right for anyone but this user, Administrators, SYSTEM and
  * TrustedInstaller); a log folder that fails is passed over as if absent. The file is opened in
- * the folder without following a link.
+ * the folder without following a link. Loader applies the same rule, {@link #untrustedReason}, to
+ * the jars an archive's Class-Path names: this class is defined before it at every start.
  */
 public class FileLogStream extends OutputStream {
     private static String filename;
@@ -55,6 +60,8 @@ public class FileLogStream extends OutputStream {
 
     private static final boolean WINDOWS = File.separatorChar == '\\';
     private static final LinkOption[] NOFOLLOW = {LinkOption.NOFOLLOW_LINKS};
+    /** As the kernel's own bound on the links of one lookup. */
+    private static final int MAX_LINKS = 40;
     /** Rights that change an object itself, and those on a folder above that move what it holds. */
     private static final Set<AclEntryPermission> CHANGE = EnumSet.of(AclEntryPermission.WRITE_DATA,
             AclEntryPermission.APPEND_DATA, AclEntryPermission.WRITE_NAMED_ATTRS,
@@ -106,7 +113,7 @@ public class FileLogStream extends OutputStream {
     }
 
     private static boolean usableLogFolder(String path) {
-        return new File(path).exists() && untrustedReason(Paths.get(path)) == null;
+        return new File(path).exists() && untrustedReason(path) == null;
     }
 
     /** "app.exe" gives "app.log"; a name without a four-character extension is kept whole. */
@@ -189,7 +196,7 @@ public class FileLogStream extends OutputStream {
      * relative to the opened folder where the platform can, and never through a link.
      */
     private static OutputStream openIn(Path dir, String name) {
-        if (untrustedReason(dir) != null) {
+        if (untrustedReason(dir.toString()) != null) {
             return null;
         }
         Set<OpenOption> options = new HashSet<OpenOption>(Arrays.asList(StandardOpenOption.WRITE,
@@ -211,53 +218,61 @@ public class FileLogStream extends OutputStream {
         }
     }
 
-    /** Why another user could change `path` or a folder above it; null when no one can. */
-    private static String untrustedReason(Path path) {
+    /**
+     * Why another user could change `path` or any part of its resolved path; null when no one can.
+     * On POSIX a link is checked where it is met and what it names is walked part by part in its
+     * place, so no link of another user's (and no folder holding one) is passed unseen.
+     */
+    public static String untrustedReason(String path) {
         try {
-            return WINDOWS ? windowsReason(path) : posixReason(path);
+            return WINDOWS ? windowsReason(Paths.get(path)) : posixReason(path);
         } catch (IOException | RuntimeException e) {
             return path + ": " + e;
         }
     }
 
-    private static String posixReason(Path path) throws IOException {
-        Path absolute = path.toAbsolutePath();
-        Path at = absolute.getRoot();
-        String reason = posixPartReason(at);
-        for (Path part : absolute) {
-            String name = part.toString();
-            if (reason != null || name.equals(".")) {
+    private static String posixReason(String path) throws IOException {
+        Deque<String> parts = new ArrayDeque<String>();
+        push(parts, Paths.get(path).toAbsolutePath().toString());
+        Path walked = Paths.get("/");
+        String reason = posixPartReason(walked);
+        int links = 0;
+        while (reason == null && !parts.isEmpty()) {
+            String part = parts.removeFirst();
+            if (part.equals(".")) {
                 continue;
             }
-            if (name.equals("..")) {
-                // `at` is reached without links: its parent is the one above it on disk.
-                at = at.getParent() == null ? at : at.getParent();
+            if (part.equals("..")) {
+                // `walked` holds no link: its parent is the one above it on disk.
+                walked = walked.getParent() == null ? walked : walked.getParent();
                 continue;
             }
-            Path next = at.resolve(name);
-            reason = posixPartReason(next);
-            if (reason == null && Files.isSymbolicLink(next)) {
-                // A link of the user's: what it names is walked whole, without links.
-                at = next.toRealPath();
-                reason = posixResolvedReason(at);
-            } else {
-                at = next;
+            Path here = walked.resolve(part);
+            reason = posixPartReason(here);
+            if (reason == null && Files.isSymbolicLink(here)) {
+                // A link of the user's or root's: what it names is walked in its place.
+                if (++links > MAX_LINKS) {
+                    return here + ": a link that cannot be followed";
+                }
+                String target = Files.readSymbolicLink(here).toString();
+                push(parts, target);
+                if (target.startsWith("/")) {
+                    walked = Paths.get("/");
+                }
+                continue;
             }
+            walked = here;
         }
         return reason;
     }
 
-    private static String posixResolvedReason(Path real) throws IOException {
-        Path at = real.getRoot();
-        String reason = posixPartReason(at);
-        for (Path part : real) {
-            if (reason != null) {
-                break;
+    private static void push(Deque<String> parts, String path) {
+        String[] split = path.split("/");
+        for (int i = split.length - 1; i >= 0; i--) {
+            if (!split[i].isEmpty()) {
+                parts.addFirst(split[i]);
             }
-            at = at.resolve(part.toString());
-            reason = Files.isSymbolicLink(at) ? at + " changed while it was checked" : posixPartReason(at);
         }
-        return reason;
     }
 
     private static Integer selfUid;
@@ -267,16 +282,19 @@ public class FileLogStream extends OutputStream {
             // The process's own folder belongs to the user the process runs as.
             selfUid = (Integer) Files.getAttribute(Paths.get("/proc/self"), "unix:uid");
         }
-        int uid = (Integer) Files.getAttribute(part, "unix:uid", NOFOLLOW);
+        Map<String, Object> attributes;
+        try {
+            attributes = Files.readAttributes(part, "unix:uid,mode", NOFOLLOW);
+        } catch (NoSuchFileException e) {
+            return part + " does not exist";
+        }
+        int uid = (Integer) attributes.get("uid");
+        int mode = (Integer) attributes.get("mode");
         if (uid != selfUid && uid != 0) {
             return part + " belongs to user " + uid;
         }
-        if (Files.isSymbolicLink(part)) {
+        if ((mode & 0170000) == 0120000 || (mode & 0022) == 0) {
             return null; // a link's own mode means nothing
-        }
-        int mode = (Integer) Files.getAttribute(part, "unix:mode", NOFOLLOW);
-        if ((mode & 0022) == 0) {
-            return null;
         }
         // Others may add entries to a sticky folder, but only their owners may move them.
         boolean folder = (mode & 0170000) == 0040000;

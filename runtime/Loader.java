@@ -22,7 +22,6 @@ import java.util.Hashtable;
 import java.util.Map;
 import java.util.Set;
 import java.util.Vector;
-import java.util.function.Function;
 import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
@@ -52,7 +51,6 @@ public class Loader extends ClassLoader {
     // the build. The launcher defines only this class, so the URL support travels inside it.
     private static final String MEMORY_URL_CONNECTION = "";
     private static final String MEMORY_URL_HANDLER = "";
-    private static final String MEMORY_JAR_URL_CONNECTION = "";
     private static boolean urlSupportTried;
 
     // Lazy definition: the archive and a hash index over the entry names of its central
@@ -84,10 +82,6 @@ public class Loader extends ClassLoader {
     private static ArrayList<JarFile> classPathJars = new ArrayList<JarFile>();
     private static ArrayList<URL> classPathURLs = new ArrayList<URL>();
     private static ArrayList<ProtectionDomain> classPathDomains = new ArrayList<ProtectionDomain>();
-
-    /** The launcher's trust rule for files it takes from its surroundings; set by FolderTrust. */
-    public static Function<String, String> folderTrust;
-    private static final String FOLDER_TRUST = "";
 
     /**
      * Packages of the runtime's boot layer (9 and later), looked up one by one as they are asked
@@ -832,20 +826,17 @@ public class Loader extends ClassLoader {
         }
     }
 
-    /** Why another user could change the file, or "" when no one can; "" also without the check. */
+    /**
+     * Why another user could change the file, or "" when no one can: the launcher's rule, which
+     * FileLogStream holds. An executable packed without that class trusts no such file.
+     */
     private static String trustReason(String path) {
-        synchronized (Loader.class) {
-            if (folderTrust == null && FOLDER_TRUST.length() > 0) {
-                try {
-                    Loader support = new Loader();
-                    support.defineSupportClass(FOLDER_TRUST);
-                    Class.forName("FolderTrust", true, support);
-                } catch (Throwable e) {
-                    e.printStackTrace();
-                }
-            }
+        try {
+            String reason = FileLogStream.untrustedReason(path);
+            return reason == null ? "" : reason;
+        } catch (LinkageError e) {
+            return "the check is missing";
         }
-        return folderTrust == null ? "the check is missing" : folderTrust.apply(path);
     }
 
     /** A class of a Class-Path jar, defined by this loader; null when none has it. */
@@ -1516,7 +1507,6 @@ public class Loader extends ClassLoader {
                     // A loader of their own keeps the two names out of the application's way.
                     Loader support = new Loader();
                     support.defineSupportClass(MEMORY_URL_CONNECTION);
-                    support.defineSupportClass(MEMORY_JAR_URL_CONNECTION);
                     support.defineSupportClass(MEMORY_URL_HANDLER);
                     // Initializing the handler class sets urlHandler.
                     Class.forName("MemoryURLHandler", true, support);

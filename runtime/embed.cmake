@@ -2,8 +2,8 @@
 # the boot layer's packages) as string constants (two hexadecimal digits per byte). Called as
 #   cmake -DSOURCE=Loader.java -DCLASSES=dir -DOUTPUT=gen/Loader.java -P embed.cmake
 file(READ ${SOURCE} text)
-foreach(pair MemoryURLConnection:MEMORY_URL_CONNECTION MemoryJarURLConnection:MEMORY_JAR_URL_CONNECTION
-             MemoryURLHandler:MEMORY_URL_HANDLER RuntimePackages:RUNTIME_PACKAGES FolderTrust:FOLDER_TRUST)
+foreach(pair MemoryURLConnection:MEMORY_URL_CONNECTION MemoryURLHandler:MEMORY_URL_HANDLER
+             RuntimePackages:RUNTIME_PACKAGES)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 cls)
   list(GET pair 1 field)

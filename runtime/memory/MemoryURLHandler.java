@@ -6,8 +6,8 @@ import java.net.URLStreamHandler;
 
 /**
  * Opens the URLs that Loader.getResource gives for archive entries ("jar:" + the executable +
- * "!/" + name, or "file:///" + name): the bytes come from Loader.resources. Loader defines this class from bytes it carries; initializing it
- * installs the one instance.
+ * "!/" + name, or "file:///" + name): the bytes come from Loader.resources. Loader defines this
+ * class from bytes it carries; initializing it installs the one instance.
  */
 public class MemoryURLHandler extends URLStreamHandler {
     static {
@@ -18,9 +18,6 @@ public class MemoryURLHandler extends URLStreamHandler {
         byte[] data = Loader.resourceOf(url);
         if (data == null) {
             throw new FileNotFoundException(url.getFile());
-        }
-        if ("jar".equals(url.getProtocol())) {
-            return new MemoryJarURLConnection(url, data);
         }
         return new MemoryURLConnection(url, data);
     }

@@ -135,9 +135,15 @@ final class Fixtures {
     /** The same with variables added to the child's environment. */
     static Run harness(Path dir, Map<String, String> env, List<String> jvmOptions, String... args)
             throws Exception {
+        return harnessOver(RUNTIME_CLASSES, dir, env, jvmOptions, args);
+    }
+
+    /** The same over the hosted classes of another folder. */
+    static Run harnessOver(String runtimeClasses, Path dir, Map<String, String> env, List<String> jvmOptions,
+            String... args) throws Exception {
         List<String> cmd = new ArrayList<>(List.of(javaExecutable(), NO_PERF_DATA, "-Djava.awt.headless=true"));
         cmd.addAll(jvmOptions);
-        cmd.addAll(List.of("-cp", RUNTIME_CLASSES + File.pathSeparator + TEST_CLASSES, "RuntimeHarness"));
+        cmd.addAll(List.of("-cp", runtimeClasses + File.pathSeparator + TEST_CLASSES, "RuntimeHarness"));
         cmd.addAll(List.of(args));
         return run(dir, cmd, env);
     }

@@ -3,9 +3,12 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
@@ -15,7 +18,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
-/** FileLogStream and UncaughtHandler, each run in a JVM of its own. */
+/** FileLogStream and UncaughtHandler, each run in a JVM of its own; the folder rule in this one. */
 class HooksTest {
     @TempDir
     Path root;
@@ -112,6 +115,68 @@ class HooksTest {
             }
             assertEquals(expected, lines);
         }
+    }
+
+    /**
+     * The folder rule that the log and the Class-Path jars share, on the paths it walks: each part,
+     * links followed part by part (a link of another user's inside what a link names included).
+     * The cases of another user's parts need root to make them.
+     */
+    @Test
+    void folderRuleRefusesWhatAnotherUserCouldChange() throws Exception {
+        Path at = root.toRealPath();
+        Map<String, String> expected = new LinkedHashMap<>(); // path under the root; reason, "@" the root
+        folder(at, "own", "rwxr-xr-x");
+        expected.put("own", null);
+        Files.writeString(at.resolve("own/file"), "x");
+        expected.put("own/file", null);
+        Files.setPosixFilePermissions(Files.writeString(at.resolve("own/shared"), "x"),
+                PosixFilePermissions.fromString("rw-rw-r--"));
+        expected.put("own/shared", "@/own/shared is writable by its group");
+        folder(at, "group", "rwxrwxr-x");
+        expected.put("group", "@/group is writable by its group");
+        expected.put("own/../group", "@/group is writable by its group");
+        folder(at, "open", "rwxrwxrwx");
+        folder(at, "open/inner", "rwxr-xr-x");
+        expected.put("open/inner", "@/open is writable by others");
+        folder(at, "sticky", "rwxrwxrwx");
+        Files.setAttribute(at.resolve("sticky"), "unix:mode", 01777);
+        folder(at, "sticky/inner", "rwxr-xr-x");
+        // Only root's sticky folders are shared safely.
+        expected.put("sticky/inner", isRoot() ? null : "@/sticky is writable by others");
+        expected.put("nowhere/log", "@/nowhere does not exist");
+        Files.createSymbolicLink(at.resolve("toOwn"), at.resolve("own"));
+        expected.put("toOwn/file", null);
+        Files.createSymbolicLink(at.resolve("own/toOpen"), Path.of("../open"));
+        expected.put("own/toOpen/inner", "@/open is writable by others");
+        Files.createSymbolicLink(at.resolve("loop"), Path.of("loop"));
+        expected.put("loop", "@/loop: a link that cannot be followed");
+        if (isRoot()) {
+            int other = 61002; // a uid no account uses
+            folder(at, "theirs", "rwxr-xr-x");
+            Files.setAttribute(at.resolve("theirs"), "unix:uid", other);
+            expected.put("theirs", "@/theirs belongs to user " + other);
+            Path theirLink = Files.createSymbolicLink(at.resolve("theirLink"), at.resolve("own"));
+            Files.setAttribute(theirLink, "unix:uid", other, LinkOption.NOFOLLOW_LINKS);
+            expected.put("theirLink", "@/theirLink belongs to user " + other);
+            // A link of the user's own that goes through theirs: they may point it elsewhere.
+            Files.createSymbolicLink(at.resolve("viaTheirs"), at.resolve("theirLink"));
+            expected.put("viaTheirs/file", "@/theirLink belongs to user " + other);
+        }
+        Map<String, String> actual = new LinkedHashMap<>();
+        for (String path : expected.keySet()) {
+            String reason = FileLogStream.untrustedReason(at + "/" + path);
+            actual.put(path, reason == null ? null : reason.replace(at.toString(), "@"));
+        }
+        assertEquals(expected, actual);
+    }
+
+    private static void folder(Path at, String name, String mode) throws Exception {
+        Files.setPosixFilePermissions(Files.createDirectory(at.resolve(name)), PosixFilePermissions.fromString(mode));
+    }
+
+    private static boolean isRoot() throws Exception {
+        return ((Integer) Files.getAttribute(Path.of("/proc/self"), "unix:uid")) == 0;
     }
 
     @Test

@@ -250,6 +250,19 @@ class LoaderTest {
         } finally {
             Files.setPosixFilePermissions(lib, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
         }
+        // The rule is FileLogStream's: packed without that class, the launch takes no such jar.
+        Path hookless = Files.createDirectories(work.resolve("hookless"));
+        try (var hosted = Files.list(Path.of(Fixtures.RUNTIME_CLASSES))) {
+            for (Path f : (Iterable<Path>) hosted::iterator) {
+                if (f.toString().endsWith(".class") && !f.endsWith("FileLogStream.class")) {
+                    Files.copy(f, hookless.resolve(f.getFileName()));
+                }
+            }
+        }
+        Fixtures.Run run = Fixtures.harnessOver(hookless.toString(), work, Map.of(), exe, "load", jar.toString());
+        assertTrue(run.out().endsWith("shadow: the archive's\nhelper: not found\nresource: none\n"), run::toString);
+        assertEquals("Class-Path entry passed over, open to other users: the check is missing\n", run.err(),
+                run::toString);
     }
 
     /** Classes and interfaces R0 to R(count-1), each extending or implementing earlier ones. */
