@@ -111,7 +111,7 @@ start() {
     sleep 0.1
   done
   if [[ ${2:-} == box ]]; then
-    [[ -n $found ]] || fail "no missing-catalog box for $exe"
+    [[ -n $found ]] || fail "no missing-catalog box for $exe: $(ps -o stat,etime,time -p "$editor" | tail -1); $(cat "$work/out$run")"
   else
     [[ -n $found ]] || fail "no editor window with the save from $exe: $(cat "$work/out$run")"
     # The box follows from the failures the log shows (checked by the caller); none is open now.
