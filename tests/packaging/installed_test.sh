@@ -42,9 +42,11 @@ end_editor() {
   wait "$pid" 2>/dev/null
   return 0
 }
+# Under errexit, a failing command would end the trap early (end_editor gives the editor's status
+# of SIGTERM), leaving the display server and the scratch folder behind.
 cleanup() {
-  [[ -n $editor ]] && end_editor
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  if [[ -n $editor ]]; then end_editor || true; fi
+  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
